@@ -1,0 +1,36 @@
+#pragma once
+// The command line `siops`: global options, the commands and their exit codes.
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace siops::cli {
+
+// Exit codes of every command.
+enum ExitCode { kOk = 0, kRefused = 1, kUsage = 2, kError = 3 };
+
+struct Context {
+    std::vector<std::string> args;  // the command's own arguments, after its name
+    std::ostream& out;
+    std::ostream& err;
+    bool outIsTerminal = false;
+};
+
+struct Command {
+    const char* name;
+    const char* summary;  // one line of help, in Portuguese
+    std::function<int(Context&)> run;
+};
+
+// Runs the command line. argv[0] is the program; global options come before the command.
+int run(int argc, char** argv, std::ostream& out, std::ostream& err);
+
+// Prints an error the way every command does: the Portuguese message on standard error.
+void printError(std::ostream& err, const std::exception& e);
+
+// Commands, each defined in its own file.
+int cmdCaminho(Context& ctx);
+
+}  // namespace siops::cli
