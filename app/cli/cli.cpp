@@ -4,6 +4,8 @@
 #include <iostream>
 #include <unistd.h>
 
+#include "shell/error_translation.h"
+#include "app/cli/terminal_ui.h"
 #include "shell/errors.h"
 
 namespace siops::cli {
@@ -37,7 +39,10 @@ void printHelp(std::ostream& out) {
 
 }  // namespace
 
-void printError(std::ostream& err, const std::exception& e) { err << e.what() << "\n"; }
+void printError(std::ostream& err, const std::exception& e) {
+    const UserMessage m = translateException(e);
+    if (m.show) err << terminalText(m.text) << "\n";
+}
 
 int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,7 +1,9 @@
 #pragma once
 // Small helpers shared by the test programs.
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace siops::test {
@@ -22,5 +24,9 @@ private:
 
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
+
+// Runs fn in a child process whose files cannot grow past `bytes` (as on a full disk; root is
+// stopped too) and returns the child's exit code: fn's result, or -1 when the child died.
+int runWithFileSizeLimit(std::size_t bytes, const std::function<int()>& fn);
 
 }  // namespace siops::test

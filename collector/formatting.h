@@ -1,0 +1,33 @@
+#pragma once
+// Formatting helpers of the collector files. No state, and no dependence on the machine's locale:
+// amounts are always written with "." grouping and "," decimals.
+
+#include <string>
+#include <string_view>
+
+namespace siops {
+
+// The characters "0".."9" of the text, in their order.
+std::string SO_NUMEROS(std::string_view text);
+// The text preceded by as many "0" as it is shorter than width (in characters); a longer text as is.
+std::string ZEROS_ESQUERDA(std::string_view text, int width);
+// Characters 1, 2, 3-4, 5-6, 7-8 and 9-10 of the code joined by "."; a group past the end of the
+// code is empty and characters after the 10th are dropped (always five dots).
+std::string FORMATA_CODIGO_SIOPS(std::string_view code);
+// The last day (28..31) of the month (1..12) of the year; another month raises AppError.
+int ULTIMO_DIA_MES(int month, int year);
+// The value written as fixed-point text with `decimals` decimals (after it is taken to 18
+// significant digits; halves rounded away from zero) and read back.
+double ARREDONDA(int decimals, double value);
+
+// The number format "###,##0.00": the value taken to 18 significant digits (correctly rounded,
+// ties to even, as printing with that precision does), then rounded at the second decimal with
+// halves away from zero; integer digits grouped in threes by ".", "," before the two decimals, a
+// leading "-" for a negative result. A result that is zero has no sign (-0.001 gives "0,00").
+// 0 -> 0,00; 0.125 -> 0,13; -1234.5 -> -1.234,50; 1234567.891 -> 1.234.567,89.
+std::string formatMoney(double value);
+// The same for an extended-precision value (the 20 % items, computed as value * 20 / 100 in long
+// double, are formatted from the extended result).
+std::string formatMoney(long double value);
+
+}  // namespace siops

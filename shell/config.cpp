@@ -1,0 +1,295 @@
+#include "shell/config.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "shell/encoding.h"
+#include "shell/errors.h"
+#include "shell/ini_file.h"
+#include "shell/messages.h"
+
+namespace siops {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kConfigFile = "NUVA.INI";
+constexpr const char* kSection = "NUVA";
+
+std::function<void()>& exceptionHandlerInstaller() {
+    static std::function<void()> installer;
+    return installer;
+}
+
+bool endsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+std::optional<std::string> entryNoCase(const std::string& dir, const std::string& name) {
+    std::error_code ec;
+    if (fs::exists(fs::path(dir) / name, ec)) return dir + name;
+    std::optional<std::string> found;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (equalsNoCase(entry, name) && (!found || entry < *found)) found = entry;
+    }
+    if (found) return dir + *found;
+    return std::nullopt;
+}
+
+// Copies a file into place whole or not at all, never replacing a file that is already there.
+bool copyWithoutOverwrite(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    if (!fs::is_regular_file(from, ec)) return false;
+    const fs::path target(to);
+    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    bool ok = fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec) && !ec;
+    if (ok) {
+        // Keeps an existing file: renameat2 with RENAME_NOREPLACE, or a hard link where the file
+        // system does not offer it.
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+        ok = (errno == EINVAL || errno == ENOSYS) && ::link(temp.c_str(), to.c_str()) == 0;
+    }
+    ::unlink(temp.c_str());
+    return ok;
+}
+
+IniFile loadNuvaIni() {
+    return IniFile::load(fileInDirectory(PASTA_CONFIGURACAO(kConfigFile, false), "nuva.ini"));
+}
+
+// root(x): x up to and including the installation folder "NUVA_8" (in upper case), else x itself.
+std::string installationRoot(const std::string& path) {
+    constexpr std::string_view kFolder = "NUVA_8";
+    for (size_t i = 0; i + kFolder.size() <= path.size(); ++i)
+        if (equalsNoCase(std::string_view(path).substr(i, kFolder.size()), kFolder))
+            return path.substr(0, i) + std::string(kFolder);
+    return path;
+}
+
+// The separator to append to a path that starts from root: "/" for a root written with "/" and
+// without "\" (a path of this platform), else "\" (a Windows path, kept as written).
+std::string separatorFor(const std::string& root) {
+    return root.find('/') != std::string::npos && root.find('\\') == std::string::npos ? "/" : "\\";
+}
+
+// root, a separator unless it ends with one, and the folder name with a separator: "X\TABDEF\".
+std::string folderUnder(const std::string& root, const std::string& folder) {
+    const std::string s = separatorFor(root);
+    return root + (endsWith(root, s) ? "" : s) + folder + s;
+}
+
+std::string withSeparator(const std::string& root) {
+    const std::string s = separatorFor(root);
+    return endsWith(root, s) ? root : root + s;
+}
+
+// Y - n on the integer value of the year, as decimal text; raises the conversion error when the
+// year is not an integer.
+std::string yearMinus(const std::string& year, long long n) {
+    const long long y = toInteger(year);
+    long long result = 0;
+    if (__builtin_sub_overflow(y, n, &result))
+        throw conversionError("'" + year + "' is not a valid integer value");
+    return std::to_string(result);
+}
+
+// The year of "DA"/"BA" codes: Y - k with a suffix k, else Y - 1.
+std::string earlierYear(const std::string& year, const std::string& suffix) {
+    return yearMinus(year, suffix.empty() ? 1 : toInteger(suffix));
+}
+
+// Ensures directory L: creates it when it is missing (one level: its parent must exist). A path
+// with "\" is a Windows path: it names no directory here, and creating it would make one folder with
+// backslashes in its name in the working directory, so it fails like any other directory that cannot
+// be created.
+void ensureDirectory(const std::string& dir) {
+    if (dir.find('\\') == std::string::npos) {
+        std::error_code ec;
+        if (fs::is_directory(dir, ec)) return;
+        if (::mkdir(dir.c_str(), 0777) == 0) return;
+        if (errno == EEXIST && fs::is_directory(dir, ec)) return;
+    }
+    throw otherError(std::string(msg::kCannotCreateDirectory) + dir);
+}
+
+struct Settings {
+    std::string year;             // Ano
+    std::string server;           // Servidor
+    std::string serverTabdef;     // ServidorTABDEF, effective
+    std::string serverOs;         // SO_Servidor
+    std::string basePath;         // Caminho_Base_Dados
+    std::string serverDir;        // Diretorio_Servidor
+    std::string basePathTabdef;   // Caminho_Base_Dados_TABDEF, effective
+    std::string serverDirTabdef;  // Diretorio_Servidor_TABDEF, effective
+    std::string baseRoot, dirRoot, tabRoot;
+};
+
+Settings readSettings() {
+    const IniFile ini = loadNuvaIni();
+    Settings s;
+    s.year = ini.value(kSection, "Ano");
+    s.server = ini.value(kSection, "Servidor");
+    s.serverTabdef = ini.value(kSection, "ServidorTABDEF");
+    s.serverOs = ini.value(kSection, "SO_Servidor", "WINDOWS");
+    s.basePath = ini.value(kSection, "Caminho_Base_Dados");
+    s.serverDir = ini.value(kSection, "Diretorio_Servidor");
+    s.basePathTabdef = ini.value(kSection, "Caminho_Base_Dados_TABDEF");
+    s.serverDirTabdef = ini.value(kSection, "Diretorio_Servidor_TABDEF");
+
+    if (trimBlanks(s.serverDirTabdef).empty()) s.serverDirTabdef = s.serverDir;
+    s.baseRoot = installationRoot(s.basePath);
+    if (s.basePathTabdef.empty()) s.basePathTabdef = s.baseRoot;
+    if (s.serverTabdef.empty()) s.serverTabdef = s.server;
+    s.dirRoot = installationRoot(s.serverDir);
+    s.tabRoot = installationRoot(s.serverDirTabdef);
+    return s;
+}
+
+// Server mode: "D" codes are paths as this workstation sees them, "B" codes as the server sees them.
+std::string serverPath(const Settings& s, const std::string& c, const std::string& suffix) {
+    const std::string& Y = s.year;
+    const std::string sep = s.serverOs == "LINUX" ? "/" : "\\";
+    const std::string w = separatorFor(s.serverDir);  // the workstation's separator
+    const std::string onServer = s.server + ":" + s.basePath;
+
+    if (c == "D") return s.serverDir + "ARQ" + Y + w;
+    if (c == "B") return onServer + "ARQ" + Y + sep;
+    if (startsWith(c, "DA")) return s.serverDir + "ARQ" + earlierYear(Y, suffix) + w;
+    if (startsWith(c, "BA")) return onServer + "ARQ" + earlierYear(Y, suffix) + sep;
+    if (c == "BS") return onServer + "ARQ" + yearMinus(Y, -1) + sep;
+    if (startsWith(c, "B2A")) return onServer + "ARQ" + yearMinus(Y, 2) + sep;
+    if (startsWith(c, "B3A")) return onServer + "ARQ" + yearMinus(Y, 3) + sep;
+    if (startsWith(c, "B4A")) return onServer + "ARQ" + yearMinus(Y, 4) + sep;
+    if (c == "TD") return folderUnder(s.tabRoot, "TABDEF");
+    if (c == "TB") {
+        const bool endsWithSep = endsWith(s.basePathTabdef, "\\") || endsWith(s.basePathTabdef, sep);
+        return s.serverTabdef + ":" + s.basePathTabdef + (endsWithSep ? "" : sep) + "TABDEF" + sep;
+    }
+    if (c == "BK") return s.basePath + "ARQ" + Y + sep;
+    if (c == "BKA") return s.basePath + "ARQ" + yearMinus(Y, 1) + sep;
+    if (c == "BKT") return s.basePath + "ARQ" + Y + sep + "TEMP" + sep;
+    if (c == "BKAD" || c == "BKAB" || c == "TPD" || c == "TPB") {
+        // The workstation's directory is made; the "B" form names the same directory on the server.
+        const std::string sub = c[1] == 'K' ? "BCK" : "TEMP";
+        const std::string local = s.serverDir + "ARQ" + Y + w + sub + w;
+        ensureDirectory(local);
+        return c.back() == 'D' ? local : s.basePath + "ARQ" + Y + sep + sub + sep;
+    }
+    if (c == "AP") return s.serverDir;
+    if (c == "DE" || c == "DI") {
+        const std::string dir = s.serverDir + "ARQ" + Y + w + (c == "DE" ? "EXPORTA" : "IMPORTA") + w;
+        ensureDirectory(dir);
+        return dir;
+    }
+    if (c == "RTM") {
+        const std::string dir = s.serverDir + "RTM" + w;
+        ensureDirectory(dir);
+        return dir;
+    }
+    if (c == "EXE") return withSeparator(s.dirRoot);
+    return "";
+}
+
+// Local mode: everything lies under Caminho_Base_Dados.
+std::string localPath(const Settings& s, const std::string& c, const std::string& suffix) {
+    const std::string& Y = s.year;
+    const std::string w = separatorFor(s.basePath);
+    const std::string yearDir = s.basePath + "ARQ" + Y + w;
+
+    if (c == "B" || c == "D" || c == "BK") return yearDir;
+    if (startsWith(c, "BA") || startsWith(c, "DA")) return s.basePath + "ARQ" + earlierYear(Y, suffix) + w;
+    if (startsWith(c, "B2A")) return s.basePath + "ARQ" + yearMinus(Y, 2) + w;
+    if (startsWith(c, "B3A")) return s.basePath + "ARQ" + yearMinus(Y, 3) + w;
+    if (startsWith(c, "B4A")) return s.basePath + "ARQ" + yearMinus(Y, 4) + w;
+    if (c == "AP") return s.basePath;
+    std::string ensured;
+    if (c == "BKAD" || c == "BKAB") ensured = yearDir + "BCK" + w;
+    if (c == "TPB" || c == "TPD") ensured = yearDir + "TEMP" + w;
+    if (c == "DE") ensured = yearDir + "EXPORTA" + w;
+    if (c == "DI") ensured = yearDir + "IMPORTA" + w;
+    if (c == "RTM") ensured = s.basePath + "RTM" + w;
+    if (!ensured.empty()) {
+        ensureDirectory(ensured);
+        return ensured;
+    }
+    if (c == "EXE") return withSeparator(s.baseRoot);
+    // A local installation keeps each year's directory side by side: the following year is beside it.
+    if (startsWith(c, "BS")) return s.basePath + "ARQ" + yearMinus(Y, -1) + w;
+    return folderUnder(s.baseRoot, "TABDEF");
+}
+
+}  // namespace
+
+std::string programDirectory() {
+    if (const char* dir = std::getenv("NUVA_CONFIG_DIR"); dir && !trimBlanks(dir).empty()) {
+        const std::string d = dir;
+        return endsWith(d, "/") ? d : d + "/";
+    }
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || !exe.has_parent_path()) return "./";
+    const std::string d = exe.parent_path().string();
+    return endsWith(d, "/") ? d : d + "/";
+}
+
+std::string fileInDirectory(const std::string& dir, const std::string& name) {
+    return entryNoCase(dir, name).value_or(dir + name);
+}
+
+void setExceptionHandlerInstaller(std::function<void()> installer) {
+    exceptionHandlerInstaller() = std::move(installer);
+}
+
+std::string PASTA_CONFIGURACAO(const std::string& fileName, bool forceCopy) {
+    if (const auto& install = exceptionHandlerInstaller()) install();
+
+    const std::string programDir = programDirectory();
+
+    std::string userDir;
+    if (const char* appData = std::getenv("APPDATA"); appData && !trimBlanks(appData).empty()) {
+        const std::string a = appData;
+        const std::string sep = a.find('/') != std::string::npos ? "/" : "\\";
+        userDir = a + sep + "Varentis" + sep + "NUVA_8" + sep;
+    }
+
+    // Terminal-services mode is read from the program directory's file, whatever file was asked.
+    const IniFile ini = IniFile::load(fileInDirectory(programDir, kConfigFile));
+    const bool terminalServices = trimBlanks(ini.value(kSection, "TERMINAL_SERVICES", "N")) == "S";
+    // Without APPDATA there is no per-user directory: everyone shares the program directory.
+    if (!terminalServices || userDir.empty()) return programDir;
+
+    if (!entryNoCase(userDir, fileName) || forceCopy) {
+        std::error_code ec;
+        fs::create_directories(userDir, ec);
+        if (ec) return programDir;
+        // An existing copy is never replaced; failing to copy over it falls back like any failure.
+        if (entryNoCase(userDir, fileName) ||
+            !copyWithoutOverwrite(fileInDirectory(programDir, fileName), userDir + fileName))
+            return programDir;
+    }
+    return entryNoCase(userDir, fileName) ? userDir : programDir;
+}
+
+std::string readNuvaKey(const std::string& key, const std::string& defaultValue) {
+    return loadNuvaIni().value(kSection, key, defaultValue);
+}
+
+std::string RETORNA_CAMINHO(const std::string& code) {
+    const Settings s = readSettings();
+    const std::string c = upperAscii(code);
+    const std::string suffix = c.size() > 2 ? c.substr(2) : "";
+    return s.server.empty() ? localPath(s, c, suffix) : serverPath(s, c, suffix);
+}
+
+}  // namespace siops

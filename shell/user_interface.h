@@ -1,0 +1,54 @@
+#pragma once
+// What the core asks of whoever shows things to the user: message boxes, a yes/no question, the wait
+// indication and the request to end the program. The desktop program answers with windows, the
+// command line with its terminal, tests with a recorder that never blocks.
+
+#include <string>
+#include <vector>
+
+#include "shell/error_translation.h"
+
+namespace siops {
+
+class UserInterface {
+public:
+    virtual ~UserInterface() = default;
+    virtual void showMessage(const UserMessage& message) = 0;
+    // A question with the buttons Yes and No; true for Yes.
+    virtual bool askYesNo(const std::string& caption, const std::string& text) = 0;
+    virtual void requestTermination() {}
+    virtual void beginWait() {}
+    virtual void endWait() {}
+};
+
+// Records everything; answers every question with a fixed answer. For tests and batch use.
+class RecordingUserInterface : public UserInterface {
+public:
+    void showMessage(const UserMessage& message) override { messages.push_back(message); }
+    bool askYesNo(const std::string& caption, const std::string& text) override {
+        questions.push_back(caption + "|" + text);
+        return answer;
+    }
+    void requestTermination() override { terminationRequested = true; }
+    void beginWait() override { ++waits; }
+
+    std::vector<UserMessage> messages;
+    std::vector<std::string> questions;
+    bool answer = false;
+    bool terminationRequested = false;
+    int waits = 0;
+};
+
+// Shows the wait indication for one scope.
+class WaitScope {
+public:
+    explicit WaitScope(UserInterface& ui) : ui_(ui) { ui_.beginWait(); }
+    ~WaitScope() { ui_.endWait(); }
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+
+private:
+    UserInterface& ui_;
+};
+
+}  // namespace siops
