@@ -14,6 +14,8 @@ namespace {
 const std::vector<Command>& commands() {
     static const std::vector<Command> list = {
         {"caminho", "mostra os diretórios e bases de dados que os códigos dão (ex.: B BS D TD)", cmdCaminho},
+        {"gerar", "gera os arquivos do coletor do SIOPS de um bimestre (receita, despesa, subfunção)", cmdGerar},
+        {"demo", "cria uma instalação de demonstração com bases de dados e tabelas do SIOPS", cmdDemo},
     };
     return list;
 }

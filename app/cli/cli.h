@@ -32,5 +32,7 @@ void printError(std::ostream& err, const std::exception& e);
 
 // Commands, each defined in its own file.
 int cmdCaminho(Context& ctx);
+int cmdDemo(Context& ctx);
+int cmdGerar(Context& ctx);
 
 }  // namespace siops::cli

@@ -1,0 +1,181 @@
+#include <cstdio>
+#include <iomanip>
+#include <optional>
+#include <ostream>
+
+#include "app/cli/cli.h"
+#include "app/cli/terminal_ui.h"
+#include "bimonthly/generation_run.h"
+#include "bimonthly/messages.h"
+#include "shell/encoding.h"
+#include "shell/errors.h"
+
+namespace siops::cli {
+namespace {
+
+constexpr const char* kGerarHelp =
+    "Uso: siops [--config-dir PASTA] gerar [opções]\n"
+    "\n"
+    "Gera, para um bimestre de 2016, os arquivos de importação do coletor do SIOPS: receita\n"
+    "(EXP_17_M...Receita.IMPT), despesa (EXP_18_M...Despesa.IMPT) e despesa por subfunção\n"
+    "(EXP_19_M...SubFunc.IMPT), a partir das bases de dados indicadas no NUVA.INI.\n"
+    "Uma opção não informada é lida do SIOPSNUVA.INI, como a janela de geração a mostra; os valores\n"
+    "usados são gravados de volta nele.\n"
+    "\n"
+    "  --bimestre N      bimestre de referência, de 1 a 6 (obrigatório)\n"
+    "  --empresa N       número da entidade contábil; sem ele, o valor do SIOPSNUVA.INI\n"
+    "  --consolidado     exporta os dados consolidados de todas as entidades\n"
+    "  --ibge CÓDIGO     código do município no SIOPS (vai no nome dos arquivos)\n"
+    "  --versao TEXTO    versão do coletor do SIOPS (os números vão no nome dos arquivos)\n"
+    "  --saida PASTA     pasta onde os arquivos são salvos\n"
+    "  --sem-receitas    não gera o arquivo de receitas\n"
+    "  --sem-despesas    não gera os arquivos de despesas e de despesas por subfunção\n"
+    "\n"
+    "Saída: 0 arquivos gerados; 1 a geração foi recusada (o motivo é mostrado); 2 uso incorreto;\n"
+    "3 outro erro.\n";
+
+const char* stateText(const std::string& state) {
+    if (state == "1") return "Gerado com Sucesso";
+    if (state == "3") return "Nenhuma Informação Encontrada";
+    return "Sendo Preenchido";
+}
+
+// Prints every status row as it closes, and a progress line on a terminal.
+class TerminalEvents : public GenerationEvents {
+public:
+    TerminalEvents(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+
+    void ESCREVE_ESTATUS(const std::string& caption, const std::string& state, int count, int) override {
+        if (state == "2") {
+            caption_ = caption;
+            return;
+        }
+        clearProgress();
+        out_ << caption_ << ": " << stateText(state);
+        if (state != "3") out_ << " (" << count << (count == 1 ? " registro)" : " registros)");
+        out_ << "\n";
+        out_.flush();
+    }
+    void passCaption(const std::string&) override {}
+    void partProgress(int position, int maximum) override {
+        if (!terminal_ || maximum <= 0) return;
+        const int percent = position * 100 / maximum;
+        if (percent == lastPercent_) return;
+        lastPercent_ = percent;
+        out_ << "\r" << caption_ << ": " << percent << "%" << std::flush;
+        shown_ = true;
+    }
+    void totalProgress(int, int) override {}
+    void clearStatus() override {}
+    void runFinished() override { clearProgress(); }
+
+private:
+    void clearProgress() {
+        if (!shown_) return;
+        out_ << "\r\033[K" << std::flush;
+        shown_ = false;
+        lastPercent_ = -1;
+    }
+    std::ostream& out_;
+    bool terminal_;
+    std::string caption_;
+    int lastPercent_ = -1;
+    bool shown_ = false;
+};
+
+}  // namespace
+
+int cmdGerar(Context& ctx) {
+    std::optional<int> bimester;
+    std::optional<std::string> entity, municipality, version, folder;
+    bool revenue = true, expense = true;
+    const auto& a = ctx.args;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto needValue = [&](const char* option) -> std::optional<std::string> {
+            if (i + 1 >= a.size()) {
+                ctx.err << "A opção " << option << " precisa de um valor.\n";
+                return std::nullopt;
+            }
+            return a[++i];
+        };
+        if (a[i] == "--help" || a[i] == "-h") {
+            ctx.out << kGerarHelp;
+            return kOk;
+        } else if (a[i] == "--bimestre") {
+            const auto v = needValue("--bimestre");
+            if (!v) return kUsage;
+            const std::string t = trimBlanks(*v);
+            if (t.size() != 1 || t[0] < '1' || t[0] > '6') {
+                ctx.err << "O bimestre deve ser um número de 1 a 6.\n";
+                return kUsage;
+            }
+            bimester = t[0] - '0';
+        } else if (a[i] == "--empresa") {
+            if (!(entity = needValue("--empresa"))) return kUsage;
+        } else if (a[i] == "--consolidado") {
+            entity = std::string();
+        } else if (a[i] == "--ibge") {
+            if (!(municipality = needValue("--ibge"))) return kUsage;
+        } else if (a[i] == "--versao") {
+            if (!(version = needValue("--versao"))) return kUsage;
+        } else if (a[i] == "--saida") {
+            if (!(folder = needValue("--saida"))) return kUsage;
+        } else if (a[i] == "--sem-receitas") {
+            revenue = false;
+        } else if (a[i] == "--sem-despesas") {
+            expense = false;
+        } else {
+            ctx.err << "Opção desconhecida: " << a[i] << "\n\n" << kGerarHelp;
+            return kUsage;
+        }
+    }
+
+    TerminalUserInterface ui(ctx.err);
+    try {
+        Tdm dm(ui);
+        dm.initialize();
+        const GenerationSettings saved = loadGenerationSettings();
+        GenerationInput in;
+        in.bimesterPosition = bimester ? *bimester - 1 : -1;
+        in.entity = entity.value_or(saved.entity);
+        in.entityName = saved.entityName;
+        if (entity && trimBlanks(*entity) != trimBlanks(saved.entity)) {
+            in.entityName.clear();
+            if (!trimBlanks(*entity).empty()) {
+                dm.qrAux_Atual.setSql("SELECT NOME FROM TABEMPRESA WHERE EMPRESA = :EMPRESA");
+                dm.qrAux_Atual.setParam("EMPRESA", static_cast<std::int64_t>(toInteger(*entity)));
+                dm.qrAux_Atual.open();
+                if (!dm.qrAux_Atual.table().empty()) in.entityName = asText(dm.qrAux_Atual.table().value(0, "NOME"));
+                dm.qrAux_Atual.close();
+            }
+        }
+        in.folder = folder.value_or(saved.folder);
+        in.municipalityCode = municipality.value_or(saved.municipalityCode);
+        in.version = version.value_or(saved.version);
+        in.revenue = revenue;
+        in.expense = expense;
+
+        TerminalEvents events(ctx.out, ctx.outIsTerminal);
+        GenerationRun run(dm, ui, events);
+        const RunOutcome outcome = run.run(in);
+        for (const auto& f : run.filesWritten()) ctx.out << "Arquivo gravado: " << f << "\n";
+        switch (outcome) {
+            case RunOutcome::Success:
+                return kOk;
+            case RunOutcome::Refused:
+            case RunOutcome::Stopped:
+                return kRefused;
+            default:
+                return kError;
+        }
+    } catch (const SilentAbort&) {
+        // The window ends such a run silently; a batch run says why it stopped.
+        ctx.err << "A base de dados do exercício seguinte não foi encontrada; a geração foi interrompida.\n";
+        return kError;
+    } catch (const std::exception& e) {
+        printError(ctx.err, e);
+        return kError;
+    }
+}
+
+}  // namespace siops::cli

@@ -1,0 +1,96 @@
+#pragma once
+// The bimonthly generation run: from the accounting database to the staging datasets, the staging
+// files and the collector import files of one bimester. One operation, driven by the generation
+// window and by the command line alike; it tells its caller what happens through GenerationEvents
+// and UserInterface, never through widgets.
+
+#include <string>
+#include <vector>
+
+#include "shell/data_module.h"
+#include "shell/mem_table.h"
+#include "shell/user_interface.h"
+
+namespace siops {
+
+// What the generation window holds when "Gerar Arquivos" is pressed.
+struct GenerationInput {
+    int bimesterPosition = -1;  // 0..5; -1: no bimester chosen
+    std::string entity;         // entity number as typed; blank: consolidated
+    std::string entityName;     // the chosen entity's name, kept in the settings
+    std::string folder;         // output folder as typed
+    std::string municipalityCode;
+    std::string version;
+    bool revenue = true;        // "Exportar Receitas"
+    bool expense = true;        // "Exportar Despesas"
+    bool print = false;         // "Imprimir Relatórios"
+};
+
+// The field a refusal sends the user back to.
+enum class InputField { Bimester, Entity, Folder, MunicipalityCode, Version };
+
+class GenerationRun;
+
+class GenerationEvents {
+public:
+    virtual ~GenerationEvents() = default;
+    // ESCREVE_ESTATUS: state "2" opens a row with its caption; "3" marks the last row empty; any
+    // other state closes the last row with the count, today's date and the errors.
+    virtual void ESCREVE_ESTATUS(const std::string& caption, const std::string& state, int count, int errors) = 0;
+    virtual void passCaption(const std::string& caption) = 0;  // empty when idle
+    virtual void partProgress(int position, int maximum) = 0;  // GParte
+    virtual void totalProgress(int position, int maximum) = 0; // GTodos
+    virtual void clearStatus() = 0;                            // empties the status list
+    virtual void focus(InputField) {}
+    virtual void processEvents() {}
+    virtual void runFinished() {}                              // the frame is reset, the button enabled
+    // Step 15: the report of the three staging datasets (at least one holds records).
+    virtual void printReport(const GenerationRun&) {}
+};
+
+enum class RunOutcome {
+    Success,  // "Arquivos Gerados Com Sucesso!"
+    Refused,  // a check refused the run
+    Stopped,  // a code table is missing
+    WriteFailed,  // a collector file could not be written
+    Busy,     // a run was already in progress: nothing done
+};
+
+class GenerationRun {
+public:
+    GenerationRun(Tdm& dm, UserInterface& ui, GenerationEvents& events);
+
+    // One run. Refusals and stops are shown through the user interface and returned; any other
+    // error (database, files, a year or an entity that is not a number) is raised after the frame is
+    // reset; the silent abort of a missing following-year database is raised as SilentAbort.
+    RunOutcome run(const GenerationInput& input);
+    bool running() const { return running_; }
+
+    // The staging datasets keep their last content between runs; the report reads them.
+    MemTable cdsGERAR_REC{"cdsGERAR_REC"};
+    MemTable cdsGERAR_DES{"cdsGERAR_DES"};
+    MemTable cdsGERAR_DES_SUB{"cdsGERAR_DES_SUB"};
+    const std::string& ano() const { return ano_; }
+    // The collector files written by the last run, in order.
+    const std::vector<std::string>& filesWritten() const { return filesWritten_; }
+
+private:
+    RunOutcome runSteps(const GenerationInput& input);
+
+    Tdm& dm_;
+    UserInterface& ui_;
+    GenerationEvents& events_;
+    bool running_ = false;
+    std::string ano_;
+    std::vector<std::string> filesWritten_;
+};
+
+// The settings file of the module, in the data directory ("D"): section "SIOPS", keys EMPRESA,
+// NOME, CAMINHO, IBGE and VERSAO.
+struct GenerationSettings {
+    std::string entity, entityName, folder, municipalityCode, version;
+};
+GenerationSettings loadGenerationSettings();
+void saveGenerationSettings(const GenerationSettings& settings);
+
+}  // namespace siops

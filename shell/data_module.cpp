@@ -1,0 +1,186 @@
+#include "shell/data_module.h"
+
+#include "shell/config.h"
+#include "shell/encoding.h"
+#include "shell/errors.h"
+#include "shell/login_settings.h"
+
+namespace siops {
+
+void DbConnection::open() {
+    if (connection_.isOpen()) return;
+    const fb::ConnectParams params = beforeConnect_();
+    connection_.open(params);
+}
+
+void DbConnection::close() { connection_.close(); }
+
+fb::Connection& DbConnection::connection() {
+    open();
+    return connection_;
+}
+
+QuerySlot::QuerySlot(std::string name, DbConnection& connection, std::vector<FieldDef> declared)
+    : connection_(connection), declared_(std::move(declared)), table_(std::move(name)) {
+    table_.defineFields(declared_);
+}
+
+void QuerySlot::setParam(const std::string& name, fb::Param value) { params_[upperAscii(name)] = std::move(value); }
+
+void QuerySlot::setDates(const fb::Date& first, const fb::Date& last) {
+    setParam("DATAINI", first);
+    setParam("DATAFIM", last);
+}
+
+void QuerySlot::close() {
+    active_ = false;
+    table_.defineFields(declared_);
+}
+
+namespace {
+
+Value convert(const Value& v, FieldType type) {
+    if (isNull(v)) return v;
+    switch (type) {
+        case FieldType::Integer:
+            return asInteger(v);
+        case FieldType::Float:
+            return asDouble(v);
+        case FieldType::Text:
+            return asText(v);
+    }
+    return v;
+}
+
+}  // namespace
+
+void QuerySlot::open() {
+    close();
+    std::vector<fb::NamedParam> params;
+    for (const auto& [name, value] : params_) params.push_back({name, value});
+    fb::Transaction tr(connection_.connection(), true);
+    fb::ResultSet result = fb::query(tr, sql_, params);
+    tr.commit();
+
+    if (declared_.empty()) {
+        std::vector<FieldDef> fields;
+        for (const auto& c : result.columns) fields.push_back({c.name, c.type, c.width, false});
+        table_.defineFields(std::move(fields));
+        table_.reserve(result.rows.size());
+        for (auto& row : result.rows) table_.appendRow(std::move(row));
+    } else {
+        std::vector<int> source;
+        for (const auto& f : declared_) {
+            const int i = result.column(f.name);
+            if (i < 0) throw datasetError(table_.name() + ": Field '" + f.name + "' not found");
+            source.push_back(i);
+        }
+        table_.reserve(result.rows.size());
+        for (const auto& row : result.rows) {
+            Row out(declared_.size());
+            for (size_t k = 0; k < declared_.size(); ++k) out[k] = convert(row[source[k]], declared_[k].type);
+            table_.appendRow(std::move(out));
+        }
+    }
+    active_ = true;
+}
+
+namespace {
+
+std::vector<FieldDef> fields(std::initializer_list<FieldDef> list) { return list; }
+
+constexpr FieldType I = FieldType::Integer;
+constexpr FieldType F = FieldType::Float;
+constexpr FieldType T = FieldType::Text;
+
+}  // namespace
+
+Tdm::Tdm(UserInterface& ui)
+    : Conexao("Conexao", [this] { return conexaoBeforeConnect(); }),
+      ConexaoSeg("ConexaoSeg", [this] { return conexaoSegBeforeConnect(); }),
+      qrCliente("qrCliente", Conexao),
+      cdsRECEITAS_SEG("cdsRECEITAS_SEG", ConexaoSeg,
+                      fields({{"EMPRESA", I}, {"CODRE", T, 15}, {"ORCADA_INICIAL_ATUAL", F}})),
+      cdsDESPESA_SEG("cdsDESPESA_SEG", ConexaoSeg, fields({{"EMPRESA", I}, {"CATEC", T, 14}, {"DOTACAO", F}})),
+      cdsSUB_SEG("cdsSUB_SEG", ConexaoSeg, fields({{"EMPRESA", I}, {"SUBFUNCAO", T, 3}, {"DOTACAO", F}})),
+      cdsRECEITAS_BIM("cdsRECEITAS_BIM", Conexao,
+                      fields({{"EMPRESA", I, 0, true},
+                              {"CODRE", T, 25},
+                              {"ORCADA_INICIAL", F},
+                              {"ORCADA_ATUAL", F},
+                              {"REALIZADO", F},
+                              {"DEDUCOES", F},
+                              {"FUNDEB", F}})),
+      cdsDESPESA_BIM("cdsDESPESA_BIM", Conexao,
+                     fields({{"EMPRESA", I},
+                             {"CATEC", T, 14},
+                             {"PREV_INICIAL", F},
+                             {"PREV_ATUAL", F},
+                             {"EMPENHADO", F},
+                             {"LIQUIDADO", F},
+                             {"PAGO", F}})),
+      cdsSUB_BIM("cdsSUB_BIM", Conexao,
+                 fields({{"EMPRESA", I},
+                         {"SUBFUNCAO", T, 3},
+                         {"PREV_ATUAL", F},
+                         {"EMPENHADO", F},
+                         {"LIQUIDADO", F},
+                         {"PAGO", F}})),
+      qrAux_Atual("qrAux_Atual", Conexao),
+      ui_(ui) {
+    qrCliente.setSql("SELECT * FROM CADCLI");
+}
+
+Tdm::~Tdm() {
+    Conexao.close();
+    ConexaoSeg.close();
+}
+
+void Tdm::initialize() { qrCliente.open(); }
+
+std::string Tdm::clienteText(const std::string& column) const {
+    const MemTable& t = qrCliente.table();
+    if (t.empty()) return {};
+    return asText(t.value(0, column));
+}
+
+bool Tdm::TESTA_BASE(const std::string& fileName, const std::string& code) {
+    const std::string clientLibrary = readNuvaKey("DLL");
+    std::string mapped = code;
+    if (const auto d = mapped.find('D'); d != std::string::npos) mapped[d] = 'B';
+    const std::string location = RETORNA_CAMINHO(mapped) + fileName;
+    try {
+        const DatabaseLogin login = databaseLogin();
+        fb::Connection probe;
+        probe.open({location, login.user, login.password, login.role,
+                    clientLibrary.empty() ? "fbclient.dll" : clientLibrary, 3});
+        probe.close();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+fb::ConnectParams Tdm::conexaoBeforeConnect() {
+    const std::string ano = readNuvaKey("ano");
+    const std::string clientLibrary = readNuvaKey("DLL");
+    if (!TESTA_BASE("NUVA" + ano + ".FDB", "D")) {
+        ui_.showMessage({true, kDatabaseErrorCaption, kDatabaseNotFound, MessageIcon::Error, false});
+        ui_.requestTermination();
+    }
+    const DatabaseLogin login = databaseLogin();
+    return {RETORNA_CAMINHO("B") + "NUVA" + ano + ".FDB", login.user, login.password, login.role,
+            clientLibrary.empty() ? "gds32.DLL" : clientLibrary, 3};
+}
+
+fb::ConnectParams Tdm::conexaoSegBeforeConnect() {
+    const std::string ano = readNuvaKey("ano");
+    const std::string clientLibrary = readNuvaKey("DLL");
+    const std::string y1 = std::to_string(toInteger(ano) + 1);
+    if (!TESTA_BASE("NUVA" + y1 + ".FDB", "DS")) throw SilentAbort();
+    const DatabaseLogin login = databaseLogin();
+    return {RETORNA_CAMINHO("BS") + "NUVA" + y1 + ".FDB", login.user, login.password, login.role,
+            clientLibrary.empty() ? "gds32.DLL" : clientLibrary, 3};
+}
+
+}  // namespace siops

@@ -1,0 +1,108 @@
+#pragma once
+// The data module: the program's one point of access to the accounting databases. It holds the
+// connection to the current fiscal year's database (`Conexao`), the one to the following year's
+// (`ConexaoSeg`, opened on first use), the entity record `qrCliente` and the query slots that the
+// generation fills with its own SQL, and the reachability check `TESTA_BASE`.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/firebird.h"
+#include "shell/mem_table.h"
+#include "shell/user_interface.h"
+
+namespace siops {
+
+// A connection that runs its before-connect steps every time it is opened.
+class DbConnection {
+public:
+    using BeforeConnect = std::function<fb::ConnectParams()>;
+    DbConnection(std::string name, BeforeConnect beforeConnect)
+        : name_(std::move(name)), beforeConnect_(std::move(beforeConnect)) {}
+
+    const std::string& name() const { return name_; }
+    void open();   // nothing when it is open already
+    void close();  // closes the attachment; nothing when it is closed
+    bool connected() const { return connection_.isOpen(); }
+    // The open connection (opening it first when it is closed).
+    fb::Connection& connection();
+
+private:
+    std::string name_;
+    BeforeConnect beforeConnect_;
+    fb::Connection connection_;
+};
+
+// A query slot: a query on one connection whose rows are delivered into an in-memory table. The
+// caller loads its SQL text; slots with date parameters take DATAINI and DATAFIM. A slot with
+// declared columns exposes exactly those: opening fails with the field-not-found dataset error when
+// the result lacks one, and result columns that are not declared are not kept.
+class QuerySlot {
+public:
+    QuerySlot(std::string name, DbConnection& connection, std::vector<FieldDef> declared = {});
+
+    const std::string& name() const { return table_.name(); }
+    void setSql(std::string sql) { sql_ = std::move(sql); }
+    const std::string& sql() const { return sql_; }
+    void setParam(const std::string& name, fb::Param value);
+    const std::map<std::string, fb::Param>& params() const { return params_; }
+    void setDates(const fb::Date& first, const fb::Date& last);  // DATAINI and DATAFIM
+
+    void open();   // runs the loaded SQL again (also when it is open)
+    void close();  // keeps the SQL text and the parameters
+    bool active() const { return active_; }
+    MemTable& table() { return table_; }
+    const MemTable& table() const { return table_; }
+    DbConnection& connection() const { return connection_; }
+
+private:
+    DbConnection& connection_;
+    std::vector<FieldDef> declared_;
+    std::string sql_;
+    std::map<std::string, fb::Param> params_;
+    MemTable table_;
+    bool active_ = false;
+};
+
+class Tdm {
+public:
+    explicit Tdm(UserInterface& ui);
+    ~Tdm();  // disconnects Conexao, then ConexaoSeg
+    Tdm(const Tdm&) = delete;
+    Tdm& operator=(const Tdm&) = delete;
+
+    // Creation proper: opens qrCliente, which connects Conexao. An error here reaches the caller.
+    void initialize();
+
+    // True when a connection to the database file under the location code can be opened. Every
+    // error of the attempt gives false; an error of the location lookup is raised.
+    bool TESTA_BASE(const std::string& fileName, const std::string& code);
+
+    // The entity record's columns (re-read on every call of openCliente()).
+    void openCliente() { qrCliente.open(); }
+    std::string clienteText(const std::string& column) const;
+
+    UserInterface& ui() { return ui_; }
+
+    DbConnection Conexao;
+    DbConnection ConexaoSeg;
+    QuerySlot qrCliente;
+    QuerySlot cdsRECEITAS_SEG, cdsDESPESA_SEG, cdsSUB_SEG;
+    QuerySlot cdsRECEITAS_BIM, cdsDESPESA_BIM, cdsSUB_BIM;
+    QuerySlot qrAux_Atual;
+
+private:
+    fb::ConnectParams conexaoBeforeConnect();
+    fb::ConnectParams conexaoSegBeforeConnect();
+    UserInterface& ui_;
+};
+
+// The texts of the data module.
+inline constexpr const char* kDatabaseNotFound =
+    "Base de Dados do sistema não encontrada !!! O Sistema será finalizado.";
+inline constexpr const char* kDatabaseErrorCaption = "Erro na Base de Dados";
+
+}  // namespace siops

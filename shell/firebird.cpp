@@ -1,0 +1,537 @@
+#include "shell/firebird.h"
+
+#include <dlfcn.h>
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "shell/encoding.h"
+#include "shell/errors.h"
+
+namespace siops::fb {
+
+using namespace Firebird;
+
+namespace {
+
+// The client library: the one linked into the program, or another one named by the configuration
+// (a Windows library name such as gds32.DLL or fbclient.dll stands for the linked one here).
+IMaster* masterFor(const std::string& clientLibrary) {
+    const std::string upper = upperAscii(clientLibrary);
+    if (clientLibrary.empty() || (upper.size() > 4 && upper.substr(upper.size() - 4) == ".DLL"))
+        return fb_get_master_interface();
+    static std::mutex mutex;
+    static std::map<std::string, IMaster*> loaded;
+    std::lock_guard lock(mutex);
+    if (auto it = loaded.find(clientLibrary); it != loaded.end()) return it->second;
+    void* lib = dlopen(clientLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto* get = lib ? reinterpret_cast<IMaster* (*)()>(dlsym(lib, "fb_get_master_interface")) : nullptr;
+    if (!get) throw otherError("Não foi possível carregar a biblioteca cliente do Firebird: " + clientLibrary);
+    return loaded[clientLibrary] = get();
+}
+
+// The engine's message lines of a failed call, joined by line feeds.
+std::string statusText(const IStatus* status) {
+    std::string text;
+    const ISC_STATUS* vector = status->getErrors();
+    char line[1024];
+    while (fb_interpret(line, sizeof line, &vector)) {
+        if (!text.empty()) text += '\n';
+        text += line;
+    }
+    return isValidUtf8(text) ? text : win1252ToUtf8(text);
+}
+
+// A status object for one group of calls; converts the client's exception into ours.
+class Status {
+public:
+    explicit Status(IMaster* master) : wrapper_(master->getStatus()) {}
+    ~Status() { wrapper_.dispose(); }
+    ThrowStatusWrapper* operator&() { return &wrapper_; }
+
+private:
+    ThrowStatusWrapper wrapper_;
+};
+
+template <typename F>
+auto guarded(F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const FbException& e) {
+        throw databaseError(statusText(e.getStatus()));
+    }
+}
+
+template <typename T>
+struct Releaser {
+    void operator()(T* p) const {
+        if (p) p->release();
+    }
+};
+template <typename T>
+using Ref = std::unique_ptr<T, Releaser<T>>;
+
+struct Disposer {
+    void operator()(IXpbBuilder* p) const {
+        if (p) p->dispose();
+    }
+};
+using Xpb = std::unique_ptr<IXpbBuilder, Disposer>;
+
+Xpb connectionBlock(IMaster* master, Status& st, const ConnectParams& p) {
+    Xpb dpb(master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
+    if (!p.user.empty()) dpb->insertString(&st, isc_dpb_user_name, p.user.c_str());
+    if (!p.password.empty()) dpb->insertString(&st, isc_dpb_password, p.password.c_str());
+    if (!p.role.empty()) dpb->insertString(&st, isc_dpb_sql_role_name, p.role.c_str());
+    dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
+    dpb->insertInt(&st, isc_dpb_sql_dialect, p.dialect);
+    return dpb;
+}
+
+std::string twoDigits(unsigned v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+
+std::string dateText(IUtil* util, ISC_DATE date) {
+    unsigned y, m, d;
+    util->decodeDate(date, &y, &m, &d);
+    return twoDigits(d) + "/" + twoDigits(m) + "/" + std::to_string(y);
+}
+
+std::string timeText(IUtil* util, ISC_TIME time) {
+    unsigned h, mi, s, f;
+    util->decodeTime(time, &h, &mi, &s, &f);
+    return twoDigits(h) + ":" + twoDigits(mi) + ":" + twoDigits(s);
+}
+
+// Input message built from the values: the engine converts them to the parameters' own types.
+struct InputMessage {
+    Ref<IMessageMetadata> metadata;
+    std::vector<unsigned char> buffer;
+};
+
+InputMessage buildInput(IMaster* master, Status& st, IStatement* stmt, const std::vector<Param>& values) {
+    InputMessage msg;
+    Ref<IMessageMetadata> described(stmt->getInputMetadata(&st));
+    const unsigned count = described->getCount(&st);
+    if (count != values.size())
+        throw databaseError("Dynamic SQL Error\nparameter count mismatch: " + std::to_string(count) +
+                            " expected, " + std::to_string(values.size()) + " given");
+    Ref<IMetadataBuilder> builder(described->getBuilder(&st));
+    std::vector<std::string> texts(count);
+    for (unsigned i = 0; i < count; ++i) {
+        const Param& v = values[i];
+        const unsigned original = described->getType(&st, i) & ~1u;
+        const bool originalIsText = original == SQL_TEXT || original == SQL_VARYING;
+        if (std::holds_alternative<std::int64_t>(v)) {
+            builder->setType(&st, i, SQL_INT64 + 1);
+            builder->setLength(&st, i, sizeof(ISC_INT64));
+            builder->setScale(&st, i, 0);
+        } else if (std::holds_alternative<double>(v)) {
+            builder->setType(&st, i, SQL_DOUBLE + 1);
+            builder->setLength(&st, i, sizeof(double));
+            builder->setScale(&st, i, 0);
+        } else if (const auto* s = std::get_if<std::string>(&v)) {
+            texts[i] = utf8ToWin1252(*s);
+            builder->setType(&st, i, SQL_VARYING + 1);
+            builder->setLength(&st, i, std::max<unsigned>(1, texts[i].size()));
+            if (!originalIsText) builder->setCharSet(&st, i, 0);
+        } else if (std::holds_alternative<Date>(v)) {
+            builder->setType(&st, i, SQL_TYPE_DATE + 1);
+            builder->setLength(&st, i, sizeof(ISC_DATE));
+        }
+    }
+    msg.metadata.reset(builder->getMetadata(&st));
+    msg.buffer.assign(msg.metadata->getMessageLength(&st), 0);
+    IUtil* util = master->getUtilInterface();
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned char* data = msg.buffer.data() + msg.metadata->getOffset(&st, i);
+        auto* null = reinterpret_cast<short*>(msg.buffer.data() + msg.metadata->getNullOffset(&st, i));
+        *null = 0;
+        const Param& v = values[i];
+        if (std::holds_alternative<std::monostate>(v)) {
+            *null = -1;
+        } else if (const auto* n = std::get_if<std::int64_t>(&v)) {
+            const ISC_INT64 x = *n;
+            std::memcpy(data, &x, sizeof x);
+        } else if (const auto* d = std::get_if<double>(&v)) {
+            std::memcpy(data, d, sizeof *d);
+        } else if (std::holds_alternative<std::string>(v)) {
+            const auto len = static_cast<unsigned short>(texts[i].size());
+            std::memcpy(data, &len, sizeof len);
+            std::memcpy(data + sizeof len, texts[i].data(), len);
+        } else if (const auto* date = std::get_if<Date>(&v)) {
+            const ISC_DATE x = util->encodeDate(date->year, date->month, date->day);
+            std::memcpy(data, &x, sizeof x);
+        }
+    }
+    return msg;
+}
+
+// Output message with every number widened to a 64-bit integer or a double.
+Ref<IMessageMetadata> buildOutput(Status& st, IStatement* stmt, std::vector<Column>& columns) {
+    Ref<IMessageMetadata> described(stmt->getOutputMetadata(&st));
+    const unsigned count = described->getCount(&st);
+    Ref<IMetadataBuilder> builder(described->getBuilder(&st));
+    columns.clear();
+    for (unsigned i = 0; i < count; ++i) {
+        Column c;
+        const char* alias = described->getAlias(&st, i);
+        c.name = win1252ToUtf8(alias && *alias ? alias : described->getField(&st, i));
+        const unsigned type = described->getType(&st, i) & ~1u;
+        const int scale = described->getScale(&st, i);
+        switch (type) {
+            case SQL_SHORT:
+            case SQL_LONG:
+            case SQL_INT64:
+                if (scale == 0) {
+                    builder->setType(&st, i, SQL_INT64 + 1);
+                    builder->setLength(&st, i, sizeof(ISC_INT64));
+                    c.type = FieldType::Integer;
+                } else {
+                    builder->setType(&st, i, SQL_DOUBLE + 1);
+                    builder->setLength(&st, i, sizeof(double));
+                    builder->setScale(&st, i, 0);
+                    c.type = FieldType::Float;
+                }
+                break;
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT:
+                builder->setType(&st, i, SQL_DOUBLE + 1);
+                builder->setLength(&st, i, sizeof(double));
+                c.type = FieldType::Float;
+                break;
+            case SQL_BOOLEAN:
+                c.type = FieldType::Integer;
+                builder->setType(&st, i, type + 1);
+                break;
+            case SQL_TEXT:
+            case SQL_VARYING:
+                c.width = static_cast<int>(described->getLength(&st, i));
+                builder->setType(&st, i, type + 1);
+                break;
+            default:
+                builder->setType(&st, i, type + 1);  // dates, times, blobs, NULL: read as text
+                break;
+        }
+        columns.push_back(std::move(c));
+    }
+    return Ref<IMessageMetadata>(builder->getMetadata(&st));
+}
+
+std::string readTextBlob(Status& st, IAttachment* att, ITransaction* tra, ISC_QUAD id) {
+    Ref<IBlob> blob(att->openBlob(&st, tra, &id, 0, nullptr));
+    std::string out;
+    char chunk[8192];
+    for (;;) {
+        unsigned got = 0;
+        const int rc = blob->getSegment(&st, sizeof chunk, chunk, &got);
+        if (rc == IStatus::RESULT_NO_DATA) break;
+        out.append(chunk, got);
+    }
+    blob->close(&st);
+    blob.release();  // close() released it
+    return win1252ToUtf8(out);
+}
+
+Value readValue(IMaster* master, Status& st, IAttachment* att, ITransaction* tra, IMessageMetadata* meta,
+                const unsigned char* buffer, unsigned i) {
+    if (*reinterpret_cast<const short*>(buffer + meta->getNullOffset(&st, i))) return std::monostate{};
+    const unsigned char* data = buffer + meta->getOffset(&st, i);
+    IUtil* util = master->getUtilInterface();
+    switch (meta->getType(&st, i) & ~1u) {
+        case SQL_INT64: {
+            ISC_INT64 x;
+            std::memcpy(&x, data, sizeof x);
+            return std::int64_t{x};
+        }
+        case SQL_DOUBLE: {
+            double x;
+            std::memcpy(&x, data, sizeof x);
+            return x;
+        }
+        case SQL_BOOLEAN:
+            return std::int64_t{*data ? 1 : 0};
+        case SQL_TEXT:
+            return win1252ToUtf8(std::string_view(reinterpret_cast<const char*>(data), meta->getLength(&st, i)));
+        case SQL_VARYING: {
+            unsigned short len;
+            std::memcpy(&len, data, sizeof len);
+            return win1252ToUtf8(std::string_view(reinterpret_cast<const char*>(data + sizeof len), len));
+        }
+        case SQL_TYPE_DATE: {
+            ISC_DATE x;
+            std::memcpy(&x, data, sizeof x);
+            return dateText(util, x);
+        }
+        case SQL_TYPE_TIME: {
+            ISC_TIME x;
+            std::memcpy(&x, data, sizeof x);
+            return timeText(util, x);
+        }
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP x;
+            std::memcpy(&x, data, sizeof x);
+            return dateText(util, x.timestamp_date) + " " + timeText(util, x.timestamp_time);
+        }
+        case SQL_BLOB: {
+            if (meta->getSubType(&st, i) != 1) return std::monostate{};  // binary data is not read
+            ISC_QUAD id;
+            std::memcpy(&id, data, sizeof id);
+            return readTextBlob(st, att, tra, id);
+        }
+        default:
+            return std::monostate{};
+    }
+}
+
+std::vector<Param> orderParams(const std::vector<std::string>& names, const std::vector<NamedParam>& params) {
+    std::vector<Param> values;
+    size_t positional = 0;
+    for (const auto& name : names) {
+        if (name.empty()) {
+            if (positional >= params.size()) throw databaseError("Dynamic SQL Error\nmissing parameter");
+            values.push_back(params[positional++].value);
+            continue;
+        }
+        const NamedParam* found = nullptr;
+        for (const auto& p : params)
+            if (equalsNoCase(p.name, name)) found = &p;
+        if (!found) throw databaseError("Dynamic SQL Error\nparameter not given: " + name);
+        values.push_back(found->value);
+    }
+    return values;
+}
+
+}  // namespace
+
+int ResultSet::column(std::string_view name) const {
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (equalsNoCase(columns[i].name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+Connection::~Connection() { close(); }
+
+void Connection::open(const ConnectParams& params) {
+    close();
+    master_ = masterFor(params.clientLibrary);
+    guarded([&] {
+        Status st(master_);
+        Xpb dpb = connectionBlock(master_, st, params);
+        Ref<IProvider> provider(master_->getDispatcher());
+        attachment_ = provider->attachDatabase(&st, params.location.c_str(), dpb->getBufferLength(&st),
+                                               dpb->getBuffer(&st));
+    });
+}
+
+void Connection::create(const ConnectParams& params) {
+    close();
+    master_ = masterFor(params.clientLibrary);
+    guarded([&] {
+        Status st(master_);
+        Xpb dpb = connectionBlock(master_, st, params);
+        dpb->insertInt(&st, isc_dpb_page_size, 8192);
+        dpb->insertString(&st, isc_dpb_set_db_charset, "WIN1252");
+        dpb->insertInt(&st, isc_dpb_force_write, 0);
+        Ref<IProvider> provider(master_->getDispatcher());
+        attachment_ = provider->createDatabase(&st, params.location.c_str(), dpb->getBufferLength(&st),
+                                               dpb->getBuffer(&st));
+    });
+}
+
+void Connection::close() noexcept {
+    if (!attachment_) return;
+    try {
+        Status st(master_);
+        attachment_->detach(&st);  // releases the attachment when it succeeds
+    } catch (...) {
+        attachment_->release();
+    }
+    attachment_ = nullptr;
+}
+
+Transaction::Transaction(Connection& connection, bool readOnly) : connection_(connection) {
+    if (!connection.isOpen()) throw datasetError("Cannot perform this operation on a closed dataset");
+    IMaster* master = connection.master();
+    guarded([&] {
+        Status st(master);
+        Xpb tpb(master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
+        tpb->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
+        tpb->insertTag(&st, isc_tpb_read_committed);
+        tpb->insertTag(&st, isc_tpb_rec_version);
+        tpb->insertTag(&st, isc_tpb_wait);
+        transaction_ = connection.handle()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+    });
+}
+
+Transaction::~Transaction() {
+    if (!transaction_) return;
+    try {
+        rollback();
+    } catch (...) {
+        if (transaction_) transaction_->release();
+        transaction_ = nullptr;
+    }
+}
+
+void Transaction::commit() {
+    if (!transaction_) return;
+    guarded([&] {
+        Status st(connection_.master());
+        transaction_->commit(&st);  // releases the transaction when it succeeds
+    });
+    transaction_ = nullptr;
+}
+
+void Transaction::rollback() {
+    if (!transaction_) return;
+    guarded([&] {
+        Status st(connection_.master());
+        transaction_->rollback(&st);
+    });
+    transaction_ = nullptr;
+}
+
+std::pair<std::string, std::vector<std::string>> rewriteNamedParameters(const std::string& sql) {
+    std::string out;
+    std::vector<std::string> names;
+    out.reserve(sql.size());
+    const auto isNameChar = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+    };
+    for (size_t i = 0; i < sql.size();) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {  // literal or quoted identifier: copied whole ('' and "" stay inside)
+            size_t j = i + 1;
+            while (j < sql.size()) {
+                if (sql[j] == c) {
+                    if (j + 1 < sql.size() && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out.append(sql, i, j + 1 - i);
+            i = j + 1;
+        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            const size_t j = sql.find('\n', i);
+            const size_t end = j == std::string::npos ? sql.size() : j;
+            out.append(sql, i, end - i);
+            i = end;
+        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            const size_t j = sql.find("*/", i + 2);
+            const size_t end = j == std::string::npos ? sql.size() : j + 2;
+            out.append(sql, i, end - i);
+            i = end;
+        } else if (c == ':' && i + 1 < sql.size() && isNameChar(sql[i + 1])) {
+            size_t j = i + 1;
+            while (j < sql.size() && isNameChar(sql[j])) ++j;
+            names.push_back(sql.substr(i + 1, j - i - 1));
+            out += '?';
+            i = j;
+        } else if (c == '?') {
+            names.emplace_back();
+            out += '?';
+            ++i;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return {out, names};
+}
+
+namespace {
+
+struct Prepared {
+    Ref<IStatement> statement;
+    std::vector<std::string> names;
+};
+
+Prepared prepare(Status& st, Transaction& tr, const std::string& sql) {
+    auto [text, names] = rewriteNamedParameters(sql);
+    const std::string bytes = utf8ToWin1252(text);
+    Prepared p;
+    p.statement.reset(tr.connection().handle()->prepare(&st, tr.handle(), 0, bytes.c_str(), 3,
+                                                        IStatement::PREPARE_PREFETCH_METADATA));
+    p.names = std::move(names);
+    return p;
+}
+
+}  // namespace
+
+ResultSet query(Transaction& tr, const std::string& sql, const std::vector<NamedParam>& params) {
+    IMaster* master = tr.connection().master();
+    return guarded([&] {
+        Status st(master);
+        Prepared p = prepare(st, tr, sql);
+        InputMessage in = buildInput(master, st, p.statement.get(), orderParams(p.names, params));
+        ResultSet result;
+        Ref<IMessageMetadata> out = buildOutput(st, p.statement.get(), result.columns);
+        std::vector<unsigned char> buffer(out->getMessageLength(&st));
+        Ref<IResultSet> cursor(p.statement->openCursor(&st, tr.handle(), in.metadata.get(), in.buffer.data(),
+                                                       out.get(), 0));
+        const unsigned count = out->getCount(&st);
+        while (cursor->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
+            Row row;
+            row.reserve(count);
+            for (unsigned i = 0; i < count; ++i)
+                row.push_back(readValue(master, st, tr.connection().handle(), tr.handle(), out.get(),
+                                        buffer.data(), i));
+            result.rows.push_back(std::move(row));
+        }
+        cursor->close(&st);
+        cursor.release();  // close() released it
+        return result;
+    });
+}
+
+void execute(Transaction& tr, const std::string& sql, const std::vector<NamedParam>& params) {
+    IMaster* master = tr.connection().master();
+    guarded([&] {
+        Status st(master);
+        Prepared p = prepare(st, tr, sql);
+        InputMessage in = buildInput(master, st, p.statement.get(), orderParams(p.names, params));
+        p.statement->execute(&st, tr.handle(), in.metadata.get(), in.buffer.data(), nullptr, nullptr);
+    });
+}
+
+void executeDdl(Transaction& tr, const std::string& sql) {
+    guarded([&] {
+        Status st(tr.connection().master());
+        const std::string bytes = utf8ToWin1252(sql);
+        tr.connection().handle()->execute(&st, tr.handle(), 0, bytes.c_str(), 3, nullptr, nullptr, nullptr,
+                                          nullptr);
+    });
+}
+
+struct PreparedStatement::Impl {
+    Transaction& tr;
+    Prepared prepared;
+};
+
+PreparedStatement::PreparedStatement(Transaction& tr, const std::string& sql) {
+    guarded([&] {
+        Status st(tr.connection().master());
+        impl_.reset(new Impl{tr, prepare(st, tr, sql)});
+    });
+}
+
+PreparedStatement::~PreparedStatement() = default;
+
+void PreparedStatement::execute(const std::vector<Param>& params) {
+    IMaster* master = impl_->tr.connection().master();
+    guarded([&] {
+        Status st(master);
+        InputMessage in = buildInput(master, st, impl_->prepared.statement.get(), params);
+        impl_->prepared.statement->execute(&st, impl_->tr.handle(), in.metadata.get(), in.buffer.data(), nullptr,
+                                           nullptr);
+    });
+}
+
+}  // namespace siops::fb

@@ -1,0 +1,130 @@
+#pragma once
+// A thin RAII layer over the Firebird client's object interface: attachments, read-committed
+// transactions that wait on locks, prepared statements with named parameters, and results read
+// into in-memory rows. Text crosses this boundary once: Windows-1252 in the database connection,
+// UTF-8 everywhere else. Every failing call raises a Database AppError whose text is the engine's
+// message with its lines separated by single line feeds.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "shell/mem_table.h"
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IMaster;
+}  // namespace Firebird
+
+namespace siops::fb {
+
+struct Date {
+    int year = 0, month = 0, day = 0;
+    bool operator==(const Date&) const = default;
+};
+
+// A parameter value: NULL, integer, float, text (UTF-8) or date.
+using Param = std::variant<std::monostate, std::int64_t, double, std::string, Date>;
+
+struct ConnectParams {
+    std::string location;       // a plain path (embedded engine) or server + ":" + path
+    std::string user;
+    std::string password;
+    std::string role;
+    std::string clientLibrary;  // empty: the linked client library
+    int dialect = 3;
+};
+
+struct Column {
+    std::string name;  // the column's alias as the engine reports it
+    FieldType type = FieldType::Text;
+    int width = 0;
+};
+
+struct ResultSet {
+    std::vector<Column> columns;
+    std::vector<Row> rows;
+    int column(std::string_view name) const;  // -1 when absent (name without case)
+};
+
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void open(const ConnectParams& params);
+    void close() noexcept;
+    bool isOpen() const { return attachment_ != nullptr; }
+    Firebird::IAttachment* handle() const { return attachment_; }
+    Firebird::IMaster* master() const { return master_; }
+
+    // Creates a new database (page size 8192, SQL dialect 3, default character set WIN1252) and
+    // leaves this connection attached to it.
+    void create(const ConnectParams& params);
+
+private:
+    Firebird::IMaster* master_ = nullptr;
+    Firebird::IAttachment* attachment_ = nullptr;
+};
+
+// One transaction on one connection: read committed, record versions, waits on locks. It rolls back
+// in its destructor unless it was committed.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection, bool readOnly = false);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    void rollback();
+    bool active() const { return transaction_ != nullptr; }
+    Connection& connection() const { return connection_; }
+    Firebird::ITransaction* handle() const { return transaction_; }
+
+private:
+    Connection& connection_;
+    Firebird::ITransaction* transaction_ = nullptr;
+};
+
+// Parameters are written :NAME in the SQL text (outside quotes) or as ?; named ones are bound by
+// name (without case), positional ones in order.
+struct NamedParam {
+    std::string name;
+    Param value;
+};
+
+// Runs a query and reads every row. Integers and integral numerics read as Integer, scaled
+// numerics and floats as Float (double), dates as text dd/mm/yyyy, everything else as Text.
+ResultSet query(Transaction& tr, const std::string& sql, const std::vector<NamedParam>& params = {});
+// Runs a statement that returns no rows (DDL, insert, update).
+void execute(Transaction& tr, const std::string& sql, const std::vector<NamedParam>& params = {});
+
+// Runs a statement text as it stands, without parameters (DDL, procedure bodies with their own
+// :variables).
+void executeDdl(Transaction& tr, const std::string& sql);
+
+// A prepared statement for repeated execution with positional parameters (bulk inserts).
+class PreparedStatement {
+public:
+    PreparedStatement(Transaction& tr, const std::string& sql);
+    ~PreparedStatement();
+    PreparedStatement(const PreparedStatement&) = delete;
+    PreparedStatement& operator=(const PreparedStatement&) = delete;
+    void execute(const std::vector<Param>& params);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Turns ":NAME" placeholders outside string literals and quoted identifiers into "?"; returns the
+// rewritten text and the names in order ("" for a "?" already in the text).
+std::pair<std::string, std::vector<std::string>> rewriteNamedParameters(const std::string& sql);
+
+}  // namespace siops::fb

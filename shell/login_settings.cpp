@@ -1,0 +1,25 @@
+#include "shell/login_settings.h"
+
+#include <cstdlib>
+
+namespace siops {
+namespace {
+
+// The accounting system's defaults for this module's login.
+constexpr const char* kDefaultUser = "TQGQSDH5";
+constexpr const char* kDefaultPassword = "tmqz";
+constexpr const char* kDefaultRole = "RoleName";
+
+std::string setting(const char* variable, const char* defaultValue) {
+    const char* v = std::getenv(variable);
+    return v && *v ? std::string(v) : std::string(defaultValue);
+}
+
+}  // namespace
+
+DatabaseLogin databaseLogin() {
+    return {setting("SIOPS_DB_USER", kDefaultUser), setting("SIOPS_DB_PASSWORD", kDefaultPassword),
+            setting("SIOPS_DB_ROLE", kDefaultRole)};
+}
+
+}  // namespace siops

@@ -1,0 +1,19 @@
+#pragma once
+// The login with which the program attaches to the accounting databases. The values are settings:
+// the environment variables SIOPS_DB_USER, SIOPS_DB_PASSWORD and SIOPS_DB_ROLE, each defaulting to
+// the login the accounting system sets up for this module. The password is never printed, logged or
+// shown.
+
+#include <string>
+
+namespace siops {
+
+struct DatabaseLogin {
+    std::string user;
+    std::string password;
+    std::string role;
+};
+
+DatabaseLogin databaseLogin();
+
+}  // namespace siops
