@@ -59,7 +59,13 @@ public:
     Line& empty() { return item({}); }
     template <class Float>
     Line& value(int number, Float amount) {
-        return item("V" + std::to_string(number) + ":[>" + formatMoney(amount) + "<]");
+        out_ += 'V';
+        if (number >= 10) out_ += static_cast<char>('0' + number / 10);
+        out_ += static_cast<char>('0' + number % 10);
+        out_ += ":[>";
+        appendMoney(out_, amount);
+        out_ += "<];";
+        return *this;
     }
 
 private:
@@ -159,6 +165,7 @@ std::string collectorFileBytes(CollectorKind kind, const MemTable& staging, int 
                      [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
 
     std::string out;
+    out.reserve(staging.rowCount() * (kind == CollectorKind::Revenue ? 480 : 200));
     for (const std::size_t r : order) {
         rec.at(r);
         Line line(out);

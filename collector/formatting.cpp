@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "collector/messages.h"
@@ -155,7 +156,93 @@ double ARREDONDA(int decimals, double value) {
     return result;
 }
 
+// The money format into a fixed buffer: the 18 significant digits of the value, rounded at the
+// second decimal with halves away from zero, grouped. Same result as formatMoneyOf.
+template <class Float>
+void appendMoneyOf(std::string& out, Float value) {
+    if (!std::isfinite(value)) {
+        out += formatMoneyOf(value);
+        return;
+    }
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 17);
+    if (ec != std::errc()) {
+        out += formatMoneyOf(value);
+        return;
+    }
+    const char* p = buf;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    char digits[24];
+    int n = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') digits[n++] = *p;
+    int exponent = 0;
+    if (p < end) {
+        ++p;
+        if (p < end && *p == '+') ++p;
+        std::from_chars(p, end, exponent);
+    }
+    // value = 0.d1d2...dn x 10^pointPos
+    int pointPos = exponent + 1;
+    // Digits kept: those before the point and two after it.
+    int keep = pointPos + 2;
+    if (keep < 0) {
+        out += "0,00";
+        return;
+    }
+    // Below 0.1 the digits start after the point: write the zeros in front (pointPos >= -2 here).
+    if (pointPos < 0) {
+        const int shift = -pointPos;
+        std::memmove(digits + shift, digits, static_cast<size_t>(n));
+        for (int i = 0; i < shift; ++i) digits[i] = '0';
+        n += shift;
+        pointPos = 0;
+    }
+    // A number with more than 18 integer digits is rare enough to take the general road.
+    if (pointPos > 18) {
+        out += formatMoneyOf(value);
+        return;
+    }
+    keep = pointPos + 2;
+    char kept[24];  // at most 18 + 2 digits, plus a carry
+    int k = 0;
+    for (int i = 0; i < keep; ++i) kept[k++] = i < n ? digits[i] : '0';
+    if (keep < n && digits[keep] >= '5') {
+        int i = k - 1;
+        for (; i >= 0 && kept[i] == '9'; --i) kept[i] = '0';
+        if (i >= 0) {
+            ++kept[i];
+        } else {
+            std::memmove(kept + 1, kept, static_cast<size_t>(k));
+            kept[0] = '1';
+            ++k;
+            ++pointPos;
+        }
+    }
+    // kept holds the integer digits (k - 2 of them, possibly none) and two decimals.
+    const int integerDigits = k - 2;
+    int first = 0;
+    while (first < integerDigits && kept[first] == '0') ++first;
+    bool zero = true;
+    for (int i = 0; i < k; ++i) zero = zero && kept[i] == '0';
+    if (negative && !zero) out += '-';
+    if (first == integerDigits) {
+        out += '0';
+    } else {
+        for (int i = first; i < integerDigits; ++i) {
+            if (i > first && (integerDigits - i) % 3 == 0) out += '.';
+            out += kept[i];
+        }
+    }
+    out += ',';
+    out += k >= 2 ? kept[k - 2] : '0';
+    out += k >= 1 ? kept[k - 1] : '0';
+}
+
 std::string formatMoney(double value) { return formatMoneyOf(value); }
 std::string formatMoney(long double value) { return formatMoneyOf(value); }
+void appendMoney(std::string& out, double value) { appendMoneyOf(out, value); }
+void appendMoney(std::string& out, long double value) { appendMoneyOf(out, value); }
 
 }  // namespace siops

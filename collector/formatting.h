@@ -29,5 +29,8 @@ std::string formatMoney(double value);
 // The same for an extended-precision value (the 20 % items, computed as value * 20 / 100 in long
 // double, are formatted from the extended result).
 std::string formatMoney(long double value);
+// The same, appended to out without building a text of its own (the collector files' hot path).
+void appendMoney(std::string& out, double value);
+void appendMoney(std::string& out, long double value);
 
 }  // namespace siops

@@ -1,5 +1,9 @@
 #include "shell/data_module.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
 #include "shell/config.h"
 #include "shell/encoding.h"
 #include "shell/errors.h"
@@ -10,6 +14,7 @@ namespace siops {
 void DbConnection::open() {
     if (connection_.isOpen()) return;
     const fb::ConnectParams params = beforeConnect_();
+    location_ = params.location;
     connection_.open(params);
 }
 
@@ -54,11 +59,51 @@ Value convert(const Value& v, FieldType type) {
 
 }  // namespace
 
+namespace {
+
+std::string literal(const fb::Param& p) {
+    if (const auto* i = std::get_if<std::int64_t>(&p)) return std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&p)) return asText(*d);
+    if (const auto* date = std::get_if<fb::Date>(&p)) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "DATE '%04d-%02d-%02d'", date->year, date->month, date->day);
+        return buf;
+    }
+    if (const auto* s = std::get_if<std::string>(&p)) {
+        std::string out = "'";
+        for (char c : *s) out += c == '\'' ? std::string("''") : std::string(1, c);
+        return out + "'";
+    }
+    return "NULL";
+}
+
+void trace(const std::string& location, const std::string& sql, const std::map<std::string, fb::Param>& params) {
+    const char* file = std::getenv("SIOPS_SQL_TRACE");
+    if (!file || !*file) return;
+    auto [text, names] = fb::rewriteNamedParameters(sql);
+    std::string out;
+    size_t n = 0;
+    for (char c : text) {
+        if (c == '?' && n < names.size()) {
+            const auto it = params.find(upperAscii(names[n++]));
+            out += it == params.end() ? "NULL" : literal(it->second);
+        } else {
+            out += c;
+        }
+    }
+    std::ofstream f(file, std::ios::app | std::ios::binary);
+    f << "-- DATABASE " << location << "\n" << out << ";\n";
+}
+
+}  // namespace
+
 void QuerySlot::open() {
     close();
     std::vector<fb::NamedParam> params;
     for (const auto& [name, value] : params_) params.push_back({name, value});
-    fb::Transaction tr(connection_.connection(), true);
+    fb::Connection& connection = connection_.connection();
+    trace(connection_.location(), sql_, params_);
+    fb::Transaction tr(connection, true);
     fb::ResultSet result = fb::query(tr, sql_, params);
     tr.commit();
 

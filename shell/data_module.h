@@ -29,9 +29,11 @@ public:
     bool connected() const { return connection_.isOpen(); }
     // The open connection (opening it first when it is closed).
     fb::Connection& connection();
+    const std::string& location() const { return location_; }  // of the last attempt to open
 
 private:
     std::string name_;
+    std::string location_;
     BeforeConnect beforeConnect_;
     fb::Connection connection_;
 };
@@ -51,7 +53,10 @@ public:
     const std::map<std::string, fb::Param>& params() const { return params_; }
     void setDates(const fb::Date& first, const fb::Date& last);  // DATAINI and DATAFIM
 
-    void open();   // runs the loaded SQL again (also when it is open)
+    // Runs the loaded SQL again (also when it is open). With the environment variable
+    // SIOPS_SQL_TRACE naming a file, the statement is appended to it with its parameters written
+    // as literals, under a line naming the database (for measuring the database's own time).
+    void open();
     void close();  // keeps the SQL text and the parameters
     bool active() const { return active_; }
     MemTable& table() { return table_; }

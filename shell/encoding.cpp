@@ -85,6 +85,14 @@ std::string utf8ToWin1252(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
+        // Runs of plain ASCII, the bulk of every file, are copied as they stand.
+        size_t ascii = i;
+        while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+        if (ascii > i) {
+            out.append(text.data() + i, ascii - i);
+            i = ascii;
+            continue;
+        }
         char32_t cp;
         const size_t len = decodeUtf8(text, i, cp);
         if (len == 0) {  // not UTF-8: keep the byte as it is

@@ -4,6 +4,8 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -56,8 +58,25 @@ private:
     ThrowStatusWrapper wrapper_;
 };
 
+std::atomic<long long> nanosecondsInDatabase{0};
+
+// Adds the time of one group of calls to the process's total.
+class DatabaseTimer {
+public:
+    DatabaseTimer() : start_(std::chrono::steady_clock::now()) {}
+    ~DatabaseTimer() {
+        nanosecondsInDatabase += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now() - start_)
+                                     .count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
 template <typename F>
 auto guarded(F&& f) -> decltype(f()) {
+    DatabaseTimer timer;
     try {
         return f();
     } catch (const FbException& e) {
@@ -306,6 +325,8 @@ std::vector<Param> orderParams(const std::vector<std::string>& names, const std:
 }
 
 }  // namespace
+
+double secondsInDatabase() { return static_cast<double>(nanosecondsInDatabase.load()) / 1e9; }
 
 int ResultSet::column(std::string_view name) const {
     for (size_t i = 0; i < columns.size(); ++i)

@@ -123,6 +123,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Wall time this process has spent in calls of the database client (attach, transactions,
+// statements, fetching), for measuring what the program adds to the database's own work.
+double secondsInDatabase();
+
 // Turns ":NAME" placeholders outside string literals and quoted identifiers into "?"; returns the
 // rewritten text and the names in order ("" for a "?" already in the text).
 std::pair<std::string, std::vector<std::string>> rewriteNamedParameters(const std::string& sql);

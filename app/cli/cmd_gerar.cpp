@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <iomanip>
 #include <optional>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include "bimonthly/messages.h"
 #include "shell/encoding.h"
 #include "shell/errors.h"
+#include "shell/firebird.h"
 
 namespace siops::cli {
 namespace {
@@ -159,6 +161,10 @@ int cmdGerar(Context& ctx) {
         GenerationRun run(dm, ui, events);
         const RunOutcome outcome = run.run(in);
         for (const auto& f : run.filesWritten()) ctx.out << "Arquivo gravado: " << f << "\n";
+        // For measurements: how much of the run the database client took.
+        if (const char* timing = std::getenv("SIOPS_TIMING"); timing && *timing == '1')
+            ctx.err << "tempo na base de dados: " << std::fixed << std::setprecision(3) << fb::secondsInDatabase()
+                    << " s\n";
         switch (outcome) {
             case RunOutcome::Success:
                 return kOk;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iomanip>
+
 #include "collector/formatting.h"
 #include "shell/errors.h"
 
@@ -104,6 +107,37 @@ TEST(Formatting, UltimoDiaMes) {
         EXPECT_EQ(ULTIMO_DIA_MES(c.month, c.year), c.expected) << c.month << "/" << c.year;
     EXPECT_THROW(ULTIMO_DIA_MES(13, 2016), AppError);
     EXPECT_THROW(ULTIMO_DIA_MES(0, 2016), AppError);
+}
+
+}  // namespace
+}  // namespace siops
+
+namespace siops {
+namespace {
+
+// The collector files format through appendMoney; it must agree with formatMoney everywhere.
+TEST(AppendMoney, AgreesWithFormatMoney) {
+    std::vector<double> values = {0.0, -0.0, 0.125, -0.125, 0.005, -0.005, 0.0049999, 1234567.891, -1234.5,
+                                  999.995, 999999.995, 1e15 + 0.5, 123456789012345678.0, 9.995e17, 1e-300,
+                                  -1e-300, 5e-3, 4.99e-3, 1e18, 1e19, 1e300, -1e300};
+    std::uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 200000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        const double magnitude = std::pow(10.0, static_cast<double>(x % 16)) / 1000.0;
+        double v = static_cast<double>(x % 1000000007) / 1000000007.0 * magnitude;
+        if (x & 1) v = -v;
+        if (x & 2) v = std::round(v * 1000) / 1000;  // halves at the third decimal now and then
+        values.push_back(v);
+    }
+    for (double v : values) {
+        std::string out = "x";
+        appendMoney(out, v);
+        ASSERT_EQ(out, "x" + formatMoney(v)) << std::setprecision(20) << v;
+        const long double extended = static_cast<long double>(v) * 20 / 100;
+        std::string ext;
+        appendMoney(ext, extended);
+        ASSERT_EQ(ext, formatMoney(extended)) << std::setprecision(20) << v;
+    }
 }
 
 }  // namespace
