@@ -51,8 +51,12 @@ class Line {
 public:
     explicit Line(std::string& out) : out_(out) {}
     void end() { out_ += "\r\n"; }
+    // A text item, converted to Windows-1252 here: the file is built in its own bytes.
     Line& item(std::string_view text) {
-        out_ += text;
+        if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            out_ += text;
+        else
+            out_ += utf8ToWin1252(text);
         out_ += ';';
         return *this;
     }
@@ -191,7 +195,7 @@ std::string collectorFileBytes(CollectorKind kind, const MemTable& staging, int 
         expenseFixedLine(out, "8.8.88.88.88.88.05", "#L317", bimester);
         expenseFixedLine(out, "8.8.88.88.88.88.06", "#L318", bimester);
     }
-    return utf8ToWin1252(out);
+    return out;
 }
 
 bool writeCollectorFile(CollectorKind kind, const MemTable& staging, int bimester, const std::string& path) {

@@ -121,12 +121,35 @@ std::string SO_NUMEROS(std::string_view text) {
     return out;
 }
 
+namespace {
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+}  // namespace
+
 std::string ZEROS_ESQUERDA(std::string_view text, int width) {
+    if (isAscii(text)) {
+        const long missing = static_cast<long>(width) - static_cast<long>(text.size());
+        std::string out;
+        if (missing > 0) out.assign(static_cast<size_t>(missing), '0');
+        out += text;
+        return out;
+    }
     const long missing = static_cast<long>(width) - static_cast<long>(characters(text).size());
     return missing > 0 ? std::string(missing, '0') + std::string(text) : std::string(text);
 }
 
 std::string FORMATA_CODIGO_SIOPS(std::string_view code) {
+    if (isAscii(code)) {  // one character a byte
+        std::string out;
+        out.reserve(15);
+        const auto group = [&](size_t from, size_t count) {
+            if (from < code.size()) out.append(code.substr(from, count));
+        };
+        group(0, 1), out += '.', group(1, 1), out += '.', group(2, 2), out += '.', group(4, 2), out += '.';
+        group(6, 2), out += '.', group(8, 2);
+        return out;
+    }
     const std::vector<std::string_view> chars = characters(code);
     auto group = [&](std::size_t from, std::size_t count) {
         std::string g;
