@@ -101,11 +101,21 @@ void QuerySlot::open() {
     close();
     std::vector<fb::NamedParam> params;
     for (const auto& [name, value] : params_) params.push_back({name, value});
-    fb::Connection& connection = connection_.connection();
-    trace(connection_.location(), sql_, params_);
-    fb::Transaction tr(connection, true);
-    fb::ResultSet result = fb::query(tr, sql_, params);
-    tr.commit();
+    fb::ResultSet result;
+    try {
+        fb::Connection& connection = connection_.connection();
+        trace(connection_.location(), sql_, params_);
+        fb::Transaction tr(connection, true);
+        result = fb::query(tr, sql_, params);
+        tr.commit();
+    } catch (const AppError& e) {
+        // A connection that cannot be made or is lost reaches the caller as the dataset's error, as
+        // the in-memory tables report it; the translation then asks for the connection to be
+        // opened again. Every other engine error keeps its kind (and its structure message).
+        if (e.kind() == ErrorKind::Database && upperAscii(e.text()).find("UNABLE TO COMPLETE") != std::string::npos)
+            throw datasetError(e.text());
+        throw;
+    }
 
     if (declared_.empty()) {
         std::vector<FieldDef> fields;

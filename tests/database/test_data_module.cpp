@@ -164,13 +164,11 @@ TEST(DataModuleServer, AClosedPortGivesTheConnectionMessageAndAReconnect) {
         FAIL();
     } catch (const AppError& e) {
         EXPECT_NE(e.text().find("Unable to complete network request"), std::string::npos) << e.text();
-        // Through the dataset layer the same text asks for the connection message and a reconnect.
-        const UserMessage m = translateError(ErrorKind::Dataset, e.text());
-        EXPECT_EQ(m.text.rfind("FALHA DE CONEXÃO. TENTE NOVAMENTE!!", 0), 0u);
+        // The connection message, then a reconnect of the current year's connection.
+        const UserMessage m = translateException(e);
+        EXPECT_EQ(m.text.rfind("FALHA DE CONEXÃO. TENTE NOVAMENTE!!Unable to complete network request", 0), 0u)
+            << m.text;
         EXPECT_TRUE(m.reconnect);
-        const UserMessage direct = translateException(e);
-        EXPECT_TRUE(direct.show);
-        EXPECT_NE(direct.text.find("Unable to complete network request"), std::string::npos);
     }
     unsetenv("NUVA_CONFIG_DIR");
 }
