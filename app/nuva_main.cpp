@@ -1,12 +1,173 @@
 // Entry point of the desktop program `siops-nuva`.
+//
+//   siops-nuva [--config-dir DIR] [USER]
+//
+// The accounting system's main module starts it with the name of its logged-in user as the first
+// argument left after the options. --config-dir DIR (or --config-dir=DIR, or the environment variable
+// NUVA_CONFIG_DIR) names the folder of NUVA.INI; without it the program's own folder is used. Qt's
+// own options (-platform offscreen, ...) are accepted too.
 #include <QApplication>
-#include <QMainWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <pthread.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+#endif
+
+#include "relationship/ui/relationship_editor.h"
+#include "shell/config.h"
+#include "shell/data_module.h"
+#include "shell/ui/action_guard.h"
+#include "shell/ui/dialog_service.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/messages.h"
+#include "shell/ui/pictures.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Uso: siops-nuva [--config-dir PASTA] [USUÁRIO]\n"
+    "\n"
+    "  --config-dir PASTA  pasta onde está o NUVA.INI (padrão: a pasta do programa,\n"
+    "                      ou a variável de ambiente NUVA_CONFIG_DIR)\n"
+    "  USUÁRIO             nome do usuário do módulo principal, mostrado na barra de status\n";
+
+// The application-wide handler: an exception that escapes an event handler in spite of the guards
+// is shown through the guard instead of ending the program. Installed when the configuration
+// directory is first resolved.
+class NuvaApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    siops::ActionGuard* handler = nullptr;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            if (!handler) throw;
+            handler->show(std::current_exception());
+            return false;
+        }
+    }
+};
+
+// When the display goes away the platform ends the process with exit(), without unwinding the stack:
+// the embedded database engine must find its attachments closed by then, or its own exit handler
+// waits for them forever.
+siops::Tdm* openDataModule = nullptr;
+void closeDataModuleAtExit() {
+    if (!openDataModule) return;
+    openDataModule->Conexao.close();
+    openDataModule->ConexaoSeg.close();
+}
+
+#ifdef Q_OS_UNIX
+// SIGTERM and SIGINT end the event loop, so that the program closes its windows and connections as
+// on "Sair". They are blocked in every thread (the mask is inherited, so this happens before any
+// thread is started) and taken by one thread that waits for them: delivered to a thread of the
+// embedded database engine they would interrupt it and leave its shutdown waiting forever.
+std::atomic<QCoreApplication*> runningApplication{nullptr};
+std::atomic<bool> terminationSignalled{false};
+
+void quitOnTerminationSignals() {
+    static sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    if (pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) != 0) return;
+    std::thread([] {
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&stopSignals, &signal) != 0) continue;
+            terminationSignalled = true;
+            // exit(), not quit(): it also ends the loop of a message box shown during start-up.
+            if (QCoreApplication* app = runningApplication.load())
+                QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            else
+                std::_Exit(128 + signal);  // before the program is up or after it is gone
+        }
+    }).detach();
+}
+#endif
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Ruziziz ar Uvoduriv - SIOPS"));
-    QMainWindow window;
-    window.setWindowTitle(QApplication::applicationName());
-    window.show();
-    return app.exec();
+    // The program's own options go before Qt reads the rest.
+    std::vector<char*> args{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--config-dir") {
+            if (i + 1 >= argc) {
+                std::fputs("A opção --config-dir precisa de uma pasta.\n\n", stderr);
+                std::fputs(kUsage, stderr);
+                return 2;
+            }
+            qputenv("NUVA_CONFIG_DIR", argv[++i]);
+        } else if (a.rfind("--config-dir=", 0) == 0) {
+            qputenv("NUVA_CONFIG_DIR", QByteArray(argv[i] + std::strlen("--config-dir=")));
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+
+#ifdef Q_OS_UNIX
+    quitOnTerminationSignals();
+#endif
+    NuvaApplication app(count, args.data());
+#ifdef Q_OS_UNIX
+    runningApplication = &app;
+    struct Gone {
+        ~Gone() { runningApplication = nullptr; }
+    } gone;
+#endif
+    QApplication::setApplicationName(QString::fromUtf8(siops::uitext::kApplicationTitle));
+    QApplication::setOrganizationName(QStringLiteral("Varentis"));
+    QApplication::setWindowIcon(siops::pictureIcon(QStringLiteral("siops-nuva")));
+    const QString user = QApplication::arguments().value(1);
+
+    siops::QtDialogService dialogs;
+    siops::Tdm dm(dialogs);
+    siops::ActionGuard guard(dialogs, [&dm] {
+        dm.Conexao.close();
+        dm.Conexao.open();
+    });
+    siops::setExceptionHandlerInstaller([&app, &guard] { app.handler = &guard; });
+
+    // The data module first; an error while it is created is shown and start-up goes on, unless the
+    // current year's database was not found: then the program ends after its messages.
+    guard.run([&dm] { dm.initialize(); });
+    openDataModule = &dm;
+    std::atexit(closeDataModuleAtExit);  // after the engine has registered its own handler
+    struct Forget {
+        ~Forget() { openDataModule = nullptr; }
+    } forget;
+    if (dialogs.terminationRequested()) return 1;
+
+    siops::TfrmPrincipalSIOPS2016 window(dm, dialogs, guard, user);
+    dialogs.setOwner(&window);
+    // The two menu items of "Relacionamento das Tabelas" open the relationship editor.
+    QObject::connect(
+        &window, &siops::TfrmPrincipalSIOPS2016::relationshipEditorRequested, &window,
+        [&](bool revenue) { siops::openRelationshipEditor(dm, dialogs, guard, revenue, &window); });
+    window.showMaximized();
+#ifdef Q_OS_UNIX
+    if (terminationSignalled) return 1;  // asked to end while starting up
+#endif
+    const int result = app.exec();
+    siops::setExceptionHandlerInstaller({});
+    return dialogs.terminationRequested() ? 1 : result;
 }

@@ -16,6 +16,8 @@ const std::vector<Command>& commands() {
         {"caminho", "mostra os diretórios e bases de dados que os códigos dão (ex.: B BS D TD)", cmdCaminho},
         {"gerar", "gera os arquivos do coletor do SIOPS de um bimestre (receita, despesa, subfunção)", cmdGerar},
         {"demo", "cria uma instalação de demonstração com bases de dados e tabelas do SIOPS", cmdDemo},
+        {"relacionamento", "relaciona contas aos códigos do SIOPS: automatico, exportar, importar",
+         cmdRelacionamento},
     };
     return list;
 }

@@ -34,5 +34,6 @@ void printError(std::ostream& err, const std::exception& e);
 int cmdCaminho(Context& ctx);
 int cmdDemo(Context& ctx);
 int cmdGerar(Context& ctx);
+int cmdRelacionamento(Context& ctx);
 
 }  // namespace siops::cli

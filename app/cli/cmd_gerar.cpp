@@ -8,6 +8,10 @@
 #include "app/cli/terminal_ui.h"
 #include "bimonthly/generation_run.h"
 #include "bimonthly/messages.h"
+#include "bimonthly/report.h"
+#ifdef SIOPS_REPORT_OUTPUT
+#include "bimonthly/ui/report/report_output.h"
+#endif
 #include "shell/encoding.h"
 #include "shell/errors.h"
 #include "shell/firebird.h"
@@ -32,6 +36,9 @@ constexpr const char* kGerarHelp =
     "  --saida PASTA     pasta onde os arquivos são salvos\n"
     "  --sem-receitas    não gera o arquivo de receitas\n"
     "  --sem-despesas    não gera os arquivos de despesas e de despesas por subfunção\n"
+    "  --relatorio ARQUIVO.pdf\n"
+    "                    grava também o relatório dos valores gerados em PDF (gera todos os arquivos;\n"
+    "                    não precisa de tela)\n"
     "\n"
     "Saída: 0 arquivos gerados; 1 a geração foi recusada (o motivo é mostrado); 2 uso incorreto;\n"
     "3 outro erro.\n";
@@ -70,6 +77,23 @@ public:
     void totalProgress(int, int) override {}
     void clearStatus() override {}
     void runFinished() override { clearProgress(); }
+    void printReport(const GenerationRun& run) override {
+        if (reportPath_.empty()) return;
+#ifdef SIOPS_REPORT_OUTPUT
+        std::string subtitle = "Exercício " + run.ano();
+        if (bimester_ >= 0 && bimester_ < 6) subtitle += std::string(" - ") + msg::kBimesters[bimester_];
+        writeReportPdfWithoutDisplay(
+            buildBimonthlyReport(run.cdsGERAR_REC, run.cdsGERAR_DES, run.cdsGERAR_DES_SUB, subtitle),
+            reportPath_);
+        out_ << "Relatório gravado: " << reportPath_ << "\n";
+#else
+        (void)run;
+#endif
+    }
+    void setReport(std::string path, int bimester) {
+        reportPath_ = std::move(path);
+        bimester_ = bimester;
+    }
 
 private:
     void clearProgress() {
@@ -83,13 +107,15 @@ private:
     std::string caption_;
     int lastPercent_ = -1;
     bool shown_ = false;
+    std::string reportPath_;
+    int bimester_ = -1;
 };
 
 }  // namespace
 
 int cmdGerar(Context& ctx) {
     std::optional<int> bimester;
-    std::optional<std::string> entity, municipality, version, folder;
+    std::optional<std::string> entity, municipality, version, folder, report;
     bool revenue = true, expense = true;
     const auto& a = ctx.args;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -122,6 +148,12 @@ int cmdGerar(Context& ctx) {
             if (!(version = needValue("--versao"))) return kUsage;
         } else if (a[i] == "--saida") {
             if (!(folder = needValue("--saida"))) return kUsage;
+        } else if (a[i] == "--relatorio") {
+            if (!(report = needValue("--relatorio"))) return kUsage;
+#ifndef SIOPS_REPORT_OUTPUT
+            ctx.err << "Esta versão do programa foi compilada sem o relatório.\n";
+            return kUsage;
+#endif
         } else if (a[i] == "--sem-receitas") {
             revenue = false;
         } else if (a[i] == "--sem-despesas") {
@@ -130,6 +162,13 @@ int cmdGerar(Context& ctx) {
             ctx.err << "Opção desconhecida: " << a[i] << "\n\n" << kGerarHelp;
             return kUsage;
         }
+    }
+
+    // A run that prints generates every file, as the window's "Imprimir Relatórios" has it.
+    if (report && (!revenue || !expense)) {
+        ctx.err << "A opção --relatorio gera todos os arquivos: não use --sem-receitas nem --sem-despesas "
+                   "com ela.\n";
+        return kUsage;
     }
 
     TerminalUserInterface ui(ctx.err);
@@ -156,8 +195,10 @@ int cmdGerar(Context& ctx) {
         in.version = version.value_or(saved.version);
         in.revenue = revenue;
         in.expense = expense;
+        in.print = report.has_value();
 
         TerminalEvents events(ctx.out, ctx.outIsTerminal);
+        if (report) events.setReport(*report, in.bimesterPosition);
         GenerationRun run(dm, ui, events);
         const RunOutcome outcome = run.run(in);
         for (const auto& f : run.filesWritten()) ctx.out << "Arquivo gravado: " << f << "\n";

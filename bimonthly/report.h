@@ -1,0 +1,58 @@
+#pragma once
+// The bimonthly report as plain data: three sections (revenue, expense, expense by sub-function),
+// each listing every record of one staging dataset in the dataset's order, with the code and the
+// first five values formatted for display ("#,0.00;-#,0.00": "." grouping, "," decimals). The
+// desktop program draws it (preview, print, PDF), turns it into a spreadsheet, and the command line
+// writes its PDF; none of them decides what goes into it.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/mem_table.h"
+
+namespace siops {
+
+struct ReportCell {
+    std::string text;              // as displayed; empty for a value that was never assigned
+    std::optional<double> number;  // the value itself, for a spreadsheet; none for text cells
+};
+
+struct ReportSection {
+    std::string title;
+    std::vector<std::string> headings;  // left to right; the first column is the code
+    std::vector<std::vector<ReportCell>> rows;
+};
+
+struct BimonthlyReport {
+    std::string title;     // document title (PDF and spreadsheet properties)
+    std::string subtitle;  // a line under the page header: entity, year, bimester; may be empty
+    std::vector<ReportSection> sections;
+    bool empty() const;  // no section holds a row
+};
+
+// The report of the three staging datasets. A dataset that was never created (no fields) gives a
+// section without rows.
+BimonthlyReport buildBimonthlyReport(const MemTable& cdsGERAR_REC, const MemTable& cdsGERAR_DES,
+                                     const MemTable& cdsGERAR_DES_SUB, const std::string& subtitle = {});
+
+// One value as the report shows it: "#,0.00;-#,0.00"; NULL shows nothing.
+std::string formatReportValue(const Value& value);
+
+// The texts of the report, byte for byte.
+namespace msg {
+inline constexpr const char* kReportTitle = "SIOPS - Relatório Bimestral";
+inline constexpr const char* kRevenueSection = "RECEITA ";
+inline constexpr const char* kExpenseSection = "DESPESA";
+inline constexpr const char* kSubFunctionSection = "DESPESA POR SUBFUNÇÃO";
+inline constexpr const char* kCodeCatecHeading = "CÓDIGO - CATEC";
+inline constexpr const char* kCodeHeading = "CÓDIGO";
+inline constexpr const char* kValueHeadings[5] = {"ORC. INICIAL", "ORC. ATUAL", "REALIZADO", "DEDUÇÕES",
+                                                  "FUNDEB"};
+inline constexpr const char* kReportAuthor = "Varentis Sociedade Civil Ltda. - Software";
+inline constexpr const char* kReportApplication = "NUVA 8.0";
+inline constexpr const char* kReportCannotWrite =
+    "Não foi possível gravar o relatório em ";  // + path + ": " + reason
+}  // namespace msg
+
+}  // namespace siops

@@ -1,0 +1,544 @@
+#include "bimonthly/ui/generation_window.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <atomic>
+
+#include "bimonthly/messages.h"
+#include "bimonthly/ui/messages.h"
+#include "bimonthly/ui/report_preview.h"
+#include "collector/ui/status_list.h"
+#include "shell/encoding.h"
+#include "shell/ui/action_guard.h"
+#include "shell/ui/dialog_service.h"
+#include "shell/ui/entity_search.h"
+#include "shell/ui/help_window.h"
+#include "shell/ui/pictures.h"
+
+namespace siops {
+namespace {
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// The title band: "SIOPS - BIMESTRAL" on the program's teal, "SIOPS" and the version at its right.
+class TitleBand : public QWidget {
+public:
+    explicit TitleBand(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("pTitulo"));
+        setFixedHeight(52);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient g(0, 0, width(), 0);
+        g.setColorAt(0, QColor(0x0b, 0x5e, 0x5a));
+        g.setColorAt(1, QColor(0x13, 0x8a, 0x7f));
+        p.fillRect(rect(), g);
+        p.fillRect(QRect(0, height() - 3, width(), 3), QColor(0xf2, 0xb7, 0x05));
+        const QPixmap icon = picture(QStringLiteral("generate"), QSize(34, 34));
+        p.drawPixmap(12, (height() - 3 - 34) / 2, icon);
+        QFont f = font();
+        f.setPointSize(17);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRect(56, 0, width() - 200, height() - 3), Qt::AlignVCenter | Qt::AlignLeft,
+                   u(uitext::kGenerationTitle));
+        QFont small = font();
+        small.setPointSize(9);
+        small.setBold(true);
+        p.setFont(small);
+        p.setPen(QColor(0xe6, 0xf4, 0xf1));
+        const QRect right(width() - 180, 6, 168, height() - 15);
+        p.drawText(right, Qt::AlignRight | Qt::AlignTop, u(uitext::kTitleRightTop));
+        small.setBold(false);
+        p.setFont(small);
+        p.drawText(right, Qt::AlignRight | Qt::AlignBottom, u(uitext::kTitleRightBottom));
+    }
+};
+
+QGroupBox* group(const char* title, QWidget* parent) {
+    auto* box = new QGroupBox(u(title), parent);
+    QFont f = box->font();
+    f.setBold(true);
+    box->setFont(f);
+    return box;
+}
+
+// Children of a bold group box keep the normal weight.
+void normalWeight(QWidget* w) {
+    QFont f = w->font();
+    f.setBold(false);
+    w->setFont(f);
+}
+
+QToolButton* pictureButton(const char* name, const char* picture, const char* hint, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(pictureIcon(QString::fromLatin1(picture)));
+    b->setIconSize(QSize(20, 20));
+    b->setFixedSize(30, 28);
+    b->setToolTip(u(hint));
+    b->setAutoRaise(false);
+    return b;
+}
+
+}  // namespace
+
+// The run's events, raised on the worker thread, carried to the window's thread.
+class TfrmGerarBimestral::Events : public GenerationEvents {
+public:
+    explicit Events(TfrmGerarBimestral* window) : w_(window) {}
+
+    void setInput(const GenerationInput& input) { input_ = input; }
+
+    void ESCREVE_ESTATUS(const std::string& caption, const std::string& state, int count,
+                         int errors) override {
+        post([=, w = w_] { w->ESCREVE_ESTATUS(caption, state, count, errors); });
+    }
+    void passCaption(const std::string& caption) override {
+        post([caption, w = w_] { w->lblStatus->setText(q(caption)); });
+    }
+    void partProgress(int position, int maximum) override {
+        // One update per percent is all a bar showing a percentage can show.
+        const int percent = maximum > 0 ? static_cast<int>(100LL * position / maximum) : 0;
+        const int key = percent * 1000003 + maximum;
+        if (position != 0 && position != maximum && key == lastPart_.load()) return;
+        lastPart_ = key;
+        post([=, w = w_] {
+            w->GParte->setMaximum(std::max(maximum, 1));
+            w->GParte->setValue(position);
+        });
+    }
+    void totalProgress(int position, int maximum) override {
+        post([=, w = w_] {
+            w->GTodos->setMaximum(std::max(maximum, 1));
+            w->GTodos->setValue(std::min(position, std::max(maximum, 1)));
+        });
+    }
+    void clearStatus() override {
+        post([w = w_] { w->lstStatus->clearRows(); });
+    }
+    void focus(InputField field) override {
+        post([=, w = w_] { w->focusField(field); });
+    }
+    void runFinished() override {
+        post([w = w_] {
+            w->GParte->setValue(0);
+            w->GTodos->setValue(0);
+            w->lblStatus->clear();
+        });
+    }
+    void printReport(const GenerationRun& run) override {
+        std::string subtitle = uitext::kReportYear + run.ano();
+        if (input_.bimesterPosition >= 0 && input_.bimesterPosition < 6)
+            subtitle += std::string(" - ") + msg::kBimesters[input_.bimesterPosition];
+        subtitle += " - ";
+        if (trimBlanks(input_.entity).empty())
+            subtitle += uitext::kReportConsolidated;
+        else
+            subtitle += uitext::kReportEntity + trimBlanks(input_.entity) +
+                        (input_.entityName.empty() ? "" : " - " + input_.entityName);
+        const BimonthlyReport report =
+            buildBimonthlyReport(run.cdsGERAR_REC, run.cdsGERAR_DES, run.cdsGERAR_DES_SUB, subtitle);
+        if (QThread::currentThread() == w_->thread()) {
+            w_->printReport(report);
+            return;
+        }
+        // The worker waits while the preview is open, as the run waits for its report.
+        QMetaObject::invokeMethod(
+            w_, [&] { w_->printReport(report); }, Qt::BlockingQueuedConnection);
+    }
+
+private:
+    void post(std::function<void()> call) {
+        if (QThread::currentThread() == w_->thread())
+            call();
+        else
+            QMetaObject::invokeMethod(w_, std::move(call), Qt::QueuedConnection);
+    }
+    TfrmGerarBimestral* w_;
+    GenerationInput input_;
+    std::atomic<int> lastPart_{-1};
+};
+
+TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGuard& guard, QWidget* parent)
+    : QWidget(parent), dm_(dm), dialogs_(dialogs), guard_(guard), events_(std::make_unique<Events>(this)) {
+    generation_ = std::make_unique<GenerationRun>(dm_, dialogs_, *events_);
+    setObjectName(QStringLiteral("frmGerarBimestral"));
+    setWindowTitle(u(uitext::kGenerationTitle));
+    setWindowIcon(pictureIcon(QStringLiteral("generate")));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    pTitulo = new TitleBand(this);
+
+    // Bimester.
+    auto* gBimester = group(uitext::kGroupBimester, this);
+    cboReferencia = new QComboBox(gBimester);
+    cboReferencia->setObjectName(QStringLiteral("cboReferencia"));
+    for (const char* item : msg::kBimesters) cboReferencia->addItem(u(item));
+    cboReferencia->setPlaceholderText(u(msg::kChooseMonth));
+    cboReferencia->setCurrentIndex(-1);
+    cboReferencia->setMaxVisibleItems(12);
+    cboReferencia->setMinimumWidth(260);
+    cboReferencia->installEventFilter(this);
+    normalWeight(cboReferencia);
+    auto* lBimester = new QHBoxLayout(gBimester);
+    lBimester->addWidget(cboReferencia, 1);
+
+    // Output folder.
+    auto* gFolder = group(uitext::kGroupFolder, this);
+    edCaminho = new QLineEdit(gFolder);
+    edCaminho->setObjectName(QStringLiteral("edCaminho"));
+    normalWeight(edCaminho);
+    btnAbrir = pictureButton("btnAbrir", "folder", uitext::kFolderHint, gFolder);
+    auto* lFolder = new QHBoxLayout(gFolder);
+    lFolder->addWidget(edCaminho, 1);
+    lFolder->addWidget(btnAbrir);
+
+    // Entity.
+    auto* gEntity = group(uitext::kGroupEntity, this);
+    edEmpresa = new QLineEdit(gEntity);
+    edEmpresa->setObjectName(QStringLiteral("edEmpresa"));
+    edEmpresa->setFixedWidth(70);
+    edEmpresa->installEventFilter(this);
+    normalWeight(edEmpresa);
+    btnEntidade = pictureButton("btnEntidade", "search", uitext::kEntityHint, gEntity);
+    lblNome = new QLabel(u(uitext::kDesignTimeDots), gEntity);
+    lblNome->setObjectName(QStringLiteral("lblNome"));
+    lblNome->setMinimumWidth(200);
+    normalWeight(lblNome);
+    auto* lEntity = new QHBoxLayout(gEntity);
+    lEntity->addWidget(edEmpresa);
+    lEntity->addWidget(btnEntidade);
+    lEntity->addSpacing(6);
+    lEntity->addWidget(lblNome, 1);
+
+    // Municipality code and collector version.
+    auto* gIbge = group(uitext::kGroupMunicipality, this);
+    edIBGE = new QLineEdit(gIbge);
+    edIBGE->setObjectName(QStringLiteral("edIBGE"));
+    normalWeight(edIBGE);
+    auto* lIbge = new QHBoxLayout(gIbge);
+    lIbge->addWidget(edIBGE);
+    auto* gVersion = group(uitext::kGroupVersion, this);
+    edVersao = new QLineEdit(gVersion);
+    edVersao->setObjectName(QStringLiteral("edVersao"));
+    normalWeight(edVersao);
+    BitHelp = pictureButton("BitHelp", "help", uitext::kHelpHint, gVersion);
+    auto* lVersion = new QHBoxLayout(gVersion);
+    lVersion->addWidget(edVersao, 1);
+    lVersion->addWidget(BitHelp);
+
+    // Kinds and report.
+    chReceitas = new QCheckBox(u(uitext::kExportRevenue), this);
+    chReceitas->setObjectName(QStringLiteral("chReceitas"));
+    chReceitas->setChecked(true);
+    chDespesas = new QCheckBox(u(uitext::kExportExpense), this);
+    chDespesas->setObjectName(QStringLiteral("chDespesas"));
+    chDespesas->setChecked(true);
+    CheckRel = new QCheckBox(u(uitext::kPrintReports), this);
+    CheckRel->setObjectName(QStringLiteral("CheckRel"));
+    CheckRel->setChecked(false);
+    Label1 = new QLabel(u(uitext::kConsolidatedNote), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setStyleSheet(QStringLiteral("color: #0a3fb0; font-weight: bold;"));
+
+    // Status.
+    lblStatus = new QLabel(u(uitext::kDesignTimeDots), this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    QFont bold = lblStatus->font();
+    bold.setBold(true);
+    lblStatus->setFont(bold);
+    lstStatus = new StatusList(this);
+    auto* legend = new StatusLegend(this);
+    GParte = new QProgressBar(this);
+    GParte->setObjectName(QStringLiteral("GParte"));
+    GTodos = new QProgressBar(this);
+    GTodos->setObjectName(QStringLiteral("GTodos"));
+    for (QProgressBar* bar : {GParte, GTodos}) {
+        bar->setTextVisible(true);
+        bar->setFormat(QStringLiteral("%p%"));
+        bar->setAlignment(Qt::AlignCenter);
+        bar->setValue(0);
+        bar->setFixedHeight(20);
+    }
+    btnGeraArq = new QPushButton(pictureIcon(QStringLiteral("generate")), u(uitext::kGenerate), this);
+    btnGeraArq->setObjectName(QStringLiteral("btnGeraArq"));
+    btnGeraArq->setIconSize(QSize(24, 24));
+    btnGeraArq->setMinimumSize(170, 44);
+    QFont big = btnGeraArq->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() + 1);
+    btnGeraArq->setFont(big);
+
+    // Layout.
+    auto* form = new QGridLayout;
+    form->setHorizontalSpacing(10);
+    form->setVerticalSpacing(6);
+    form->addWidget(gBimester, 0, 0);
+    form->addWidget(gFolder, 0, 1, 1, 2);
+    form->addWidget(gEntity, 1, 0);
+    form->addWidget(gIbge, 1, 1);
+    form->addWidget(gVersion, 1, 2);
+    form->setColumnStretch(0, 5);
+    form->setColumnStretch(1, 3);
+    form->setColumnStretch(2, 3);
+
+    auto* kinds = new QHBoxLayout;
+    kinds->addWidget(chReceitas);
+    kinds->addSpacing(16);
+    kinds->addWidget(chDespesas);
+    kinds->addSpacing(16);
+    kinds->addWidget(CheckRel);
+    kinds->addStretch(1);
+
+    auto* bars = new QVBoxLayout;
+    bars->setSpacing(4);
+    bars->addWidget(GParte);
+    bars->addWidget(GTodos);
+    auto* bottom = new QHBoxLayout;
+    bottom->addLayout(bars, 1);
+    bottom->addSpacing(12);
+    bottom->addWidget(btnGeraArq);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(12, 10, 12, 12);
+    body->setSpacing(8);
+    body->addLayout(form);
+    body->addLayout(kinds);
+    body->addWidget(Label1);
+    body->addSpacing(4);
+    body->addWidget(lblStatus);
+    body->addWidget(lstStatus, 1);
+    body->addWidget(legend);
+    body->addLayout(bottom);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(pTitulo);
+    outer->addLayout(body, 1);
+
+    connect(btnGeraArq, &QPushButton::clicked, this, &TfrmGerarBimestral::btnGeraArqClick);
+    connect(btnEntidade, &QToolButton::clicked, this, &TfrmGerarBimestral::btnEntidadeClick);
+    connect(btnAbrir, &QToolButton::clicked, this, &TfrmGerarBimestral::btnAbrirClick);
+    connect(BitHelp, &QToolButton::clicked, this, &TfrmGerarBimestral::BitHelpClick);
+    connect(CheckRel, &QCheckBox::toggled, this, &TfrmGerarBimestral::CheckRelClick);
+
+    setTabOrder(cboReferencia, edCaminho);
+    setTabOrder(edCaminho, edEmpresa);
+    setTabOrder(edEmpresa, edIBGE);
+    setTabOrder(edIBGE, edVersao);
+}
+
+TfrmGerarBimestral::~TfrmGerarBimestral() {
+    // Only when the program is ending under a run: let the run finish before its objects go.
+    while (worker_ && !worker_->isFinished()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(5);
+    }
+    if (worker_) {
+        worker_->wait();
+        delete worker_;
+    }
+}
+
+GenerationInput TfrmGerarBimestral::input() const {
+    GenerationInput in;
+    in.bimesterPosition = cboReferencia->currentIndex();
+    in.entity = edEmpresa->text().toStdString();
+    in.entityName = lblNome->text().toStdString();
+    in.folder = edCaminho->text().toStdString();
+    in.municipalityCode = edIBGE->text().toStdString();
+    in.version = edVersao->text().toStdString();
+    in.revenue = chReceitas->isChecked();
+    in.expense = chDespesas->isChecked();
+    in.print = CheckRel->isChecked();
+    return in;
+}
+
+void TfrmGerarBimestral::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    FormShow();
+}
+
+void TfrmGerarBimestral::FormShow() {
+    guard_.run([&] {
+        const GenerationSettings s = loadGenerationSettings();
+        edEmpresa->setText(q(s.entity));
+        lblNome->setText(q(s.entityName));
+        edCaminho->setText(q(s.folder));
+        edIBGE->setText(q(s.municipalityCode));
+        edVersao->setText(q(s.version));
+    });
+}
+
+void TfrmGerarBimestral::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+bool TfrmGerarBimestral::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cboReferencia) {
+        // Only a pick from the opened list chooses a bimester: keys and the wheel change nothing.
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Tab && key != Qt::Key_Backtab) return true;
+        }
+        if (event->type() == QEvent::Wheel) return true;
+    }
+    if (watched == edEmpresa && event->type() == QEvent::FocusOut) edEmpresaExit();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmGerarBimestral::edEmpresaExit() {
+    if (edEmpresa->text().trimmed().isEmpty()) lblNome->clear();
+}
+
+void TfrmGerarBimestral::CheckRelClick(bool checked) {
+    if (checked) {
+        chReceitas->setChecked(true);
+        chDespesas->setChecked(true);
+    }
+    chReceitas->setEnabled(!checked && !running_);
+    chDespesas->setEnabled(!checked && !running_);
+}
+
+void TfrmGerarBimestral::btnAbrirClick() {
+    guard_.run([&] {
+        const auto folder = dialogs_.chooseFolder(uitext::kSelectDirectory, edCaminho->text().toStdString());
+        if (!folder) return;
+        QString path = q(*folder);
+        if (!path.endsWith(QDir::separator())) path += QDir::separator();
+        edCaminho->setText(path);
+    });
+}
+
+void TfrmGerarBimestral::btnEntidadeClick() {
+    guard_.run([&] {
+        TFrmPesquisaEmpresa search(dm_, window());
+        search.cdsLocEmpresaOpen();
+        if (dialogs_.execDialog(search) == QDialog::Accepted) {
+            const EntityChoice chosen = search.chosen();
+            edEmpresa->setText(q(chosen.empresa));
+            lblNome->setText(q(chosen.nome));
+        }
+        edEmpresa->setFocus();
+    });
+}
+
+void TfrmGerarBimestral::BitHelpClick() {
+    guard_.run([&] {
+        TfrmHelp help(window());
+        dialogs_.execDialog(help);
+    });
+}
+
+void TfrmGerarBimestral::ESCREVE_ESTATUS(const std::string& caption, const std::string& state, int count,
+                                         int errors) {
+    lstStatus->ESCREVE_ESTATUS(q(caption), q(state), count, errors);
+}
+
+void TfrmGerarBimestral::btnGeraArqClick() {
+    if (running_) return;  // a run never starts inside a running one
+    guard_.run([&] {
+        const GenerationInput in = input();
+        events_->setInput(in);
+        pendingFocus_.reset();
+        setRunning(true);
+        worker_ = QThread::create([this, in] {
+            RunOutcome outcome = RunOutcome::Refused;
+            std::exception_ptr error;
+            try {
+                outcome = generation_->run(in);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                this, [this, outcome, error] { runDone(outcome, error); }, Qt::QueuedConnection);
+        });
+        worker_->setObjectName(QStringLiteral("generation"));
+        worker_->start();
+    });
+}
+
+void TfrmGerarBimestral::runDone(RunOutcome outcome, std::exception_ptr error) {
+    if (worker_) {
+        worker_->wait();
+        delete worker_;
+        worker_ = nullptr;
+    }
+    setRunning(false);
+    if (pendingFocus_) {
+        if (QWidget* w = fieldWidget(*pendingFocus_)) w->setFocus();
+        pendingFocus_.reset();
+    }
+    guard_.show(error);
+    emit runCompleted(static_cast<int>(outcome));
+}
+
+void TfrmGerarBimestral::setRunning(bool running) {
+    running_ = running;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cboReferencia, edCaminho, btnAbrir, edEmpresa, btnEntidade, edIBGE,
+                                         edVersao, BitHelp, CheckRel, btnGeraArq})
+        w->setEnabled(!running);
+    chReceitas->setEnabled(!running && !CheckRel->isChecked());
+    chDespesas->setEnabled(!running && !CheckRel->isChecked());
+    emit runningChanged(running);
+}
+
+QWidget* TfrmGerarBimestral::fieldWidget(InputField field) const {
+    switch (field) {
+        case InputField::Bimester:
+            return cboReferencia;
+        case InputField::Entity:
+            return edEmpresa;
+        case InputField::Folder:
+            return edCaminho;
+        case InputField::MunicipalityCode:
+            return edIBGE;
+        case InputField::Version:
+            return edVersao;
+    }
+    return nullptr;
+}
+
+void TfrmGerarBimestral::focusField(InputField field) {
+    if (running_) {
+        pendingFocus_ = field;  // the inputs are enabled again when the run ends
+        return;
+    }
+    if (QWidget* w = fieldWidget(field)) w->setFocus();
+}
+
+void TfrmGerarBimestral::printReport(const BimonthlyReport& report) {
+    IMPRIME_RELATORIO(report, dialogs_, guard_, window());
+}
+
+}  // namespace siops

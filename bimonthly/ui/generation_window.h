@@ -1,0 +1,104 @@
+#pragma once
+// The bimonthly generation window TfrmGerarBimestral: a child window of the main window. Its frame
+// (settings in SIOPSNUVA.INI, entity and folder pickers, status list, progress bars, help picture)
+// and the run of the core's GenerationRun.
+//
+// A run goes on a worker thread so that the window stays responsive; the window's inputs (and
+// "Gerar Arquivos") are disabled meanwhile and the data module is used by the worker alone. The
+// run's events come back to this thread queued; its messages go through the dialog service, which
+// answers calls from the worker on this thread; an error of the run is carried back and shown here
+// through the guard. While a run is in progress the window refuses to close.
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "bimonthly/generation_run.h"
+#include "bimonthly/report.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QThread;
+class QToolButton;
+
+namespace siops {
+
+class ActionGuard;
+class DialogService;
+class StatusList;
+
+class TfrmGerarBimestral : public QWidget {
+    Q_OBJECT
+public:
+    TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGuard& guard, QWidget* parent = nullptr);
+    ~TfrmGerarBimestral() override;
+
+    bool running() const { return running_; }
+    GenerationRun& generation() { return *generation_; }
+    GenerationInput input() const;  // what the controls hold now
+
+    // On this thread only.
+    void ESCREVE_ESTATUS(const std::string& caption, const std::string& state, int count, int errors);
+
+    QWidget* pTitulo = nullptr;
+    QComboBox* cboReferencia = nullptr;
+    QLineEdit* edCaminho = nullptr;
+    QToolButton* btnAbrir = nullptr;
+    QLineEdit* edEmpresa = nullptr;
+    QToolButton* btnEntidade = nullptr;
+    QLabel* lblNome = nullptr;
+    QLineEdit* edIBGE = nullptr;
+    QLineEdit* edVersao = nullptr;
+    QToolButton* BitHelp = nullptr;
+    QCheckBox* chReceitas = nullptr;
+    QCheckBox* chDespesas = nullptr;
+    QCheckBox* CheckRel = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* lblStatus = nullptr;
+    StatusList* lstStatus = nullptr;
+    QProgressBar* GParte = nullptr;
+    QProgressBar* GTodos = nullptr;
+    QPushButton* btnGeraArq = nullptr;
+
+public slots:
+    void FormShow();
+    void btnGeraArqClick();
+    void btnEntidadeClick();
+    void btnAbrirClick();
+    void BitHelpClick();
+    void CheckRelClick(bool checked);
+    void edEmpresaExit();
+
+signals:
+    void runningChanged(bool running);
+    void runCompleted(int outcome);  // a RunOutcome; after the frame is reset and any error shown
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Events;
+    void setRunning(bool running);
+    void runDone(RunOutcome outcome, std::exception_ptr error);
+    void focusField(InputField field);
+    void printReport(const BimonthlyReport& report);
+    QWidget* fieldWidget(InputField field) const;
+
+    Tdm& dm_;
+    DialogService& dialogs_;
+    ActionGuard& guard_;
+    std::unique_ptr<Events> events_;
+    std::unique_ptr<GenerationRun> generation_;
+    QThread* worker_ = nullptr;
+    bool running_ = false;
+    bool shown_ = false;
+    std::optional<InputField> pendingFocus_;
+};
+
+}  // namespace siops

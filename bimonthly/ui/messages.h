@@ -1,0 +1,47 @@
+#pragma once
+// Texts of the bimonthly generation window and of the report preview, byte for byte.
+
+namespace siops::uitext {
+
+inline constexpr const char* kGenerationTitle = "SIOPS - BIMESTRAL";
+inline constexpr const char* kTitleRightTop = "SIOPS";
+inline constexpr const char* kTitleRightBottom = "Versão 1.3.0";
+inline constexpr const char* kGroupBimester = " Selecione o Bimestre";
+inline constexpr const char* kGroupFolder = " Salvo Arquivos em: ";
+inline constexpr const char* kGroupEntity = " Entidade Contábil: ";
+inline constexpr const char* kGroupMunicipality = " Código Município SIOPS:";
+inline constexpr const char* kGroupVersion = " Versão do SIOPS:";
+inline constexpr const char* kHelpHint = "Qual valor preencher?";
+inline constexpr const char* kExportRevenue = "Exportar Receitas";
+inline constexpr const char* kExportExpense = "Exportar Despesas";
+inline constexpr const char* kPrintReports = "Imprimir Relatórios";
+inline constexpr const char* kConsolidatedNote =
+    "* - Deixe o campo entidade sem preencher para Exportar os Dados Consolidados.";
+inline constexpr const char* kGenerate = "Gerar Arquivos";
+inline constexpr const char* kSelectDirectory = "Selecione o Diretório";
+inline constexpr const char* kDesignTimeDots = "...";
+inline constexpr const char* kFolderHint = "Escolher a pasta";
+inline constexpr const char* kEntityHint = "Pesquisar a entidade";
+
+// The line under the report's page header.
+inline constexpr const char* kReportYear = "Exercício ";
+inline constexpr const char* kReportConsolidated = "Dados Consolidados";
+inline constexpr const char* kReportEntity = "Entidade ";
+
+// The report preview.
+inline constexpr const char* kPreviewTitle = "Visualização do Relatório";
+inline constexpr const char* kPreviewPrint = "Imprimir";
+inline constexpr const char* kPreviewPdf = "Salvar PDF";
+inline constexpr const char* kPreviewXlsx = "Salvar Planilha";
+inline constexpr const char* kPreviewZoomIn = "Aumentar";
+inline constexpr const char* kPreviewZoomOut = "Diminuir";
+inline constexpr const char* kPreviewZoom100 = "100%";
+inline constexpr const char* kPreviewClose = "Fechar";
+inline constexpr const char* kSavePdfTitle = "Salvar o Relatório em PDF";
+inline constexpr const char* kSaveXlsxTitle = "Salvar o Relatório em Planilha";
+inline constexpr const char* kPdfFilter = "Arquivos PDF|*.pdf";
+inline constexpr const char* kXlsxFilter = "Planilhas do Excel|*.xlsx";
+inline constexpr const char* kPdfDefaultName = "SIOPS_BIMESTRAL.pdf";
+inline constexpr const char* kXlsxDefaultName = "SIOPS_BIMESTRAL.xlsx";
+
+}  // namespace siops::uitext

@@ -1,0 +1,239 @@
+#include <xlsxwriter.h>
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "bimonthly/ui/report/report_output.h"
+#include "bimonthly/ui/report/report_painter.h"
+#include "shell/errors.h"
+
+namespace siops {
+namespace {
+
+namespace fs = std::filesystem;
+
+AppError cannotWrite(const std::string& path, const std::string& reason) {
+    return otherError(std::string(msg::kReportCannotWrite) + path + ": " + reason);
+}
+
+std::string reasonOf(const QFileDevice& file) {
+    std::string why;
+    switch (file.error()) {
+        case QFileDevice::OpenError:
+        case QFileDevice::PermissionsError:
+            why = "a pasta não existe ou não permite gravar";
+            break;
+        case QFileDevice::WriteError:
+        case QFileDevice::ResourceError:
+            why = "a gravação falhou (disco cheio?)";
+            break;
+        case QFileDevice::RenameError:
+            why = "o arquivo existente não pôde ser substituído (está aberto em outro programa?)";
+            break;
+        default:
+            why = "a gravação falhou";
+            break;
+    }
+    const std::string detail = file.errorString().toStdString();
+    return detail.empty() ? why : why + " (" + detail + ")";
+}
+
+QString xmlEscaped(const std::string& text) { return QString::fromStdString(text).toHtmlEscaped(); }
+
+// The document's XMP packet: PDF/A-1b identification plus the author (dc:creator), which this
+// version of the PDF writer has no setter for. Its dates and the creator must agree with the ones
+// the writer puts in the document information dictionary.
+QByteArray xmpPacket(const BimonthlyReport& report, const QDateTime& stamp) {
+    const int offset = stamp.offsetFromUtc();
+    const QString zone = offset == 0
+                             ? QStringLiteral("Z")
+                             : QString::asprintf("%c%02d:%02d", offset < 0 ? '-' : '+',
+                                                 std::abs(offset) / 3600, (std::abs(offset) / 60) % 60);
+    const QString date = stamp.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")) + zone;
+    QString x;
+    x += QStringLiteral("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n");
+    x += QStringLiteral("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n");
+    x += QStringLiteral(" <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n");
+    x += QStringLiteral("  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n");
+    x += QStringLiteral("   <dc:format>application/pdf</dc:format>\n");
+    x += QStringLiteral(
+             "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>\n")
+             .arg(xmlEscaped(report.title));
+    x += QStringLiteral("   <dc:creator><rdf:Seq><rdf:li>%1</rdf:li></rdf:Seq></dc:creator>\n")
+             .arg(xmlEscaped(msg::kReportAuthor));
+    x += QStringLiteral("  </rdf:Description>\n");
+    x += QStringLiteral("  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">\n");
+    x +=
+        QStringLiteral("   <xmp:CreatorTool>%1</xmp:CreatorTool>\n").arg(xmlEscaped(msg::kReportApplication));
+    x += QStringLiteral("   <xmp:CreateDate>%1</xmp:CreateDate>\n").arg(date);
+    x += QStringLiteral("   <xmp:ModifyDate>%1</xmp:ModifyDate>\n").arg(date);
+    x += QStringLiteral("   <xmp:MetadataDate>%1</xmp:MetadataDate>\n").arg(date);
+    x += QStringLiteral("  </rdf:Description>\n");
+    x += QStringLiteral("  <rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\">\n");
+    x += QStringLiteral("   <pdf:Producer>Qt %1</pdf:Producer>\n").arg(QString::fromLatin1(qVersion()));
+    x += QStringLiteral("  </rdf:Description>\n");
+    x += QStringLiteral(
+        "  <rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\n");
+    x += QStringLiteral("   <pdfaid:part>1</pdfaid:part>\n");
+    x += QStringLiteral("   <pdfaid:conformance>B</pdfaid:conformance>\n");
+    x += QStringLiteral("  </rdf:Description>\n");
+    x += QStringLiteral(" </rdf:RDF>\n");
+    x += QStringLiteral("</x:xmpmeta>\n");
+    x += QStringLiteral("<?xpacket end=\"w\"?>");
+    return x.toUtf8();
+}
+
+// The writer stamps the document when painting begins, to the second; begin well inside a second so
+// that the packet's dates and the dictionary's agree.
+QDateTime beginningOfASecond() {
+    QDateTime now = QDateTime::currentDateTime();
+    if (now.time().msec() > 800) {
+        QThread::msleep(1000 - now.time().msec() + 5);
+        now = QDateTime::currentDateTime();
+    }
+    return now;
+}
+
+}  // namespace
+
+void writeReportPdf(const BimonthlyReport& report, const std::string& path) {
+    QSaveFile file(QString::fromStdString(path));
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) throw cannotWrite(path, reasonOf(file));
+    {
+        QPdfWriter pdf(&file);
+        pdf.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+        pdf.setPageLayout(reportPageLayout());
+        pdf.setResolution(600);
+        pdf.setTitle(QString::fromStdString(report.title));
+        pdf.setCreator(QString::fromUtf8(msg::kReportApplication));
+        const QDateTime stamp = beginningOfASecond();
+        pdf.setDocumentXmpMetadata(xmpPacket(report, stamp));
+        QPainter painter;
+        if (!painter.begin(&pdf)) {
+            file.cancelWriting();
+            throw cannotWrite(path, "a gravação do PDF não pôde começar");
+        }
+        paintReport(report, painter, pdf);
+        painter.end();
+    }
+    if (file.error() != QFileDevice::NoError || !file.commit()) {
+        const std::string reason = reasonOf(file);
+        file.cancelWriting();
+        throw cannotWrite(path, reason);
+    }
+}
+
+void writeReportPdfWithoutDisplay(const BimonthlyReport& report, const std::string& path) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        writeReportPdf(report, path);
+        return;
+    }
+    // Only for this file: an application on the offscreen platform, which needs no display. Its
+    // start-up notices (no runtime directory, ...) mean nothing to a batch run.
+    static char arg0[] = "siops", arg1[] = "-platform", arg2[] = "offscreen";
+    static char* argv[] = {arg0, arg1, arg2, nullptr};
+    static int argc = 3;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg) fprintf(stderr, "%s\n", qPrintable(text));
+        });
+    struct Restore {
+        QtMessageHandler previous;
+        ~Restore() { qInstallMessageHandler(previous); }
+    } restore{previous};
+    QGuiApplication app(argc, argv);
+    writeReportPdf(report, path);
+}
+
+void writeReportXlsx(const BimonthlyReport& report, const std::string& path) {
+    const fs::path target(path);
+    std::random_device random;
+    const fs::path temp = target.parent_path() / ("." + target.filename().string() + "." +
+                                                  std::to_string(random() % 1000000) + ".tmp");
+
+    lxw_workbook_options options = {};
+    lxw_workbook* workbook = workbook_new_opt(temp.string().c_str(), &options);
+    if (!workbook) throw cannotWrite(path, "a planilha não pôde ser criada");
+
+    std::string title = report.title, author = msg::kReportAuthor, comments = report.subtitle;
+    lxw_doc_properties properties = {};
+    properties.title = title.data();
+    properties.author = author.data();
+    properties.comments = comments.data();
+    workbook_set_properties(workbook, &properties);
+    // The application name written in the document's extended properties is fixed by the library;
+    // the program's name goes into a custom property of that name instead.
+    workbook_set_custom_property_string(workbook, "Application", msg::kReportApplication);
+
+    lxw_format* titleFormat = workbook_add_format(workbook);
+    format_set_bold(titleFormat);
+    format_set_font_size(titleFormat, 16);
+    lxw_format* headingFormat = workbook_add_format(workbook);
+    format_set_bold(headingFormat);
+    format_set_font_size(headingFormat, 10);
+    format_set_bottom(headingFormat, LXW_BORDER_THIN);
+    format_set_bg_color(headingFormat, 0xDFECE8);
+    lxw_format* headingValueFormat = workbook_add_format(workbook);
+    format_set_bold(headingValueFormat);
+    format_set_font_size(headingValueFormat, 10);
+    format_set_bottom(headingValueFormat, LXW_BORDER_THIN);
+    format_set_bg_color(headingValueFormat, 0xDFECE8);
+    format_set_align(headingValueFormat, LXW_ALIGN_RIGHT);
+    lxw_format* textFormat = workbook_add_format(workbook);
+    format_set_font_size(textFormat, 8);
+    lxw_format* moneyFormat = workbook_add_format(workbook);
+    format_set_font_size(moneyFormat, 8);
+    format_set_num_format(moneyFormat, "#,##0.00;-#,##0.00");
+
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Relatório");
+    worksheet_set_column(sheet, 0, 0, 24, nullptr);
+    worksheet_set_column(sheet, 1, 5, 16, nullptr);
+    lxw_row_t row = 0;
+    if (!report.subtitle.empty()) {
+        worksheet_write_string(sheet, row, 0, report.subtitle.c_str(), nullptr);
+        row += 2;
+    }
+    for (const ReportSection& s : report.sections) {
+        worksheet_write_string(sheet, row++, 0, s.title.c_str(), titleFormat);
+        for (size_t c = 0; c < s.headings.size(); ++c)
+            worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), s.headings[c].c_str(),
+                                   c == 0 ? headingFormat : headingValueFormat);
+        ++row;
+        for (const auto& cells : s.rows) {
+            for (size_t c = 0; c < cells.size(); ++c) {
+                const auto col = static_cast<lxw_col_t>(c);
+                if (cells[c].number)
+                    worksheet_write_number(sheet, row, col, *cells[c].number, moneyFormat);
+                else if (!cells[c].text.empty())
+                    worksheet_write_string(sheet, row, col, cells[c].text.c_str(), textFormat);
+            }
+            ++row;
+        }
+        ++row;
+    }
+
+    const lxw_error closed = workbook_close(workbook);
+    std::error_code ec;
+    if (closed != LXW_NO_ERROR) {
+        fs::remove(temp, ec);
+        throw cannotWrite(path,
+                          std::string("a planilha não pôde ser gravada (") + lxw_strerror(closed) + ")");
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw cannotWrite(path, "o arquivo existente não pôde ser substituído (" + ec.message() + ")");
+    }
+}
+
+}  // namespace siops

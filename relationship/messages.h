@@ -1,0 +1,107 @@
+#pragma once
+// Texts of the relationship editor, the code picker, the automatic relationship and the mapping
+// files, byte for byte as the user sees them. "\r" is one carriage return: message boxes break lines
+// there; "\r" in a button caption breaks the caption.
+
+#include <string>
+
+namespace siops::msg {
+
+// Caption of the plain message boxes (the program's title) and of the notices.
+inline constexpr const char* kPlainCaption = "Ruziziz ar Uvoduriv - SIOPS";
+inline constexpr const char* kAttention = "Atenção";
+
+// The editor window.
+inline constexpr const char* kEditorCaption = "(NUVA - SIOPS)";
+inline constexpr const char* kEditorTitleRevenue = "Relacionamento dos Códigos SIOPS [RECEITA]";
+inline constexpr const char* kEditorTitleExpense = "Relacionamento dos Códigos SIOPS [DESPESA]";
+inline constexpr const char* kPageRevenue = "Receita";
+inline constexpr const char* kPageExpense = "Despesa";
+inline constexpr const char* kTabCurrentYear = "Bimestral/Anual - Exercicio Atual - ";  // + Y
+inline constexpr const char* kTabFollowingYear =
+    "Anual - Exercicio Seguinte (Valores Orçados) - ";                    // + (Y + 1)
+inline constexpr const char* kRecordsFound = " Registro Encontrados...";  // after the row count
+inline constexpr const char* kButtonAutomatic = "Executar o Relacionamento Automático";
+inline constexpr const char* kButtonExport = "Exportar\rRelacionamento";
+inline constexpr const char* kButtonImport = "Importar\rRelacionamento";
+inline constexpr const char* kF2Hint = "F2 - Localizar a Conta do SIOPS";
+inline constexpr const char* kButtonSave = "&Salvar";
+inline constexpr const char* kButtonClose = "&Fechar";
+inline constexpr const char* kClearField = "Limpar Campo [SIOPS]";
+inline constexpr const char* kColumnCode = "Código SIOPS [F2]";
+inline constexpr const char* kColumnFicha = "FICHA";
+inline constexpr const char* kColumnAccount = "CÓDIGO";
+inline constexpr const char* kColumnDescription = "DESCRIÇÃO";
+
+// The editor's messages.
+inline constexpr const char* kTabdefOutdated =
+    "Tabdef está desatualizado! Atualize o Modulo \"Definição das Tabelas\"!\rO seguinte erro ocorreu: "
+    "Arquivo "
+    "XML não Encontrado";
+inline constexpr const char* kHeadingRefused = "A Conta Relacionada Não Pode Ser Título!";
+inline constexpr const char* kUnsavedChanges = "Existem Dados Sem Gravar, Deseja Gravar Antes de Fechar?";
+inline constexpr const char* kSavedCurrentYear =
+    "Alteração Salva Com Sucesso [Bimestral/Anual - Exercicio Atual]";
+inline constexpr const char* kSavedFollowingYear = "Alteração Salva Com Sucesso [Anual - Exercicio Seguinte]";
+
+// A save that did not go through: nothing was written, the changes stay pending.
+inline constexpr const char* kSaveFailedCurrentYear =
+    "A Alteração NÃO Foi Salva [Bimestral/Anual - Exercicio Atual]!";
+inline constexpr const char* kSaveFailedFollowingYear =
+    "A Alteração NÃO Foi Salva [Anual - Exercicio Seguinte]!";
+inline constexpr const char* kSaveFailedNothingWritten =
+    "Nenhuma conta foi gravada: a gravação foi desfeita por inteiro.";
+inline constexpr const char* kSaveFailedRow = "Conta recusada: ";
+inline constexpr const char* kSaveFailedRowsPrefix = "Contas que não puderam ser gravadas: ";
+inline constexpr const char* kSaveFailedFirst = "Primeira delas: ";
+inline constexpr const char* kSaveFailedReason = "Motivo: ";
+inline constexpr const char* kSaveFailedRowGone =
+    "a conta não existe mais na base de dados (pode ter sido excluída por outro usuário).";
+inline constexpr const char* kSaveFailedKeepPending =
+    "As alterações continuam pendentes nesta aba: corrija o motivo e clique em Salvar novamente.";
+
+// The automatic relationship and the mapping files.
+inline constexpr const char* kAutomaticDone = "Relacionamento Automático Executado com Sucesso!";
+inline constexpr const char* kExported = "Exportado Com Sucesso!";
+inline constexpr const char* kImported = "Arquivo Importado Com Sucesso!";
+inline constexpr const char* kImportNothingFound = "Nenhuma Conta Encontrada para Relacionamento no Arquivo!";
+inline constexpr const char* kExportDialogTitle = "Exportar Arquivos de Relacionamento";
+inline constexpr const char* kImportDialogTitle = "Importar Arquivos de Relacionamento";
+inline constexpr const char* kMappingFilterDescription = "Arquivos de Exportação";
+inline constexpr const char* kMappingFilterPattern = "*.xml";
+
+// A year read from the database that cannot go into the automatic relationship's query.
+inline std::string invalidYear(const std::string& year) {
+    return "O exercício lido da base de dados (\"" + year + "\") não é um ano de quatro dígitos.";
+}
+
+// A mapping file without one of its two columns.
+inline std::string mappingColumnMissing(const std::string& path, const std::string& column) {
+    return "O arquivo \"" + path + "\" não é um arquivo de relacionamento: falta a coluna " + column + ".";
+}
+
+// A mapping file with a code longer than the database column takes: the whole import is refused.
+inline std::string importCodeTooLong(const std::string& code, const std::string& account, std::size_t length,
+                                     std::size_t limit) {
+    return "O Arquivo Não Foi Importado! Nenhuma conta foi alterada.\r\rO código SIOPS \"" + code +
+           "\" (conta \"" + account + "\") tem " + std::to_string(length) +
+           " caracteres, e a base de dados aceita no máximo " + std::to_string(limit) + ".";
+}
+
+// The code picker.
+inline constexpr const char* kPickerCaption = "LISTA";
+inline constexpr const char* kPickerTitleRevenue = "Lista de Códigos da Receita do SIOPS";
+inline constexpr const char* kPickerTitleExpense = "Lista de Códigos da Despesa do SIOPS";
+inline constexpr const char* kPickerCodeLabel = "Código:";
+inline constexpr const char* kPickerDescriptionLabel = "Descrição:";
+inline constexpr const char* kPickerSearch = "Pesquisa";
+inline constexpr const char* kPickerColumnCode = "Código";
+inline constexpr const char* kPickerColumnDescription = "Descrição";
+inline constexpr const char* kPickerOk = "&OK";
+inline constexpr const char* kPickerBack = "&Voltar";
+inline constexpr const char* kPickerHelpCaption = "ATENÇÃO";
+inline constexpr const char* kPickerHelp =
+    "Atulize o Arquivo XML, faça o Download do Módulo:\r\rArquivos Auxiliares (Tabdef)\r\rInstale o "
+    "Aplicativo ";
+
+}  // namespace siops::msg

@@ -1,0 +1,491 @@
+#include "relationship/relationship_model.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <unordered_set>
+
+#include "relationship/code_table.h"
+#include "relationship/messages.h"
+#include "relationship/relationship_sql.h"
+#include "shell/config.h"
+#include "shell/data_packet.h"
+#include "shell/encoding.h"
+#include "shell/error_translation.h"
+#include "shell/errors.h"
+#include "shell/firebird.h"
+#include "shell/messages.h"
+
+namespace siops {
+namespace {
+
+constexpr FieldType T = FieldType::Text;
+constexpr FieldType I = FieldType::Integer;
+
+std::vector<FieldDef> revenueFields() {
+    return {
+        {"CONTA_SIOPS_2016", T, 25}, {"FICHA", I, 0, true}, {"CODRE", T, 25, true}, {"NOMRE", T, 60, true}};
+}
+
+std::vector<FieldDef> expenseFields() {
+    return {{"CONTA_SIOPS_2016", T, 25}, {"CATEC", T, 12}, {"NOME", T, 60, true}};
+}
+
+std::vector<FieldDef> candidateFields() { return {{"CODIGO", T, 30}, {"SIOPS", T, 30}}; }
+
+std::vector<FieldDef> mappingFields() { return {{"CONTA_SIOPS_2016", T, 30}, {"CODIGO", T, 30}}; }
+
+const std::vector<GridColumn> kRevenueColumns = {{msg::kColumnCode, "CONTA_SIOPS_2016", true, false},
+                                                 {msg::kColumnFicha, "FICHA", false, true},
+                                                 {msg::kColumnAccount, "CODRE", false, false},
+                                                 {msg::kColumnDescription, "NOMRE", false, false}};
+const std::vector<GridColumn> kExpenseColumns = {{msg::kColumnCode, "CONTA_SIOPS_2016", true, false},
+                                                 {msg::kColumnAccount, "CATEC", false, false},
+                                                 {msg::kColumnDescription, "NOME", false, false}};
+
+fb::Param toParam(const Value& v) {
+    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+    if (const auto* i = std::get_if<std::int64_t>(&v)) return *i;
+    if (const auto* d = std::get_if<double>(&v)) return *d;
+    return {};
+}
+
+std::string withCarriageReturns(std::string text) {
+    for (char& c : text)
+        if (c == '\n') c = '\r';
+    return text;
+}
+
+// Why a row was refused, in the user's words: a row held by another user is said so; anything else
+// is the engine's text as the error translation puts it.
+std::string refusalReason(const AppError& e) {
+    const std::string t = e.text();
+    if (e.kind() == ErrorKind::Database &&
+        (t.find("update conflicts with concurrent update") != std::string::npos ||
+         t.find("lock conflict") != std::string::npos || t.find("deadlock") != std::string::npos))
+        return msg::kRecordLocked;
+    return withCarriageReturns(translateException(e).text);
+}
+
+}  // namespace
+
+std::string checkedYear(const std::string& year) {
+    const bool fourDigits = year.size() == 4 && std::all_of(year.begin(), year.end(),
+                                                            [](char c) { return c >= '0' && c <= '9'; });
+    if (!fourDigits) throw otherError(msg::invalidYear(year));
+    return year;
+}
+
+RelationshipModel::RelationshipModel(Tdm& dm, UserInterface& ui, RelationshipMode mode)
+    : cdsRECEITA("cdsRECEITA", dm.Conexao, revenueFields()),
+      cdsRECEITA_S("cdsRECEITA_S", dm.ConexaoSeg, revenueFields()),
+      cdsDESPESA("cdsDESPESA", dm.Conexao, expenseFields()),
+      cdsDESPESA_S("cdsDESPESA_S", dm.ConexaoSeg, expenseFields()),
+      cdsTEMP("cdsTEMP", dm.Conexao, candidateFields()),
+      cdsTEMP_A("cdsTEMP_A", dm.ConexaoSeg, candidateFields()),
+      dm_(dm),
+      ui_(ui),
+      mode_(mode) {
+    cdsRECEITA.setSql(sql::kRevenueAccounts);
+    cdsRECEITA_S.setSql(sql::kRevenueAccounts);
+    cdsDESPESA.setSql(sql::kExpenseCategories);
+    cdsDESPESA_S.setSql(sql::kExpenseCategories);
+    dm_.Conexao.close();
+}
+
+std::string RelationshipModel::title() const {
+    return mode_ == RelationshipMode::Revenue ? msg::kEditorTitleRevenue : msg::kEditorTitleExpense;
+}
+
+std::string RelationshipModel::tabCaption(YearTab tab) const {
+    return tab == YearTab::Current ? msg::kTabCurrentYear + std::to_string(year_)
+                                   : msg::kTabFollowingYear + std::to_string(year_ + 1);
+}
+
+std::string RelationshipModel::codeTablePath() const {
+    return fileInDirectory(RETORNA_CAMINHO("TD"),
+                           mode_ == RelationshipMode::Revenue ? kRevenueCodeTable : kExpenseCodeTable);
+}
+
+QuerySlot& RelationshipModel::slot(YearTab tab) {
+    if (mode_ == RelationshipMode::Revenue) return tab == YearTab::Current ? cdsRECEITA : cdsRECEITA_S;
+    return tab == YearTab::Current ? cdsDESPESA : cdsDESPESA_S;
+}
+
+const QuerySlot& RelationshipModel::slot(YearTab tab) const {
+    return const_cast<RelationshipModel*>(this)->slot(tab);
+}
+
+MemTable& RelationshipModel::table(YearTab tab) { return slot(tab).table(); }
+const MemTable& RelationshipModel::table(YearTab tab) const { return slot(tab).table(); }
+
+int RelationshipModel::siopsField(YearTab tab) const { return table(tab).field("CONTA_SIOPS_2016"); }
+int RelationshipModel::accountField(YearTab tab) const {
+    return table(tab).field(mode_ == RelationshipMode::Revenue ? "CODRE" : "CATEC");
+}
+int RelationshipModel::nameField(YearTab tab) const {
+    return table(tab).field(mode_ == RelationshipMode::Revenue ? "NOMRE" : "NOME");
+}
+int RelationshipModel::keyField(YearTab tab) const {
+    return table(tab).field(mode_ == RelationshipMode::Revenue ? "FICHA" : "CATEC");
+}
+
+const std::vector<GridColumn>& RelationshipModel::columns() const {
+    return mode_ == RelationshipMode::Revenue ? kRevenueColumns : kExpenseColumns;
+}
+
+const Value& RelationshipModel::cellValue(YearTab tab, std::size_t position, std::size_t column) const {
+    const MemTable& t = table(tab);
+    return t.value(state(tab).rows.at(position), t.field(columns().at(column).field));
+}
+
+CellStyle RelationshipModel::cellStyle(YearTab tab, std::size_t position, std::size_t column,
+                                       bool selected) const {
+    const MemTable& t = table(tab);
+    const Value& code = t.value(state(tab).rows.at(position), siopsField(tab));
+    return editorCellStyle(position + 1, column == 0, code, validCodes_ ? &*validCodes_ : nullptr, selected);
+}
+
+void RelationshipModel::setCursor(YearTab tab, std::size_t position) {
+    TabState& s = state(tab);
+    if (position < s.rows.size()) s.cursor = position;
+}
+
+bool RelationshipModel::locateAccount(YearTab tab, const std::string& code) {
+    TabState& s = state(tab);
+    const auto row = s.index.findExact(code);
+    if (!row) return false;
+    s.cursor = s.positions[*row];
+    return true;
+}
+
+std::optional<std::size_t> RelationshipModel::currentRow(YearTab tab) const {
+    const TabState& s = state(tab);
+    if (!s.cursor || *s.cursor >= s.rows.size()) return std::nullopt;
+    return s.rows[*s.cursor];
+}
+
+void RelationshipModel::plainMessage(const std::string& text) {
+    ui_.showMessage({true, msg::kPlainCaption, text, MessageIcon::Information, false});
+}
+
+void RelationshipModel::attentionMessage(const std::string& text, MessageIcon icon) {
+    ui_.showMessage({true, msg::kAttention, text, icon, false});
+}
+
+void RelationshipModel::loadTab(YearTab tab) {
+    TabState& s = state(tab);
+    s = TabState();
+    QuerySlot& q = slot(tab);
+    q.open();
+    MemTable& t = q.table();
+    t.setLogChanges(true);
+    // The revenue tables are kept in CODRE order; the expense tables in the query's.
+    if (mode_ == RelationshipMode::Revenue) t.orderBy("CODRE");
+    s.rows = t.view();
+    s.positions.assign(t.rowCount(), 0);
+    for (std::size_t p = 0; p < s.rows.size(); ++p) s.positions[s.rows[p]] = p;
+    s.index = CodeRangeIndex(t, accountField(tab), s.rows);
+    if (!s.rows.empty()) s.cursor = 0;
+    s.loaded = true;
+    status_ = std::to_string(t.rowCount()) + msg::kRecordsFound;
+}
+
+bool RelationshipModel::loadCodeTable() {
+    const std::string path = codeTablePath();
+    if (!std::filesystem::exists(path)) return false;
+    validCodes_.reset();
+    siops::loadCodeTable(cdsXML, path);
+    cdsXML.orderBy("CODIGO");
+    validCodes_.emplace(cdsXML);
+    return true;
+}
+
+void RelationshipModel::show() {
+    bool codeTable = false;
+    {
+        WaitScope wait(ui_);
+        dm_.qrCliente.open();
+        year_ = static_cast<int>(toInteger(dm_.clienteText("mexer")));
+        followingVisible_ = dm_.TESTA_BASE("NUVA" + std::to_string(year_ + 1) + ".FDB", "DS");
+        activeTab_ = YearTab::Current;
+        loadTab(YearTab::Current);
+        codeTable = loadCodeTable();
+    }
+    if (!codeTable) plainMessage(msg::kTabdefOutdated);
+}
+
+bool RelationshipModel::switchTab(YearTab to) {
+    if (to == activeTab_) return true;
+    if (to == YearTab::Following && !followingVisible_) return false;
+    PENDENTES_ = table(activeTab_).hasPendingChanges();
+    if (PENDENTES_ && ui_.askYesNo(msg::kAttention, msg::kUnsavedChanges)) {
+        // The tab being left is still the active one: its table is the one saved.
+        if (!save().saved) return false;
+    }
+    PENDENTES_ = false;
+    activeTab_ = to;
+    WaitScope wait(ui_);
+    loadTab(to);
+    return true;
+}
+
+bool RelationshipModel::relateCurrentRow(PickerRunner& runner) {
+    const std::string path = codeTablePath();
+    if (!std::filesystem::exists(path)) {
+        plainMessage(msg::kTabdefOutdated);
+        return false;
+    }
+    const YearTab tab = activeTab_;
+    MemTable& t = table(tab);
+    const std::optional<std::size_t> r = currentRow(tab);
+    const std::string account = r ? asText(t.value(*r, accountField(tab))) : std::string();
+    const std::string name = r ? asText(t.value(*r, nameField(tab))) : std::string();
+
+    CodePicker picker;
+    picker.load(path);
+    picker.setTitle(mode_ == RelationshipMode::Revenue ? msg::kPickerTitleRevenue : msg::kPickerTitleExpense);
+    picker.setCodePrefix(pickerStartPrefix(mode_, account));
+    picker.setStatus(account + " - " + name);
+    if (!runner.run(picker) || !r) return false;
+    if (picker.currentIsHeading()) {
+        attentionMessage(msg::kHeadingRefused);
+        return false;
+    }
+
+    const Value code = picker.currentCodigo();
+    const int siops = siopsField(tab);
+    t.edit(*r);
+    t.setField("CONTA_SIOPS_2016", code);
+    t.post();
+    fillEmptyInRange(t, state(tab).index, siops, account, code);
+    state(tab).cursor = state(tab).positions[*r];  // back on the edited row
+    return true;
+}
+
+void RelationshipModel::clearCurrentCode() {
+    const std::optional<std::size_t> r = currentRow(activeTab_);
+    if (!r) return;
+    MemTable& t = table(activeTab_);
+    t.edit(*r);
+    t.setField("CONTA_SIOPS_2016", Value{});
+    t.post();
+}
+
+std::string RelationshipModel::describeRow(YearTab tab, std::size_t row) const {
+    const MemTable& t = table(tab);
+    const std::string account = asText(t.value(row, accountField(tab)));
+    const std::string name = asText(t.value(row, nameField(tab)));
+    if (mode_ == RelationshipMode::Revenue)
+        return "FICHA " + asText(t.value(row, keyField(tab))) + " - " + account + " - " + name;
+    return account + " - " + name;
+}
+
+SaveOutcome RelationshipModel::save() {
+    // Every save ends with PENDENTES false, also when it fails with an error.
+    struct ResetPending {
+        bool& flag;
+        ~ResetPending() { flag = false; }
+    } reset{PENDENTES_};
+    const bool quiet = PENDENTES_;
+    const YearTab tab = activeTab_;
+    SaveOutcome out;
+    std::optional<std::size_t> firstFailed;
+    std::string firstReason;
+    {
+        WaitScope wait(ui_);
+        QuerySlot& q = slot(tab);
+        MemTable& t = q.table();
+        if (t.editing()) t.post();
+        const int siops = siopsField(tab);
+        const int key = keyField(tab);
+        const auto failed = [&](std::size_t row, const std::string& reason) {
+            ++out.failedRows;
+            if (!firstFailed) {
+                firstFailed = row;
+                firstReason = reason;
+            }
+        };
+
+        fb::Transaction tr(q.connection().connection());
+        std::vector<std::size_t> written;
+        if (t.hasPendingChanges()) {
+            const bool revenue = mode_ == RelationshipMode::Revenue;
+            fb::PreparedStatement update(tr, revenue ? sql::kUpdateRevenueCode : sql::kUpdateExpenseCode);
+            t.applyChanges([&](std::size_t row, const Row&, const Row& now) {
+                try {
+                    update.execute({toParam(now[siops]), toParam(now[key])});
+                } catch (const AppError& e) {
+                    failed(row, refusalReason(e));
+                    return false;
+                }
+                written.push_back(row);
+                return true;
+            });
+            // An UPDATE that found no row raises nothing: a key that is not in the table now (our
+            // updated rows are locked until the end of the transaction) was written nowhere.
+            if (!written.empty()) {
+                const fb::ResultSet keys = fb::query(tr, revenue ? sql::kRevenueKeys : sql::kExpenseKeys);
+                std::unordered_set<std::string> present;
+                present.reserve(keys.rows.size());
+                for (const Row& k : keys.rows) present.insert(asText(k.at(0)));
+                for (std::size_t row : written)
+                    if (!present.count(asText(t.value(row, key)))) failed(row, msg::kSaveFailedRowGone);
+            }
+        }
+        TabState& s = state(tab);
+        if (out.failedRows == 0) {
+            tr.commit();
+            t.mergeChanges();
+            out.saved = true;
+            out.rowsWritten = static_cast<int>(written.size());
+            s.cursor = s.rows.empty() ? std::nullopt : std::optional<std::size_t>(0);
+        } else {
+            tr.rollback();
+            s.cursor = s.positions[*firstFailed];
+        }
+    }
+
+    const bool current = tab == YearTab::Current;
+    if (out.saved) {
+        if (!quiet) attentionMessage(current ? msg::kSavedCurrentYear : msg::kSavedFollowingYear);
+    } else {
+        std::string text = current ? msg::kSaveFailedCurrentYear : msg::kSaveFailedFollowingYear;
+        text += std::string("\r\r") + msg::kSaveFailedNothingWritten + "\r\r";
+        if (out.failedRows == 1)
+            text += msg::kSaveFailedRow + describeRow(tab, *firstFailed);
+        else
+            text += msg::kSaveFailedRowsPrefix + std::to_string(out.failedRows) + ". " +
+                    msg::kSaveFailedFirst + describeRow(tab, *firstFailed);
+        text +=
+            std::string("\r") + msg::kSaveFailedReason + firstReason + "\r\r" + msg::kSaveFailedKeepPending;
+        attentionMessage(text, MessageIcon::Error);
+    }
+    return out;
+}
+
+bool RelationshipModel::close() {
+    PENDENTES_ = table(activeTab_).hasPendingChanges();
+    if (PENDENTES_ && ui_.askYesNo(msg::kAttention, msg::kUnsavedChanges)) {
+        if (!save().saved) return false;
+    }
+    PENDENTES_ = false;
+    return true;
+}
+
+AutomaticOutcome RelationshipModel::automaticRelationship() {
+    dm_.qrCliente.open();
+    const std::string y = dm_.clienteText("mexer");
+    if (!loadCodeTable()) {
+        plainMessage(msg::kTabdefOutdated);
+        return {};
+    }
+    AutomaticOutcome out;
+    {
+        WaitScope wait(ui_);
+        const YearTab tab = activeTab_;
+        const std::string yy =
+            checkedYear(tab == YearTab::Current ? y : std::to_string(toInteger(checkedYear(y)) + 1));
+        QuerySlot& work = tab == YearTab::Current ? cdsTEMP : cdsTEMP_A;
+        work.setSql(mode_ == RelationshipMode::Revenue ? sql::automaticRevenue(yy)
+                                                       : sql::automaticExpense(yy));
+        work.open();
+        const MemTable& w = work.table();
+        const int codigo = w.field("CODIGO"), siops = w.field("SIOPS");
+        std::vector<Candidate> candidates;
+        candidates.reserve(w.rowCount());
+        for (std::size_t r = 0; r < w.rowCount(); ++r)
+            candidates.push_back({asText(w.value(r, codigo)), asText(w.value(r, siops))});
+
+        TabState& s = state(tab);
+        out.accountsCoded =
+            applyAutomaticRelationship(table(tab), s.index, siopsField(tab), candidates, *validCodes_);
+        out.ran = true;
+        s.cursor = s.rows.empty() ? std::nullopt : std::optional<std::size_t>(0);
+    }
+    plainMessage(msg::kAutomaticDone);
+    return out;
+}
+
+ExportOutcome RelationshipModel::exportMapping(const std::string& chosenName) {
+    ExportOutcome out;
+    out.path = mappingFileName(chosenName);
+    const YearTab tab = activeTab_;
+    const MemTable& t = table(tab);
+    const int siops = siopsField(tab), account = accountField(tab);
+    cdsDADOS.defineFields(mappingFields());
+    for (std::size_t row : state(tab).rows) {
+        const Value& code = t.value(row, siops);
+        if (isEmptyCode(code)) continue;
+        cdsDADOS.appendRow({code, asText(t.value(row, account))});
+        ++out.rows;
+    }
+    // Written whole or not at all.
+    saveDataPacket(cdsDADOS, out.path);
+    TabState& s = state(tab);
+    s.cursor = s.rows.empty() ? std::nullopt : std::optional<std::size_t>(0);
+    plainMessage(msg::kExported);
+    return out;
+}
+
+ImportOutcome RelationshipModel::importMapping(const std::string& path) {
+    ImportOutcome out;
+    if (!std::filesystem::is_regular_file(path)) return out;  // FileMissing: nothing is said
+
+    cdsDADOS.defineFields({});
+    loadDataPacket(cdsDADOS, path);
+    if (cdsDADOS.empty()) {
+        plainMessage(msg::kImportNothingFound);
+        out.status = ImportStatus::NothingInFile;
+        return out;
+    }
+    const int fileCode = cdsDADOS.fieldIndex("CONTA_SIOPS_2016");
+    const int fileAccount = cdsDADOS.fieldIndex("CODIGO");
+    if (fileCode < 0) throw otherError(msg::mappingColumnMissing(path, "CONTA_SIOPS_2016"));
+    if (fileAccount < 0) throw otherError(msg::mappingColumnMissing(path, "CODIGO"));
+
+    // What the database can take, before anything changes.
+    for (std::size_t r = 0; r < cdsDADOS.rowCount(); ++r) {
+        const Value& code = cdsDADOS.value(r, fileCode);
+        if (isEmptyCode(code)) continue;
+        const std::string text = asText(code);
+        if (utf8Length(text) > kSiopsCodeWidth) {
+            attentionMessage(msg::importCodeTooLong(text, asText(cdsDADOS.value(r, fileAccount)),
+                                                    utf8Length(text), kSiopsCodeWidth));
+            out.status = ImportStatus::Refused;
+            return out;
+        }
+    }
+
+    {
+        WaitScope wait(ui_);
+        const YearTab tab = activeTab_;
+        MemTable& t = table(tab);
+        TabState& s = state(tab);
+        const int siops = siopsField(tab);
+        for (std::size_t r = 0; r < cdsDADOS.rowCount(); ++r) {
+            const Value& code = cdsDADOS.value(r, fileCode);
+            const std::string account = asText(cdsDADOS.value(r, fileAccount));
+            if (isEmptyCode(code) || account.empty()) continue;
+            if (mode_ == RelationshipMode::Revenue) {
+                // Revenue: the account with exactly this code takes the file's code, coded or not.
+                const auto row = s.index.findExact(account);
+                if (!row) continue;
+                const Value value = asText(code);
+                if (t.value(*row, siops) == value) continue;
+                t.edit(*row);
+                t.setField("CONTA_SIOPS_2016", value);
+                t.post();
+                ++out.accountsCoded;
+            } else {
+                // Expense: the category and its sub-categories that have no code.
+                out.accountsCoded += fillEmptyInRange(t, s.index, siops, account, asText(code));
+            }
+        }
+        s.cursor = s.rows.empty() ? std::nullopt : std::optional<std::size_t>(0);
+    }
+    out.status = ImportStatus::Imported;
+    plainMessage(msg::kImported);
+    return out;
+}
+
+}  // namespace siops

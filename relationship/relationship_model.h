@@ -1,0 +1,175 @@
+#pragma once
+// The relationship editor (`TFRelacionar`) without its window: in revenue mode the accounts of
+// RECDIS, in expense mode the health expense categories of TABCATEC, each in two year tabs (the
+// current year's database on `Conexao`, the following year's on `ConexaoSeg`), and what the user
+// does with them: choose a code (F2) with its propagation to the empty sub-accounts, clear a code,
+// switch tabs, save, close, run the automatic relationship, export and import mapping files.
+//
+// Every change is a pending change of the tab's in-memory table until it is saved. A save writes
+// the tab's changed codes in one transaction on the tab's own connection, each as an UPDATE of
+// CONTA_SIOPS_2016 alone keyed on FICHA or CATEC alone; if any row fails (the engine refuses it or
+// it no longer exists), the whole save is rolled back, the user is told that nothing was saved and
+// why, and the changes stay pending for another try.
+//
+// Messages and questions go through the UserInterface; the code picker is shown through a
+// PickerRunner. The window only draws what this model holds.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "relationship/code_picker.h"
+#include "relationship/relationship_rules.h"
+#include "shell/data_module.h"
+#include "shell/mem_table.h"
+#include "shell/user_interface.h"
+
+namespace siops {
+
+enum class YearTab { Current, Following };
+
+struct GridColumn {
+    const char* title;
+    const char* field;
+    bool boldTitle = false;
+    bool leftAligned = false;
+};
+
+struct SaveOutcome {
+    bool saved = false;   // committed (also when nothing was pending)
+    int rowsWritten = 0;  // rows updated and committed
+    int failedRows = 0;   // rows that failed; then nothing was written
+};
+
+struct AutomaticOutcome {
+    bool ran = false;       // false: the code table is missing (the message was shown)
+    int accountsCoded = 0;  // accounts that received a code
+};
+
+struct ExportOutcome {
+    std::string path;  // the file written
+    int rows = 0;      // accounts written
+};
+
+enum class ImportStatus { Imported, FileMissing, NothingInFile, Refused };
+
+struct ImportOutcome {
+    ImportStatus status = ImportStatus::FileMissing;
+    int accountsCoded = 0;  // accounts whose code changed
+};
+
+class RelationshipModel {
+public:
+    // Creation: disconnects `Conexao`, so the first query connects it again with the configuration
+    // as it is now.
+    RelationshipModel(Tdm& dm, UserInterface& ui, RelationshipMode mode);
+
+    // FormShow: reads the year, decides whether the following year's tab is shown, loads the
+    // current year's table and the mode's code table (a missing code table is told and the editor
+    // goes on without it). Shows the wait indication meanwhile.
+    void show();
+
+    RelationshipMode mode() const { return mode_; }
+    std::string title() const;
+    int year() const { return year_; }
+    std::string tabCaption(YearTab tab) const;
+    bool followingTabVisible() const { return followingVisible_; }
+    YearTab activeTab() const { return activeTab_; }
+    const std::string& statusText() const { return status_; }
+    bool codeTableLoaded() const { return validCodes_.has_value(); }
+    std::string codeTablePath() const;
+    bool PENDENTES() const { return PENDENTES_; }
+
+    // The grid of a tab: its columns, its rows in the table's order, a cell's value and colours.
+    const std::vector<GridColumn>& columns() const;
+    std::size_t rowCount(YearTab tab) const { return state(tab).rows.size(); }
+    std::size_t rowAt(YearTab tab, std::size_t position) const { return state(tab).rows.at(position); }
+    const Value& cellValue(YearTab tab, std::size_t position, std::size_t column) const;
+    CellStyle cellStyle(YearTab tab, std::size_t position, std::size_t column, bool selected) const;
+    MemTable& table(YearTab tab);
+    const MemTable& table(YearTab tab) const;
+    bool hasPendingChanges(YearTab tab) const { return table(tab).hasPendingChanges(); }
+
+    // The grid's current row (a position in its rows).
+    std::optional<std::size_t> cursor(YearTab tab) const { return state(tab).cursor; }
+    void setCursor(YearTab tab, std::size_t position);
+    // Moves the cursor to the row whose account code equals code; false when there is none.
+    bool locateAccount(YearTab tab, const std::string& code);
+
+    // The user switches the year tab (RzPageControlRChanging): with pending changes in the tab being
+    // left, asks whether to save them first; then loads the tab being entered afresh (what it still
+    // held is dropped). Returns false, and stays, when the tab is hidden or when the save asked for
+    // did not go through (its changes stay pending for another try).
+    bool switchTab(YearTab to);
+
+    // F2 on the current row of the active tab: opens the picker at the row's starting prefix; the
+    // chosen code goes to the row and to every row under it without a code; the cursor stays on the
+    // row. A heading row is refused with its message. Returns true when the row received the code.
+    bool relateCurrentRow(PickerRunner& picker);
+
+    // "Limpar Campo [SIOPS]": the current row's code becomes NULL (pending).
+    void clearCurrentCode();
+
+    // "Salvar" (btnOKClick): the active tab's pending changes, all or nothing.
+    SaveOutcome save();
+
+    // "Fechar" or Esc (btncancelarClick), and the window's close box: with pending changes asks
+    // whether to save them. Returns false when the window must stay open: the save asked for did
+    // not go through, and its changes stay pending.
+    bool close();
+
+    // BitRelacionarClick, on the active tab.
+    AutomaticOutcome automaticRelationship();
+    // BntExportarClick with the name the user chose (the dialog is the caller's).
+    ExportOutcome exportMapping(const std::string& chosenName);
+    // BntImportarClick with the file the user chose.
+    ImportOutcome importMapping(const std::string& path);
+
+    // The components, under their names.
+    QuerySlot cdsRECEITA, cdsRECEITA_S, cdsDESPESA, cdsDESPESA_S;
+    QuerySlot cdsTEMP, cdsTEMP_A;
+    MemTable cdsXML{"cdsXML"};
+    MemTable cdsDADOS{"cdsDADOS"};
+
+private:
+    struct TabState {
+        bool loaded = false;
+        std::vector<std::size_t> rows;       // the table's order
+        std::vector<std::size_t> positions;  // physical row -> position in rows
+        CodeRangeIndex index;                // by account code
+        std::optional<std::size_t> cursor;
+    };
+
+    QuerySlot& slot(YearTab tab);
+    const QuerySlot& slot(YearTab tab) const;
+    TabState& state(YearTab tab) { return tab == YearTab::Current ? current_ : following_; }
+    const TabState& state(YearTab tab) const { return tab == YearTab::Current ? current_ : following_; }
+    int siopsField(YearTab tab) const;
+    int accountField(YearTab tab) const;  // CODRE or CATEC
+    int nameField(YearTab tab) const;     // NOMRE or NOME
+    int keyField(YearTab tab) const;      // FICHA or CATEC
+    std::optional<std::size_t> currentRow(YearTab tab) const;
+
+    void loadTab(YearTab tab);
+    bool loadCodeTable();  // false when the file is missing
+    void plainMessage(const std::string& text);
+    void attentionMessage(const std::string& text, MessageIcon icon = MessageIcon::Information);
+    std::string describeRow(YearTab tab, std::size_t row) const;
+
+    Tdm& dm_;
+    UserInterface& ui_;
+    RelationshipMode mode_;
+    int year_ = 0;
+    bool followingVisible_ = false;
+    YearTab activeTab_ = YearTab::Current;
+    std::string status_;
+    bool PENDENTES_ = false;
+    std::optional<ValidCodeIndex> validCodes_;
+    TabState current_, following_;
+};
+
+// A fiscal year read from the database, checked before it goes into SQL text: four digits.
+std::string checkedYear(const std::string& year);
+
+}  // namespace siops

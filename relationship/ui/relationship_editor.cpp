@@ -1,0 +1,352 @@
+#include "relationship/ui/relationship_editor.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "relationship/messages.h"
+#include "relationship/ui/code_picker_window.h"
+#include "relationship/ui/relationship_grids.h"
+#include "shell/ui/action_guard.h"
+#include "shell/ui/dialog_service.h"
+#include "shell/ui/pictures.h"
+
+namespace siops {
+namespace {
+
+QString u(const char* text) { return displayText(text); }
+
+QString rgb(const Rgb& c) { return QStringLiteral("rgb(%1, %2, %3)").arg(c.r).arg(c.g).arg(c.b); }
+
+// A year tab: its grid on the tab's colour.
+QTableView* yearTab(QTabWidget* tabs, const char* pageName, const char* gridName, const Rgb& colour) {
+    auto* page = new QWidget(tabs);
+    page->setObjectName(QString::fromLatin1(pageName));
+    page->setAutoFillBackground(true);
+    QPalette pal = page->palette();
+    pal.setColor(QPalette::Window, toQColor(colour));
+    page->setPalette(pal);
+    auto* grid = new QTableView(page);
+    grid->setObjectName(QString::fromLatin1(gridName));
+    setUpGrid(grid);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(grid);
+    tabs->addTab(page, QString());
+    return grid;
+}
+
+QTabWidget* yearTabControl(QWidget* parent, const char* name) {
+    auto* tabs = new QTabWidget(parent);
+    tabs->setObjectName(QString::fromLatin1(name));
+    tabs->setStyleSheet(
+        QStringLiteral(
+            "QTabBar::tab { color: black; padding: 6px 16px; margin-right: 3px; border: 1px solid #7f9a9a;"
+            " border-bottom: none; border-top-left-radius: 5px; border-top-right-radius: 5px; }"
+            "QTabBar::tab:first, QTabBar::tab:only-one { background: %1; }"
+            "QTabBar::tab:last:!only-one { background: %2; }"
+            "QTabBar::tab:selected { font-weight: bold; }"
+            "QTabBar::tab:!selected { margin-top: 3px; }"
+            "QTabWidget::pane { border: 1px solid #7f9a9a; top: -1px; }")
+            .arg(rgb(kCurrentYearTab), rgb(kFollowingYearTab)));
+    return tabs;
+}
+
+}  // namespace
+
+TFRelacionar::TFRelacionar(Tdm& dm, DialogService& dialogs, ActionGuard& guard, RelationshipMode mode,
+                           QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      dialogs_(dialogs),
+      guard_(guard) {
+    setObjectName(QStringLiteral("FRelacionar"));
+    setWindowTitle(u(msg::kEditorCaption));
+    setWindowIcon(pictureIcon(QStringLiteral("relationship")));
+    resize(831, 643);
+    // FormCreate: the core disconnects Conexao.
+    core_ = std::make_unique<RelationshipModel>(dm, dialogs, mode);
+    const bool revenue = mode == RelationshipMode::Revenue;
+
+    // Title band.
+    PnTitulo = new QWidget(this);
+    PnTitulo->setObjectName(QStringLiteral("PnTitulo"));
+    PnTitulo->setFixedHeight(56);
+    PnTitulo->setAttribute(Qt::WA_StyledBackground, true);
+    PnTitulo->setStyleSheet(QStringLiteral(
+        "#PnTitulo { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #0b5e5a, stop:1 #18a092);"
+        " border-bottom: 3px solid #f2b705; }"));
+    lblTitulo = new QLabel(QString::fromStdString(core_->title()), PnTitulo);
+    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
+    lblTitulo->setStyleSheet(QStringLiteral("color: white; font-size: 13pt; font-weight: bold;"));
+    auto* titleIcon = new QLabel(PnTitulo);
+    titleIcon->setPixmap(picture(QStringLiteral("relationship"), QSize(32, 32)));
+    BitRelacionar =
+        new QPushButton(pictureIcon(QStringLiteral("relationship")), u(msg::kButtonAutomatic), PnTitulo);
+    BitRelacionar->setObjectName(QStringLiteral("BitRelacionar"));
+    BitRelacionar->setMinimumHeight(34);
+    BitRelacionar->setAutoDefault(false);
+    auto* band = new QHBoxLayout(PnTitulo);
+    band->setContentsMargins(12, 6, 12, 9);
+    band->addWidget(titleIcon);
+    band->addSpacing(6);
+    band->addWidget(lblTitulo, 1);
+    band->addWidget(BitRelacionar);
+
+    // The mode's page, its header hidden, with the two year tabs.
+    RzPageControlTipo = new QTabWidget(this);
+    RzPageControlTipo->setObjectName(QStringLiteral("RzPageControlTipo"));
+    RzPageControlTipo->setDocumentMode(true);
+    TabSheetReceita = new QWidget(RzPageControlTipo);
+    TabSheetReceita->setObjectName(QStringLiteral("TabSheetReceita"));
+    TabSheetDespesa = new QWidget(RzPageControlTipo);
+    TabSheetDespesa->setObjectName(QStringLiteral("TabSheetDespesa"));
+    RzPageControlTipo->addTab(TabSheetReceita, u(msg::kPageRevenue));
+    RzPageControlTipo->addTab(TabSheetDespesa, u(msg::kPageExpense));
+    RzPageControlR = yearTabControl(TabSheetReceita, "RzPageControlR");
+    DBGridR_BIM = yearTab(RzPageControlR, "TabSheetR_BIM", "DBGridR_BIM", kCurrentYearTab);
+    DBGridR_ANU = yearTab(RzPageControlR, "TabSheetR_ANU", "DBGridR_ANU", kFollowingYearTab);
+    RzPageControlD = yearTabControl(TabSheetDespesa, "RzPageControlD");
+    DBGridD_BIM = yearTab(RzPageControlD, "TabSheetD_BIM", "DBGridD_BIM", kCurrentYearTab);
+    DBGridD_ANU = yearTab(RzPageControlD, "TabSheetD_ANU", "DBGridD_ANU", kFollowingYearTab);
+    for (auto [page, tabs] :
+         {std::pair{TabSheetReceita, RzPageControlR}, std::pair{TabSheetDespesa, RzPageControlD}}) {
+        auto* l = new QVBoxLayout(page);
+        l->setContentsMargins(8, 8, 8, 4);
+        l->addWidget(tabs);
+    }
+    RzPageControlTipo->tabBar()->hide();
+    RzPageControlTipo->setCurrentWidget(revenue ? TabSheetReceita : TabSheetDespesa);
+
+    PopLimpar = new QMenu(this);
+    PopLimpar->setObjectName(QStringLiteral("PopLimpar"));
+    LimparaCampo1 = PopLimpar->addAction(u(msg::kClearField));
+    LimparaCampo1->setObjectName(QStringLiteral("LimparaCampo1"));
+    connect(LimparaCampo1, &QAction::triggered, this, &TFRelacionar::LimparaCampo1Click);
+
+    for (YearTab tab : {YearTab::Current, YearTab::Following}) {
+        QTableView* g = grid(tab);
+        auto* m = new RelationshipTableModel(*core_, tab, this);
+        models_[tab == YearTab::Current ? 0 : 1] = m;
+        g->setModel(m);
+        g->setItemDelegate(new CellStyleDelegate(
+            [m](int row, int column, bool selected) { return m->cellStyle(row, column, selected); }, g));
+        QHeaderView* header = g->horizontalHeader();
+        const std::vector<int> widths = revenue ? std::vector<int>{150, 70, 140} : std::vector<int>{150, 120};
+        for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
+            header->setSectionResizeMode(c, QHeaderView::Interactive);
+            g->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+        }
+        header->setStretchLastSection(true);
+        g->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(g, &QTableView::customContextMenuRequested, this,
+                [this, g](const QPoint& pos) { PopLimpar->exec(g->viewport()->mapToGlobal(pos)); });
+        connect(g->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this, tab](const QModelIndex& current, const QModelIndex&) {
+                    if (!syncing_ && current.isValid())
+                        core_->setCursor(tab, static_cast<std::size_t>(current.row()));
+                });
+        g->installEventFilter(this);
+    }
+    connect(yearTabs(), &QTabWidget::currentChanged, this, &TFRelacionar::yearTabChanged);
+
+    // Button row.
+    BntExportar = new QPushButton(pictureIcon(QStringLiteral("spreadsheet")), u(msg::kButtonExport), this);
+    BntExportar->setObjectName(QStringLiteral("BntExportar"));
+    BntImportar = new QPushButton(pictureIcon(QStringLiteral("folder")), u(msg::kButtonImport), this);
+    BntImportar->setObjectName(QStringLiteral("BntImportar"));
+    lblF2 = new QLabel(u(msg::kF2Hint), this);
+    lblF2->setObjectName(QStringLiteral("lblF2"));
+    lblF2->setStyleSheet(QStringLiteral("color: #0a3fb0; font-weight: bold;"));
+    btnOK = new QPushButton(pictureIcon(QStringLiteral("ok")), u(msg::kButtonSave), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btncancelar = new QPushButton(pictureIcon(QStringLiteral("exit")), u(msg::kButtonClose), this);
+    btncancelar->setObjectName(QStringLiteral("btncancelar"));
+    for (QPushButton* b : {BntExportar, BntImportar, btnOK, btncancelar}) {
+        b->setMinimumSize(118, 44);
+        b->setAutoDefault(false);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(10, 4, 10, 8);
+    buttons->addWidget(BntExportar);
+    buttons->addWidget(BntImportar);
+    buttons->addSpacing(16);
+    buttons->addWidget(lblF2);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btncancelar);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    status_ = new QLabel(StatusBar1);
+    status_->setObjectName(QStringLiteral("StatusPanel"));
+    StatusBar1->addWidget(status_, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(PnTitulo);
+    layout->addWidget(RzPageControlTipo, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(StatusBar1);
+
+    connect(BitRelacionar, &QPushButton::clicked, this, &TFRelacionar::BitRelacionarClick);
+    connect(BntExportar, &QPushButton::clicked, this, &TFRelacionar::BntExportarClick);
+    connect(BntImportar, &QPushButton::clicked, this, &TFRelacionar::BntImportarClick);
+    connect(btnOK, &QPushButton::clicked, this, &TFRelacionar::btnOKClick);
+    connect(btncancelar, &QPushButton::clicked, this, &TFRelacionar::btncancelarClick);
+    refresh();
+}
+
+TFRelacionar::~TFRelacionar() {
+    // The grids let go of their models before the core the models read goes.
+    syncing_ = true;
+    for (YearTab tab : {YearTab::Current, YearTab::Following}) grid(tab)->setModel(nullptr);
+    for (RelationshipTableModel*& m : models_) {
+        delete m;
+        m = nullptr;
+    }
+}
+
+QTableView* TFRelacionar::grid(YearTab tab) const {
+    if (core_->mode() == RelationshipMode::Revenue)
+        return tab == YearTab::Current ? DBGridR_BIM : DBGridR_ANU;
+    return tab == YearTab::Current ? DBGridD_BIM : DBGridD_ANU;
+}
+
+QTabWidget* TFRelacionar::yearTabs() const {
+    return core_->mode() == RelationshipMode::Revenue ? RzPageControlR : RzPageControlD;
+}
+
+QString TFRelacionar::statusText() const { return status_->text(); }
+
+void TFRelacionar::refresh() {
+    syncing_ = true;
+    QTabWidget* tabs = yearTabs();
+    tabs->setTabText(0, QString::fromStdString(core_->tabCaption(YearTab::Current)));
+    tabs->setTabText(1, QString::fromStdString(core_->tabCaption(YearTab::Following)));
+    tabs->setTabVisible(1, core_->followingTabVisible());
+    tabs->setCurrentIndex(core_->activeTab() == YearTab::Current ? 0 : 1);
+    for (YearTab tab : {YearTab::Current, YearTab::Following}) {
+        RelationshipTableModel* m = models_[tab == YearTab::Current ? 0 : 1];
+        m->reload();
+        if (const auto cursor = core_->cursor(tab)) {
+            const QModelIndex index = m->index(static_cast<int>(*cursor), 0);
+            grid(tab)->setCurrentIndex(index);
+            grid(tab)->scrollTo(index);
+        }
+    }
+    status_->setText(QString::fromStdString(core_->statusText()));
+    syncing_ = false;
+}
+
+void TFRelacionar::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormShow();
+}
+
+void TFRelacionar::FormShow() {
+    guard_.run([this] { core_->show(); });
+    refresh();
+    grid(core_->activeTab())->setFocus();
+}
+
+void TFRelacionar::yearTabChanged(int index) {
+    if (syncing_) return;
+    const YearTab to = index == 0 ? YearTab::Current : YearTab::Following;
+    if (to == core_->activeTab()) return;
+    // Before the switch: the tab being left stays in front while the question is asked and its
+    // table saved; the core then loads the tab being entered, or stays when a save failed.
+    syncing_ = true;
+    yearTabs()->setCurrentIndex(core_->activeTab() == YearTab::Current ? 0 : 1);
+    syncing_ = false;
+    guard_.run([&] { core_->switchTab(to); });
+    refresh();
+    grid(core_->activeTab())->setFocus();
+}
+
+bool TFRelacionar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2 &&
+        (watched == grid(YearTab::Current) || watched == grid(YearTab::Following))) {
+        relateCurrentRow();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFRelacionar::relateCurrentRow() {
+    guard_.run([this] {
+        WindowPickerRunner picker(dialogs_, guard_, this);
+        core_->relateCurrentRow(picker);
+    });
+    refresh();
+}
+
+void TFRelacionar::LimparaCampo1Click() {
+    guard_.run([this] { core_->clearCurrentCode(); });
+    refresh();
+}
+
+void TFRelacionar::btnOKClick() {
+    guard_.run([this] { core_->save(); });
+    refresh();
+}
+
+void TFRelacionar::btncancelarClick() { reject(); }
+
+void TFRelacionar::reject() {
+    bool mayClose = false;
+    guard_.run([&] { mayClose = core_->close(); });
+    refresh();
+    if (mayClose) QDialog::reject();
+}
+
+void TFRelacionar::BitRelacionarClick() {
+    guard_.run([this] { core_->automaticRelationship(); });
+    refresh();
+}
+
+void TFRelacionar::BntExportarClick() {
+    guard_.run([this] {
+        const auto file = dialogs_.chooseSaveFile(
+            msg::kExportDialogTitle,
+            std::string(msg::kMappingFilterDescription) + "|" + msg::kMappingFilterPattern, "");
+        if (file) core_->exportMapping(*file);
+    });
+    refresh();
+}
+
+void TFRelacionar::BntImportarClick() {
+    guard_.run([this] {
+        const auto file = dialogs_.chooseOpenFile(
+            msg::kImportDialogTitle,
+            std::string(msg::kMappingFilterDescription) + "|" + msg::kMappingFilterPattern, "");
+        if (file) core_->importMapping(*file);
+    });
+    refresh();
+}
+
+void openRelationshipEditor(Tdm& dm, DialogService& dialogs, ActionGuard& guard, bool revenue,
+                            QWidget* parent) {
+    TFRelacionar editor(dm, dialogs, guard, revenue ? RelationshipMode::Revenue : RelationshipMode::Expense,
+                        parent);
+    dialogs.execDialog(editor);
+}
+
+}  // namespace siops

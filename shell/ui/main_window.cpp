@@ -1,0 +1,317 @@
+#include "shell/ui/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "bimonthly/ui/generation_window.h"
+#include "shell/config.h"
+#include "shell/data_module.h"
+#include "shell/ui/action_guard.h"
+#include "shell/ui/dialog_service.h"
+#include "shell/ui/focus_highlight.h"
+#include "shell/ui/messages.h"
+#include "shell/ui/pictures.h"
+#include "siops_version.h"
+
+namespace siops {
+namespace {
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+const QColor kTeal(0x0b, 0x5e, 0x5a);
+constexpr int kPanelWidths[3] = {139, 260, 110};
+
+// The work area: the child windows over a soft background with the program's mark.
+class WorkArea : public QMdiArea {
+public:
+    using QMdiArea::QMdiArea;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QMdiArea::paintEvent(event);
+        QPainter p(viewport());
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(0.10);
+        const QSize mark(180, 180);
+        const QRect area = viewport()->rect();
+        const QPoint at(area.center().x() - mark.width() / 2, area.center().y() - mark.height() / 2 - 20);
+        p.drawPixmap(at, picture(QStringLiteral("siops-nuva"), mark));
+        p.setOpacity(0.28);
+        QFont f = font();
+        f.setPointSize(13);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(kTeal);
+        p.drawText(QRect(area.left(), at.y() + mark.height() + 8, area.width(), 30),
+                   Qt::AlignHCenter | Qt::AlignTop, u(uitext::kApplicationTitle));
+    }
+};
+
+}  // namespace
+
+TfrmPrincipalSIOPS2016::TfrmPrincipalSIOPS2016(Tdm& dm, DialogService& dialogs, ActionGuard& guard,
+                                               QString user, QWidget* parent)
+    : QMainWindow(parent), dm_(dm), dialogs_(dialogs), guard_(guard), user_(std::move(user)) {
+    setObjectName(QStringLiteral("frmPrincipalSIOPS2016"));
+    setWindowTitle(u(uitext::kMainCaption));
+    setWindowIcon(pictureIcon(QStringLiteral("siops-nuva")));
+    setFocusPolicy(Qt::StrongFocus);
+    resize(906, 539 + 71);
+    new FocusHighlighter(this);
+
+    // Menu.
+    QMenu* menu = menuBar()->addMenu(u(uitext::kRelationshipMenu));
+    actRevenueRelationship =
+        menu->addAction(pictureIcon(QStringLiteral("relationship")), u(uitext::kRevenueRelationship));
+    menu->addSeparator();
+    actExpenseRelationship =
+        menu->addAction(pictureIcon(QStringLiteral("relationship")), u(uitext::kExpenseRelationship));
+    connect(actRevenueRelationship, &QAction::triggered, this,
+            [this] { guard_.run([this] { emit relationshipEditorRequested(true); }); });
+    connect(actExpenseRelationship, &QAction::triggered, this,
+            [this] { guard_.run([this] { emit relationshipEditorRequested(false); }); });
+
+    // Top band: the banner and "Sair".
+    auto* top = new QWidget(this);
+    top->setObjectName(QStringLiteral("pnlTopo"));
+    top->setFixedHeight(71);
+    top->setAutoFillBackground(true);
+    QPalette black = top->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    top->setPalette(black);
+    top->setStyleSheet(QStringLiteral("#pnlTopo { background: black; border-bottom: 3px solid #f2b705; }"));
+    top->setAttribute(Qt::WA_StyledBackground);
+    auto* banner = new QLabel(top);
+    banner->setObjectName(QStringLiteral("imgBanner"));
+    banner->setFixedSize(695, 68);
+    banner->setPixmap(picture(QStringLiteral("banner"), QSize(695, 68)));
+    btnSair = new QToolButton(top);
+    btnSair->setObjectName(QStringLiteral("btnSair"));
+    btnSair->setText(u(uitext::kSair));
+    btnSair->setIcon(pictureIcon(QStringLiteral("exit")));
+    btnSair->setIconSize(QSize(32, 32));
+    btnSair->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    btnSair->setAutoRaise(true);
+    btnSair->setFocusPolicy(Qt::NoFocus);
+    btnSair->setFixedSize(64, 63);
+    btnSair->setStyleSheet(QStringLiteral(
+        "QToolButton { color: white; font-weight: bold; border: none; background: transparent; }"
+        "QToolButton:hover { background: #1f2a2a; border-radius: 4px; }"
+        "QToolButton:pressed { background: #2d3b3b; }"
+        "QToolButton:disabled { color: #6b6b6b; }"));
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 6, 3);
+    topLayout->addWidget(banner);
+    topLayout->addStretch(1);
+    topLayout->addWidget(btnSair);
+
+    // Left button bar: the group "BIMESTRAL" with spGeraBim.
+    leftBar_ = new QWidget(this);
+    leftBar_->setObjectName(QStringLiteral("RzGroupBar1"));
+    leftBar_->setFixedWidth(128);
+    leftBar_->setAutoFillBackground(true);
+    QPalette teal = leftBar_->palette();
+    teal.setColor(QPalette::Window, kTeal);
+    leftBar_->setPalette(teal);
+    auto* groupHeader = new QLabel(u(uitext::kBimonthlyGroup), leftBar_);
+    groupHeader->setObjectName(QStringLiteral("grpBimestral"));
+    groupHeader->setAlignment(Qt::AlignCenter);
+    groupHeader->setFixedHeight(24);
+    groupHeader->setStyleSheet(
+        QStringLiteral("QLabel { color: white; font-weight: bold; letter-spacing: 1px;"
+                       " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #15857c, stop:1 #0d6b64);"
+                       " border-bottom: 1px solid #07413e; }"));
+    spGeraBim = new QToolButton(leftBar_);
+    spGeraBim->setObjectName(QStringLiteral("spGeraBim"));
+    spGeraBim->setText(u(uitext::kBimonthlyButtonInitial));
+    spGeraBim->setToolTip(u(uitext::kBimonthlyHint));
+    spGeraBim->setIcon(pictureIcon(QStringLiteral("generate")));
+    spGeraBim->setIconSize(QSize(42, 42));
+    spGeraBim->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    spGeraBim->setAutoRaise(true);
+    spGeraBim->setFocusPolicy(Qt::NoFocus);
+    spGeraBim->setFixedSize(125, 78);
+    spGeraBim->setStyleSheet(QStringLiteral(
+        "QToolButton { color: white; font-weight: bold; font-size: 8pt; border: 1px solid transparent;"
+        " border-radius: 5px; }"
+        "QToolButton:hover { background: #13867d; border-color: #5fc2b8; }"
+        "QToolButton:pressed { background: #094d49; }"
+        "QToolButton:disabled { color: #8fb3b0; }"));
+    auto* leftLayout = new QVBoxLayout(leftBar_);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(8);
+    leftLayout->addWidget(groupHeader);
+    leftLayout->addWidget(spGeraBim, 0, Qt::AlignHCenter);
+    leftLayout->addStretch(1);
+
+    // The multiple-document area.
+    mdiArea = new WorkArea(this);
+    mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    QLinearGradient background(0, 0, 0, 1);
+    background.setCoordinateMode(QGradient::ObjectBoundingMode);
+    background.setColorAt(0, QColor(0xe4, 0xec, 0xea));
+    background.setColorAt(1, QColor(0xc9, 0xd8, 0xd5));
+    mdiArea->setBackground(background);
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    auto* central = new QWidget(this);
+    auto* below = new QHBoxLayout;
+    below->setContentsMargins(0, 0, 0, 0);
+    below->setSpacing(0);
+    below->addWidget(leftBar_);
+    below->addWidget(mdiArea, 1);
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    centralLayout->addWidget(top);
+    centralLayout->addLayout(below, 1);
+    setCentralWidget(central);
+
+    // Status bar: fiscal year, entity, version, user.
+    for (int i = 0; i < 4; ++i) {
+        panels_[i] = new QLabel(this);
+        panels_[i]->setObjectName(QStringLiteral("panel%1").arg(i));
+        panels_[i]->setAlignment(Qt::AlignCenter);
+        panels_[i]->setFrameShape(QFrame::StyledPanel);
+        panels_[i]->setFrameShadow(QFrame::Sunken);
+        if (i < 3) panels_[i]->setFixedWidth(kPanelWidths[i]);
+        statusBar()->addWidget(panels_[i], i < 3 ? 0 : 1);
+    }
+    statusBar()->setSizeGripEnabled(true);
+
+    connect(spGeraBim, &QToolButton::clicked, this, &TfrmPrincipalSIOPS2016::spGeraBimClick);
+    connect(btnSair, &QToolButton::clicked, this, &TfrmPrincipalSIOPS2016::btnSairClick);
+}
+
+QString TfrmPrincipalSIOPS2016::VERSAO_EXECUTAVEL() { return QStringLiteral(SIOPS_VERSION_TEXT); }
+
+QString TfrmPrincipalSIOPS2016::captionFor(const QDateTime* installed, const QString& version) {
+    if (!installed) return u(uitext::kMainCaption);
+    QString when = installed->toString(QStringLiteral("dd/MM/yyyy"));
+    if (installed->time() != QTime(0, 0, 0, 0)) when += installed->toString(QStringLiteral(" hh:mm:ss"));
+    return u(uitext::kMainCaption) + u(uitext::kUpdatedOn) + when + QStringLiteral("   ") +
+           u(uitext::kVersionPrefix) + version;
+}
+
+QString TfrmPrincipalSIOPS2016::panelText(int panel) const {
+    return panel >= 0 && panel < 4 ? panels_[panel]->text() : QString();
+}
+
+void TfrmPrincipalSIOPS2016::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    FormShow();
+    setFocus();
+}
+
+void TfrmPrincipalSIOPS2016::FormShow() {
+    guard_.run([&] {
+        leftBar_->setFixedWidth(129);
+        const QString version = VERSAO_EXECUTAVEL();
+        const QFileInfo installed(
+            QString::fromStdString(fileInDirectory(programDirectory(), uitext::kInstalledExecutable)));
+        if (installed.isFile()) {
+            const QDateTime modified = installed.lastModified();
+            setWindowTitle(captionFor(&modified, version));
+        } else {
+            setWindowTitle(captionFor(nullptr, version));
+        }
+        panels_[2]->setText(u(uitext::kVersionPrefix) + version);
+        panels_[3]->setText(u(uitext::kUserPrefix) + user_);
+        dm_.qrCliente.open();
+        const QString entity = QString::fromStdString(dm_.clienteText("clnt1"));
+        const QString year = QString::fromStdString(dm_.clienteText("mexer"));
+        panels_[1]->setText(entity);
+        panels_[0]->setText(year);
+        spGeraBim->setText(u(uitext::kBimonthlyButton) + year);
+        dm_.qrCliente.close();
+    });
+}
+
+QMdiSubWindow* TfrmPrincipalSIOPS2016::activeChild() const {
+    if (QMdiSubWindow* current = mdiArea->currentSubWindow()) return current;
+    const auto list = mdiArea->subWindowList();
+    return list.isEmpty() ? nullptr : list.last();
+}
+
+TfrmGerarBimestral* TfrmPrincipalSIOPS2016::frmGerarBimestral() const { return frmGerarBimestral_.data(); }
+
+int TfrmPrincipalSIOPS2016::childCount() const {
+    int n = 0;
+    for (QMdiSubWindow* sub : mdiArea->subWindowList())
+        if (sub->isVisible()) ++n;
+    return n;
+}
+
+bool TfrmPrincipalSIOPS2016::closeActiveChild() {
+    QMdiSubWindow* child = activeChild();
+    if (!child || !child->isVisible()) return true;
+    return child->close();
+}
+
+void TfrmPrincipalSIOPS2016::spGeraBimClick() {
+    guard_.run([&] {
+        if (!closeActiveChild()) return;  // a run in progress keeps its window
+        auto* window = new TfrmGerarBimestral(dm_, dialogs_, guard_);
+        frmGerarBimestral_ = window;
+        connect(window, &TfrmGerarBimestral::runningChanged, this, &TfrmPrincipalSIOPS2016::runningChanged);
+        setUpdatesEnabled(false);
+        QMdiSubWindow* sub = mdiArea->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowIcon(window->windowIcon());
+        sub->showMaximized();
+        setUpdatesEnabled(true);
+    });
+}
+
+void TfrmPrincipalSIOPS2016::btnSairClick() {
+    guard_.run([&] {
+        QMdiSubWindow* child = activeChild();
+        if (child && child->isVisible())
+            child->close();
+        else
+            close();
+    });
+}
+
+void TfrmPrincipalSIOPS2016::keyPressEvent(QKeyEvent* event) {
+    // Esc closes the program only when the main window itself has the focus, not from a child.
+    const QWidget* focus = focusWidget();
+    const bool ownFocus = !focus || focus == this || focus == mdiArea || focus == mdiArea->viewport();
+    if (event->key() == Qt::Key_Escape && ownFocus) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TfrmPrincipalSIOPS2016::closeEvent(QCloseEvent* event) {
+    if (frmGerarBimestral_ && frmGerarBimestral_->running()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TfrmPrincipalSIOPS2016::runningChanged(bool running) {
+    spGeraBim->setEnabled(!running);
+    btnSair->setEnabled(!running);
+    actRevenueRelationship->setEnabled(!running);
+    actExpenseRelationship->setEnabled(!running);
+}
+
+}  // namespace siops

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "relationship_fixture.h"
+#include "shell/data_packet.h"
+
+namespace siops {
+namespace {
+namespace fs = std::filesystem;
+
+struct Result {
+    int exit = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// `siops` as a user runs it, on the installation of the test.
+Result siops(const test::Installation& inst, const std::string& args) {
+    const std::string bin = std::string(SIOPS_BIN_DIR) + "/siops";
+    if (!fs::exists(bin)) ADD_FAILURE() << bin << " is not built (target siops)";
+    const std::string errFile = inst.root() + "stderr.txt";
+    Result r;
+    FILE* p = popen(
+        (bin + " --config-dir " + inst.root() + " relacionamento " + args + " 2>" + errFile).c_str(), "r");
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = test::readFile(errFile);
+    return r;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int codedRows(const test::Installation& inst, int year, bool revenue) {
+    int n = 0;
+    for (const auto& [key, code] : inst.codes(year, revenue)) n += code ? 1 : 0;
+    return n;
+}
+
+TEST(CommandLineRelacionamento, AutomaticSavesAndSaysHowManyAccountsReceivedACode) {
+    test::Installation inst;
+    inst.execute(2016, "UPDATE RECDIS SET CONTA_SIOPS_2016 = NULL WHERE CODRE STARTING WITH '17'");
+    const int before = codedRows(inst, 2016, true);
+
+    const Result first = siops(inst, "automatico --receita");
+    ASSERT_EQ(first.exit, 0) << first.out << first.err;
+    const int after = codedRows(inst, 2016, true);
+    EXPECT_GT(after, before);
+    EXPECT_EQ(first.out,
+              std::to_string(after - before) + " contas receberam um código (receita, exercício 2016).\n");
+    EXPECT_TRUE(has(first.err, "Relacionamento Automático Executado com Sucesso!"));
+    EXPECT_TRUE(has(first.err, "Alteração Salva Com Sucesso [Bimestral/Anual - Exercicio Atual]"));
+
+    const Result again = siops(inst, "automatico --receita");
+    EXPECT_EQ(again.exit, 0);
+    EXPECT_EQ(again.out, "0 contas receberam um código (receita, exercício 2016).\n");
+    EXPECT_EQ(codedRows(inst, 2016, true), after);
+}
+
+TEST(CommandLineRelacionamento, ExportThenImportIntoTheFollowingYear) {
+    test::Installation inst;
+    inst.execute(2017, "UPDATE TABCATEC SET CONTA_SIOPS_2016 = NULL");
+    const Result exported = siops(inst, "exportar " + inst.root() + "mapa --despesa");
+    ASSERT_EQ(exported.exit, 0) << exported.err;
+    EXPECT_TRUE(fs::exists(inst.root() + "mapa.xml"));
+    EXPECT_TRUE(has(exported.out, "Arquivo gravado: " + inst.root() + "mapa.xml ("));
+    EXPECT_TRUE(has(exported.err, "Exportado Com Sucesso!"));
+
+    const Result imported =
+        siops(inst, "importar " + inst.root() + "mapa.xml --despesa --exercicio-seguinte");
+    ASSERT_EQ(imported.exit, 0) << imported.err;
+    const int coded = codedRows(inst, 2017, false);
+    EXPECT_GT(coded, 0);
+    EXPECT_EQ(imported.out,
+              std::to_string(coded) + " contas receberam um código (despesa, exercício 2017).\n");
+    EXPECT_TRUE(has(imported.err, "Alteração Salva Com Sucesso [Anual - Exercicio Seguinte]"));
+}
+
+TEST(CommandLineRelacionamento, RefusalsUsageAndFailures) {
+    test::Installation inst;
+    MemTable tooLong("cdsDADOS");
+    tooLong.defineFields({{"CONTA_SIOPS_2016", FieldType::Text, 30}, {"CODIGO", FieldType::Text, 30}});
+    tooLong.appendRow({std::string(26, '1'), std::string("132900000001")});
+    saveDataPacket(tooLong, inst.root() + "longo.xml");
+    tooLong.clear();
+    saveDataPacket(tooLong, inst.root() + "vazio.xml");
+    const auto stored = inst.codes(2016, true);
+
+    struct Case {
+        std::string args;
+        int exit;
+        const char* says;  // on standard error
+    };
+    const Case cases[] = {
+        {"automatico", 2, "Informe --receita ou --despesa."},
+        {"automatico --receita --despesa", 2, "não as duas"},
+        {"--receita", 2, "Informe a ação"},
+        {"apagar --receita", 2, "Ação desconhecida: apagar"},
+        {"exportar --receita", 2, "Informe o ARQUIVO"},
+        {"automatico --receita --tudo", 2, "Opção desconhecida: --tudo"},
+        {"automatico a --receita", 2, "Argumento a mais: a"},
+        {"importar " + inst.root() + "nao_existe.xml --receita", 1, "O arquivo não existe"},
+        {"importar " + inst.root() + "longo.xml --receita", 1, "tem 26 caracteres"},
+        {"importar " + inst.root() + "vazio.xml --receita", 1,
+         "Nenhuma Conta Encontrada para Relacionamento no Arquivo!"},
+    };
+    for (const Case& c : cases) {
+        const Result r = siops(inst, c.args);
+        EXPECT_EQ(r.exit, c.exit) << c.args << "\n" << r.err;
+        EXPECT_TRUE(has(r.err, c.says)) << c.args << "\n" << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.args << "\n" << r.out;
+    }
+    EXPECT_EQ(inst.codes(2016, true), stored);
+
+    // A save that the database refuses: nothing written, the reason on standard error, exit 3.
+    inst.execute(2016, "UPDATE RECDIS SET CONTA_SIOPS_2016 = NULL WHERE CODRE STARTING WITH '17'");
+    inst.executeDdl(2016, "CREATE EXCEPTION BLOQUEIO 'Receita bloqueada para teste'");
+    inst.executeDdl(
+        2016, "CREATE TRIGGER RECDIS_BLOQUEIO FOR RECDIS BEFORE UPDATE AS BEGIN EXCEPTION BLOQUEIO; END");
+    const auto cleared = inst.codes(2016, true);
+    const Result refused = siops(inst, "automatico --receita");
+    EXPECT_EQ(refused.exit, 3) << refused.err;
+    EXPECT_TRUE(has(refused.err, "A Alteração NÃO Foi Salva")) << refused.err;
+    EXPECT_TRUE(has(refused.err, "Receita bloqueada para teste")) << refused.err;
+    EXPECT_EQ(inst.codes(2016, true), cleared);
+
+    const Result help = siops(inst, "--help");
+    EXPECT_EQ(help.exit, 0);
+    EXPECT_TRUE(has(help.out, "exportar ARQUIVO"));
+}
+
+TEST(CommandLineRelacionamento, TheFollowingYearMustExist) {
+    test::Installation inst(false);
+    const Result r = siops(inst, "automatico --despesa --exercicio-seguinte");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(has(r.err, "A base de dados do exercício seguinte (NUVA2017.FDB) não foi encontrada."))
+        << r.err;
+}
+
+}  // namespace
+}  // namespace siops

@@ -1,0 +1,372 @@
+// The generation window on a demo installation: its settings, pickers, check boxes, the bimester
+// list, the refusals and full runs on the worker thread (status rows, files, report).
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+#include <filesystem>
+
+#include "bimonthly/ui/generation_window.h"
+#include "bimonthly/ui/report_preview.h"
+#include "collector/ui/status_list.h"
+#include "fixtures/demo_installation.h"
+#include "shell/data_module.h"
+#include "shell/ui/action_guard.h"
+#include "shell/ui/dialog_service.h"
+#include "shell/ui/entity_search.h"
+#include "support/test_support.h"
+
+using namespace siops;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Window {
+    Window() : window(new TfrmGerarBimestral(dm, dialogs, guard)) {
+        dm.initialize();
+        window->show();
+    }
+    ~Window() {
+        if (window) {
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    // Fills the window for a run that can succeed.
+    void fill(int bimester, const std::string& folder) {
+        window->cboReferencia->setCurrentIndex(bimester - 1);
+        window->edIBGE->setText(QStringLiteral("221100"));
+        window->edVersao->setText(QStringLiteral("3.1.2"));
+        window->edCaminho->setText(QString::fromStdString(folder));
+        window->edEmpresa->clear();
+        window->lblNome->clear();
+    }
+    // Starts a run and waits for its end; false when it did not end in time.
+    bool run() {
+        QSignalSpy done(window.data(), &TfrmGerarBimestral::runCompleted);
+        window->btnGeraArq->click();
+        return done.count() > 0 || done.wait(120000);
+    }
+    QStringList rowTexts() const {
+        QStringList rows;
+        for (int i = 0; i < window->lstStatus->topLevelItemCount(); ++i)
+            rows << window->lstStatus->topLevelItem(i)->text(0) + QStringLiteral("|") +
+                        window->lstStatus->rowState(i);
+        return rows;
+    }
+    ScriptedDialogService dialogs;
+    Tdm dm{dialogs};
+    ActionGuard guard{dialogs};
+    QPointer<TfrmGerarBimestral> window;
+};
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+class GenerationWindowTest : public QObject {
+    Q_OBJECT
+
+    test::TempDir dir_;
+    std::string installation_;
+    demo::Municipality model_;
+    int outputs_ = 0;
+
+    std::string freshFolder() {
+        const std::string folder = dir_.str() + "out" + std::to_string(++outputs_) + "/";
+        fs::create_directories(folder);
+        return folder;
+    }
+
+private slots:
+    void initTestCase() {
+        installation_ = dir_.str() + "inst/";
+        model_ = demo::createInstallation(installation_, {});
+        qputenv("NUVA_CONFIG_DIR", QByteArray::fromStdString(installation_));
+    }
+
+    void showsEveryControlWithItsCaption() {
+        Window w;
+        QCOMPARE(w.window->cboReferencia->count(), 6);
+        QCOMPARE(w.window->cboReferencia->itemText(0), QStringLiteral("1º Bimestre (Janeiro -  Fevereiro)"));
+        QCOMPARE(w.window->cboReferencia->currentIndex(), -1);
+        QCOMPARE(w.window->cboReferencia->placeholderText(), QStringLiteral(" <Escolha o Mês>"));
+        QCOMPARE(w.window->chReceitas->text(), QStringLiteral("Exportar Receitas"));
+        QCOMPARE(w.window->chDespesas->text(), QStringLiteral("Exportar Despesas"));
+        QCOMPARE(w.window->CheckRel->text(), QStringLiteral("Imprimir Relatórios"));
+        QVERIFY(w.window->chReceitas->isChecked() && w.window->chDespesas->isChecked());
+        QVERIFY(!w.window->CheckRel->isChecked());
+        QCOMPARE(w.window->btnGeraArq->text(), QStringLiteral("Gerar Arquivos"));
+        QCOMPARE(w.window->BitHelp->toolTip(), QStringLiteral("Qual valor preencher?"));
+        QCOMPARE(
+            w.window->Label1->text(),
+            QStringLiteral("* - Deixe o campo entidade sem preencher para Exportar os Dados Consolidados."));
+        QStringList headers;
+        for (int c = 0; c < 4; ++c) headers << w.window->lstStatus->headerItem()->text(c);
+        QCOMPARE(headers, QStringList({QStringLiteral("Arquivo Gerado"), QStringLiteral("Ocorrência"),
+                                       QStringLiteral("Data"), QStringLiteral("Erros")}));
+    }
+
+    void settingsComeBackWhenTheWindowIsOpenedAgain() {
+        {
+            Window w;
+            w.window->cboReferencia->setCurrentIndex(0);
+            w.window->edEmpresa->setText(QStringLiteral("2"));
+            w.window->lblNome->setText(QStringLiteral("FUNDO MUNICIPAL DE SAÚDE"));
+            w.window->edCaminho->setText(QString::fromStdString(dir_.str() + "missing/folder/"));
+            w.window->edIBGE->setText(QStringLiteral("221100"));
+            w.window->edVersao->setText(QStringLiteral("3.1.2"));
+            QVERIFY(w.run());
+            // The folder does not exist: the run's error comes back to this thread and is shown.
+            const auto texts = w.dialogs.messageTexts();
+            QCOMPARE(texts.size(), size_t(1));
+            QVERIFY2(QString::fromStdString(texts[0]).contains(QStringLiteral("missing/folder")),
+                     texts[0].c_str());
+            QVERIFY(w.window->btnGeraArq->isEnabled());
+        }
+        Window again;
+        QCOMPARE(again.window->edEmpresa->text(), QStringLiteral("2"));
+        QCOMPARE(again.window->lblNome->text(), QStringLiteral("FUNDO MUNICIPAL DE SAÚDE"));
+        QCOMPARE(again.window->edCaminho->text(), QString::fromStdString(dir_.str() + "missing/folder/"));
+        QCOMPARE(again.window->edIBGE->text(), QStringLiteral("221100"));
+        QCOMPARE(again.window->edVersao->text(), QStringLiteral("3.1.2"));
+        QCOMPARE(again.window->cboReferencia->currentIndex(), -1);  // the bimester is not a setting
+    }
+
+    void entitySearchOkTakesTheRowCancelKeepsTheFields() {
+        Window w;
+        // OK on the second row (by name).
+        w.dialogs.queueDialog([](QDialog& d) {
+            auto& search = static_cast<TFrmPesquisaEmpresa&>(d);
+            search.grid->selectRow(1);
+            search.btnOk->click();
+            return d.result();
+        });
+        w.window->btnEntidade->click();
+        auto byName = model_.current.entities;
+        std::sort(byName.begin(), byName.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+        QCOMPARE(w.window->edEmpresa->text(), QString::number(byName[1].number));
+        QCOMPARE(w.window->lblNome->text(), QString::fromStdString(byName[1].name));
+
+        // Cancel after moving the selection.
+        w.window->edEmpresa->setText(QStringLiteral("7"));
+        w.window->lblNome->setText(QStringLiteral("X"));
+        w.dialogs.queueDialog([](QDialog& d) {
+            auto& search = static_cast<TFrmPesquisaEmpresa&>(d);
+            search.grid->selectRow(2);
+            search.btnCancela->click();
+            return d.result();
+        });
+        w.window->btnEntidade->click();
+        QCOMPARE(w.window->edEmpresa->text(), QStringLiteral("7"));
+        QCOMPARE(w.window->lblNome->text(), QStringLiteral("X"));
+        QCOMPARE(w.window->focusWidget(), w.window->edEmpresa);
+
+        // A double click on a row does what OK does.
+        w.dialogs.queueDialog([](QDialog& d) {
+            auto& search = static_cast<TFrmPesquisaEmpresa&>(d);
+            const QRect cell = search.grid->visualRect(search.grid->model()->index(0, 1));
+            QTest::mouseClick(search.grid->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(search.grid->viewport(), Qt::LeftButton, {}, cell.center());
+            return d.result();
+        });
+        w.window->btnEntidade->click();
+        QCOMPARE(w.window->edEmpresa->text(), QString::number(byName[0].number));
+        QCOMPARE(w.dialogs.dialogs().size(), size_t(3));
+        QVERIFY(w.dialogs.messages().empty());
+    }
+
+    void leavingAnEmptyEntityClearsTheName() {
+        Window w;
+        w.window->edEmpresa->setText(QStringLiteral("  "));
+        w.window->lblNome->setText(QStringLiteral("FUNDO"));
+        w.window->edEmpresaExit();
+        QCOMPARE(w.window->lblNome->text(), QString());
+        w.window->edEmpresa->setText(QStringLiteral("3"));
+        w.window->lblNome->setText(QStringLiteral("CÂMARA"));
+        w.window->edEmpresaExit();
+        QCOMPARE(w.window->lblNome->text(), QStringLiteral("CÂMARA"));
+    }
+
+    void printingChecksAndLocksBothKindsUntilUnchecked() {
+        Window w;
+        w.window->chDespesas->setChecked(false);
+        w.window->CheckRel->setChecked(true);
+        QVERIFY(w.window->chReceitas->isChecked() && w.window->chDespesas->isChecked());
+        QVERIFY(!w.window->chReceitas->isEnabled() && !w.window->chDespesas->isEnabled());
+        w.window->CheckRel->setChecked(false);
+        QVERIFY(w.window->chReceitas->isChecked() && w.window->chDespesas->isChecked());
+        QVERIFY(w.window->chReceitas->isEnabled() && w.window->chDespesas->isEnabled());
+    }
+
+    void onlyAPickChangesTheBimester() {
+        Window w;
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_2, Qt::Key_Return})
+            QTest::keyClick(w.window->cboReferencia, key);
+        QCOMPARE(w.window->cboReferencia->currentIndex(), -1);
+        QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.window->cboReferencia, &wheel);
+        QCOMPARE(w.window->cboReferencia->currentIndex(), -1);
+    }
+
+    void folderPickerAddsTheSeparator() {
+        Window w;
+        w.window->edCaminho->setText(QStringLiteral("antes"));
+        w.dialogs.queueFolder(std::nullopt);  // cancelled
+        w.window->btnAbrir->click();
+        QCOMPARE(w.window->edCaminho->text(), QStringLiteral("antes"));
+        w.dialogs.queueFolder(std::string("/srv/siops"));
+        w.window->btnAbrir->click();
+        QCOMPARE(w.window->edCaminho->text(), QStringLiteral("/srv/siops") + QDir::separator());
+        QCOMPARE(w.dialogs.pickers(), std::vector<std::string>(2, "folder|Selecione o Diretório"));
+    }
+
+    void helpButtonShowsTheHelpPicture() {
+        Window w;
+        w.window->BitHelp->click();
+        QCOMPARE(w.dialogs.dialogs(), std::vector<std::string>{"frmHelp"});
+    }
+
+    void refusalsShowTheirMessageAndFocusTheirField_data() {
+        QTest::addColumn<int>("bimester");  // 0: none chosen
+        QTest::addColumn<QString>("ibge");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("no bimester") << 0 << "221100"
+                                     << "3.1.2"
+                                     << "Escolha o Bimestre de Referência !"
+                                     << "cboReferencia";
+        QTest::newRow("municipality and version empty: only the first")
+            << 1 << " "
+            << ""
+            << "Informe o Código do Municípo, Antes de Gerar o Arquivo!"
+            << "edIBGE";
+        QTest::newRow("version without digits")
+            << 1 << "221100"
+            << "v."
+            << "Informe o Número da Versão do Coletor do SIOPS, Antes de Gerar o Arquivo!"
+            << "edVersao";
+    }
+    void refusalsShowTheirMessageAndFocusTheirField() {
+        QFETCH(int, bimester);
+        QFETCH(QString, ibge);
+        QFETCH(QString, version);
+        QFETCH(QString, message);
+        QFETCH(QString, field);
+        Window w;
+        const std::string folder = freshFolder();
+        w.fill(std::max(bimester, 1), folder);
+        w.window->cboReferencia->setCurrentIndex(bimester - 1);
+        w.window->edIBGE->setText(ibge);
+        w.window->edVersao->setText(version);
+        QVERIFY(w.run());
+        QCOMPARE(w.dialogs.messageTexts(), std::vector<std::string>{message.toStdString()});
+        QCOMPARE(w.dialogs.messages()[0].caption, std::string("Atenção"));
+        QCOMPARE(w.window->focusWidget()->objectName(), field);
+        QVERIFY(filesIn(folder).empty());
+        QVERIFY(w.window->btnGeraArq->isEnabled());
+    }
+
+    void sixthBimesterFillsTheStatusListAndWritesTheFiles() {
+        Window w;
+        const std::string folder = freshFolder();
+        w.fill(6, folder);
+        QSignalSpy running(w.window.data(), &TfrmGerarBimestral::runningChanged);
+        QSignalSpy done(w.window.data(), &TfrmGerarBimestral::runCompleted);
+        w.window->btnGeraArq->click();
+        // The run goes on a worker: the window answers and its inputs wait.
+        QVERIFY(w.window->running());
+        QVERIFY(!w.window->btnGeraArq->isEnabled());
+        QVERIFY(!w.window->edIBGE->isEnabled());
+        QVERIFY(!w.window->close());    // a running window does not close
+        w.window->btnGeraArq->click();  // no second run inside the first
+        QVERIFY(done.wait(120000));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.at(0).at(0).toInt(), static_cast<int>(RunOutcome::Success));
+        QCOMPARE(running.count(), 2);
+
+        QCOMPARE(w.dialogs.messageTexts(), std::vector<std::string>{"Arquivos Gerados Com Sucesso!"});
+        QCOMPARE(w.rowTexts(),
+                 QStringList(
+                     {QStringLiteral("Receita da Administração Direta - Bimestral - Exercicio 2016|1"),
+                      QStringLiteral("Receita da Administração Direta - Exercicio 2017|1"),
+                      QStringLiteral("Despeas da Administração Direta - Bimestral - Exercicio 2016|1"),
+                      QStringLiteral("Despeas da Administração Direta - Exercicio 2017|1"),
+                      QStringLiteral(
+                          "Despeas da Administração Direta - Por SubFunção - Bimestral - Exercicio 2016|1"),
+                      QStringLiteral("Despeas da Administração Direta - Por SubFunção - Exercicio 2017|1")}));
+        QTreeWidgetItem* first = w.window->lstStatus->topLevelItem(0);
+        QVERIFY(first->text(1).toInt() > 0);
+        QCOMPARE(first->text(2), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(first->text(3), QStringLiteral("0"));
+        QCOMPARE(filesIn(folder), (std::vector<std::string>{"EXP_17_M221100_1602312_Receita.IMPT",
+                                                            "EXP_18_M221100_1602312_Despesa.IMPT",
+                                                            "EXP_19_M221100_1602312_SubFunc.IMPT"}));
+        // The frame is reset and the window answers again.
+        QCOMPARE(w.window->GParte->value(), 0);
+        QCOMPARE(w.window->GTodos->value(), 0);
+        QCOMPARE(w.window->lblStatus->text(), QString());
+        QVERIFY(w.window->btnGeraArq->isEnabled() && w.window->edIBGE->isEnabled());
+        QVERIFY(w.window->chReceitas->isEnabled() && w.window->chDespesas->isEnabled());
+        QCOMPARE(w.dialogs.waits(), 2);  // the two pre-checks
+        QCOMPARE(w.dialogs.waitDepth(), 0);
+    }
+
+    void printingRunShowsTheReportOfTheThreeDatasets() {
+        Window w;
+        const std::string folder = freshFolder();
+        w.fill(1, folder);
+        w.window->CheckRel->setChecked(true);
+        QStringList titles;
+        int rows = 0;
+        w.dialogs.queueDialog([&](QDialog& d) {
+            auto& preview = static_cast<TfrmPreviewRelatorio&>(d);
+            for (const auto& s : preview.report().sections) {
+                titles << QString::fromStdString(s.title);
+                rows += static_cast<int>(s.rows.size());
+            }
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(w.run());
+        QCOMPARE(w.dialogs.messageTexts(), std::vector<std::string>{"Arquivos Gerados Com Sucesso!"});
+        QCOMPARE(w.dialogs.dialogs(), std::vector<std::string>{"frmPreviewRelatorio"});
+        QCOMPARE(titles, QStringList({QStringLiteral("RECEITA "), QStringLiteral("DESPESA"),
+                                      QStringLiteral("DESPESA POR SUBFUNÇÃO")}));
+        const GenerationRun& run = w.window->generation();
+        QCOMPARE(rows, static_cast<int>(run.cdsGERAR_REC.rowCount() + run.cdsGERAR_DES.rowCount() +
+                                        run.cdsGERAR_DES_SUB.rowCount()));
+        QVERIFY(rows > 0);
+    }
+
+    void printingRunWithoutDataSaysSoInsteadOfTheReport() {
+        Window w;
+        const std::string folder = freshFolder();
+        w.fill(1, folder);
+        w.window->edEmpresa->setText(QStringLiteral("99"));  // an entity without any figure
+        w.window->CheckRel->setChecked(true);
+        QVERIFY(w.run());
+        QCOMPARE(w.dialogs.messageTexts(), (std::vector<std::string>{"Arquivos Gerados Com Sucesso!",
+                                                                     "Não existe dados a ser impressos!"}));
+        QVERIFY(w.dialogs.dialogs().empty());
+        QVERIFY(filesIn(folder).empty());
+        for (int i = 0; i < w.window->lstStatus->topLevelItemCount(); ++i) {
+            QCOMPARE(w.window->lstStatus->rowState(i), QStringLiteral("3"));
+            QCOMPARE(w.window->lstStatus->topLevelItem(i)->text(1), QString());  // no sub-items
+        }
+    }
+};
+
+QTEST_MAIN(GenerationWindowTest)
+#include "test_generation_window.moc"

@@ -1,0 +1,334 @@
+// The relationship editor window on a demo installation: its layout of the mode, the grids and their
+// colours, F2 through the picker window, the pop-up, saving, the year tabs, the file dialogs, closing,
+// and the main window's menu items. With SIOPS_SCREENSHOT_DIR set it also writes screenshots of the
+// editor and of the picker there (run it under Xvfb for the real look).
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+#include <filesystem>
+
+#include "relationship/messages.h"
+#include "relationship/relationship_fixture.h"
+#include "relationship/ui/code_picker_window.h"
+#include "relationship/ui/relationship_editor.h"
+#include "shell/data_module.h"
+#include "shell/data_packet.h"
+#include "shell/ui/action_guard.h"
+#include "shell/ui/dialog_service.h"
+#include "shell/ui/main_window.h"
+
+using namespace siops;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QColor kRed(255, 128, 128);
+const QColor kOrange(255, 177, 100);
+
+// The editor of one mode over the installation's data module.
+struct Editor {
+    explicit Editor(RelationshipMode mode) : window(dm, dialogs, guard, mode) {
+        guard.run([this] { dm.initialize(); });
+        window.show();
+    }
+    QTableView* grid() const { return window.grid(window.model().activeTab()); }
+    // The grid's row of an account (CODRE or CATEC), made current.
+    int select(const std::string& account) {
+        const int column = window.model().mode() == RelationshipMode::Revenue ? 2 : 1;
+        QTableView* g = grid();
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            if (g->model()->index(r, column).data().toString().toStdString() == account) {
+                g->setCurrentIndex(g->model()->index(r, 0));
+                g->scrollTo(g->model()->index(r, 0));
+                return r;
+            }
+        return -1;
+    }
+    QString cell(int row, int column) const { return grid()->model()->index(row, column).data().toString(); }
+    // The colour the grid paints at the right end of a cell (away from its text).
+    QColor colour(int row, int column) const {
+        QTableView* g = grid();
+        g->scrollTo(g->model()->index(row, column));
+        const QRect r = g->visualRect(g->model()->index(row, column));
+        const QImage image = g->viewport()->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        return image.pixelColor(QPoint(int((r.right() - 4) * ratio), int(r.center().y() * ratio)));
+    }
+
+    ScriptedDialogService dialogs;
+    Tdm dm{dialogs};
+    ActionGuard guard{dialogs};
+    TFRelacionar window;
+};
+
+// A picker script: checks how the picker opened, then chooses the code.
+std::function<int(QDialog&)> choose(const QString& code, QString* prefixSeen = nullptr) {
+    return [code, prefixSeen](QDialog& d) {
+        auto& list = static_cast<TFLista&>(d);
+        if (prefixSeen) *prefixSeen = list.edCodigo->text();
+        list.edCodigo->clear();
+        list.picker().locate(code.toStdString());
+        list.DBGrid1->setCurrentIndex(
+            list.DBGrid1->model()->index(static_cast<int>(*list.picker().current()), 0));
+        QTest::mouseClick(list.btnOK, Qt::LeftButton);
+        return list.result();
+    };
+}
+
+}  // namespace
+
+class RelationshipEditorTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::Installation> inst_;
+
+private slots:
+    void init() { inst_ = std::make_unique<test::Installation>(); }
+    void cleanup() { inst_.reset(); }
+
+    void showsTheModesPageWithItsYearTabs() {
+        Editor e(RelationshipMode::Revenue);
+        QCOMPARE(e.window.windowTitle(), QStringLiteral("(NUVA - SIOPS)"));
+        QCOMPARE(e.window.lblTitulo->text(), QStringLiteral("Relacionamento dos Códigos SIOPS [RECEITA]"));
+        QVERIFY(e.window.RzPageControlTipo->tabBar()->isHidden());
+        QCOMPARE(e.window.RzPageControlTipo->currentWidget(), e.window.TabSheetReceita);
+        QCOMPARE(e.window.RzPageControlR->tabText(0),
+                 QStringLiteral("Bimestral/Anual - Exercicio Atual - 2016"));
+        QCOMPARE(e.window.RzPageControlR->tabText(1),
+                 QStringLiteral("Anual - Exercicio Seguinte (Valores Orçados) - 2017"));
+        QVERIFY(e.window.RzPageControlR->isTabVisible(1));
+        QCOMPARE(e.window.BntExportar->text(), QStringLiteral("Exportar\nRelacionamento"));
+        QCOMPARE(e.window.btnOK->text(), QStringLiteral("&Salvar"));
+        QCOMPARE(e.window.btncancelar->text(), QStringLiteral("&Fechar"));
+        QCOMPARE(e.window.LimparaCampo1->text(), QStringLiteral("Limpar Campo [SIOPS]"));
+
+        QTableView* g = e.window.DBGridR_BIM;
+        const int rows = static_cast<int>(e.window.model().rowCount(YearTab::Current));
+        QCOMPARE(g->model()->rowCount(), rows);
+        QCOMPARE(e.window.statusText(), QString::number(rows) + QStringLiteral(" Registro Encontrados..."));
+        QStringList headers;
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            headers << g->model()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(headers, (QStringList{QStringLiteral("Código SIOPS [F2]"), QStringLiteral("FICHA"),
+                                       QStringLiteral("CÓDIGO"), QStringLiteral("DESCRIÇÃO")}));
+        QVERIFY(g->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+        QVERIFY(e.dialogs.messages().empty());
+        QVERIFY(e.dialogs.waits() >= 1);
+        QCOMPARE(e.dialogs.waitDepth(), 0);
+
+        // Expense mode: its own page and columns, no following year when its database is missing.
+        fs::remove(inst_->database(2017));
+        Editor d(RelationshipMode::Expense);
+        QCOMPARE(d.window.RzPageControlTipo->currentWidget(), d.window.TabSheetDespesa);
+        QCOMPARE(d.window.lblTitulo->text(), QStringLiteral("Relacionamento dos Códigos SIOPS [DESPESA]"));
+        QCOMPARE(d.window.DBGridD_BIM->model()->columnCount(), 3);
+        QVERIFY(!d.window.RzPageControlD->isTabVisible(1));
+        QVERIFY(d.dialogs.messages().empty());
+    }
+
+    void gridsPaintMissingCodesRedAndTheSelectionOrange() {
+        inst_->execute(2016, "UPDATE RECDIS SET CONTA_SIOPS_2016 = NULL WHERE CODRE = '111202000001'");
+        inst_->execute(2016,
+                       "UPDATE RECDIS SET CONTA_SIOPS_2016 = '1110000000' WHERE CODRE = '111204310001'");
+        Editor e(RelationshipMode::Revenue);
+        QVERIFY(QTest::qWaitForWindowExposed(&e.window));
+        const int empty = e.select("111202000001");
+        const int heading = e.select("111204310001");
+        const int good = e.select("172101020001");
+        QVERIFY(empty >= 0 && heading >= 0 && good >= 0);
+        QCOMPARE(e.colour(empty, 0), kRed);
+        QCOMPARE(e.colour(heading, 0), kRed);  // a heading of the code table cannot receive accounts
+        QCOMPARE(e.colour(good, 2), kOrange);  // the selected row
+        QVERIFY(e.colour(good, 0) != kRed && e.colour(good, 0) != kOrange);
+        const QColor plain = e.colour(empty, 2);
+        QVERIFY(plain == QColor(223, 223, 206) || plain == QColor(249, 249, 247));
+    }
+
+    void f2ChoosesACodeForTheRowAndItsEmptySubAccounts() {
+        inst_->execute(2016,
+                       "UPDATE RECDIS SET CONTA_SIOPS_2016 = NULL WHERE CODRE STARTING WITH '1112020000'");
+        Editor e(RelationshipMode::Revenue);
+        const int row = e.select("1112020000");
+        QVERIFY(row >= 0);
+        QString prefix;
+        e.dialogs.queueDialog(choose(QStringLiteral("1112043100"), &prefix));
+        QTest::keyClick(e.grid(), Qt::Key_F2);
+        QCOMPARE(e.dialogs.dialogs(), std::vector<std::string>{"FLista"});
+        QCOMPARE(prefix, QStringLiteral("1"));
+        QCOMPARE(e.cell(row, 0), QStringLiteral("1112043100"));
+        QCOMPARE(e.cell(row + 1, 0), QStringLiteral("1112043100"));  // 111202000001, under it
+        QCOMPARE(e.grid()->currentIndex().row(), row);               // back on the edited row
+
+        // A heading chosen with OK: refused by the editor.
+        e.dialogs.queueDialog(choose(QStringLiteral("1100000000")));
+        QTest::keyClick(e.grid(), Qt::Key_F2);
+        QCOMPARE(e.dialogs.messageTexts(),
+                 std::vector<std::string>{"A Conta Relacionada Não Pode Ser Título!"});
+        QCOMPARE(e.cell(row, 0), QStringLiteral("1112043100"));
+
+        // Voltar: nothing changes.
+        e.dialogs.queueDialog([](QDialog& d) {
+            QTest::mouseClick(static_cast<TFLista&>(d).btncancelar, Qt::LeftButton);
+            return d.result();
+        });
+        QTest::keyClick(e.grid(), Qt::Key_F2);
+        QCOMPARE(e.cell(row, 0), QStringLiteral("1112043100"));
+    }
+
+    void popUpClearsAndSalvarWrites() {
+        Editor e(RelationshipMode::Expense);
+        const int row = e.select("3.3.90.30");
+        e.window.LimparaCampo1->trigger();
+        QCOMPARE(e.cell(row, 0), QString());
+        QCOMPARE(e.colour(row, 0), kRed);
+        QTest::mouseClick(e.window.btnOK, Qt::LeftButton);
+        QCOMPARE(e.dialogs.messageTexts(),
+                 std::vector<std::string>{"Alteração Salva Com Sucesso [Bimestral/Anual - Exercicio Atual]"});
+        QVERIFY(!inst_->codes(2016, false).at("3.3.90.30").has_value());
+        QCOMPARE(e.grid()->currentIndex().row(), 0);
+    }
+
+    void switchingTheYearTabAsksAboutPendingChanges() {
+        Editor e(RelationshipMode::Expense);
+        const QString before = e.cell(e.select("3.3.90.30"), 0);
+        e.window.LimparaCampo1->trigger();
+
+        e.dialogs.queueYesNo(false);
+        e.window.RzPageControlD->setCurrentIndex(1);
+        QCOMPARE(
+            e.dialogs.questions(),
+            std::vector<std::string>{"Atenção|Existem Dados Sem Gravar, Deseja Gravar Antes de Fechar?"});
+        QCOMPARE(e.window.model().activeTab(), YearTab::Following);
+        QCOMPARE(e.window.RzPageControlD->currentIndex(), 1);
+        QCOMPARE(e.grid(), e.window.DBGridD_ANU);
+        QVERIFY(e.grid()->model()->rowCount() > 0);
+        QCOMPARE(e.window.statusText(),
+                 QString::number(e.grid()->model()->rowCount()) + QStringLiteral(" Registro Encontrados..."));
+
+        e.window.RzPageControlD->setCurrentIndex(0);
+        QCOMPARE(e.dialogs.questions().size(), 1u);
+        QCOMPARE(e.cell(e.select("3.3.90.30"), 0), before);  // the edit was dropped
+    }
+
+    void exportAndImportGoThroughTheFileDialogs() {
+        Editor e(RelationshipMode::Revenue);
+        const std::string path = inst_->root() + "mapa";
+        e.dialogs.queueFile(path);
+        QTest::mouseClick(e.window.BntExportar, Qt::LeftButton);
+        QVERIFY(fs::exists(path + ".xml"));
+        e.dialogs.queueFile(std::nullopt);  // cancelled: nothing
+        QTest::mouseClick(e.window.BntImportar, Qt::LeftButton);
+        e.dialogs.queueFile(path + ".xml");
+        QTest::mouseClick(e.window.BntImportar, Qt::LeftButton);
+        QCOMPARE(e.dialogs.pickers(),
+                 (std::vector<std::string>{
+                     "save|Exportar Arquivos de Relacionamento|Arquivos de Exportação|*.xml",
+                     "open|Importar Arquivos de Relacionamento|Arquivos de Exportação|*.xml",
+                     "open|Importar Arquivos de Relacionamento|Arquivos de Exportação|*.xml"}));
+        QCOMPARE(e.dialogs.messageTexts(),
+                 (std::vector<std::string>{"Exportado Com Sucesso!", "Arquivo Importado Com Sucesso!"}));
+
+        // A file that is not a mapping file: the guard shows its error, the editor stays usable.
+        test::writeFile(inst_->root() + "lixo.xml", "nada");
+        e.dialogs.queueFile(inst_->root() + "lixo.xml");
+        QTest::mouseClick(e.window.BntImportar, Qt::LeftButton);
+        QCOMPARE(e.dialogs.messages().size(), 3u);
+        QVERIFY(e.dialogs.messageTexts().back().find("não é um pacote de dados XML válido") !=
+                std::string::npos);
+        QCOMPARE(e.dialogs.waitDepth(), 0);
+    }
+
+    void automaticRelationshipButton() {
+        inst_->execute(2016, "UPDATE RECDIS SET CONTA_SIOPS_2016 = NULL WHERE CODRE STARTING WITH '17'");
+        Editor e(RelationshipMode::Revenue);
+        const int row = e.select("172101020001");
+        QCOMPARE(e.cell(row, 0), QString());
+        QTest::mouseClick(e.window.BitRelacionar, Qt::LeftButton);
+        QCOMPARE(e.dialogs.messageTexts(),
+                 std::vector<std::string>{"Relacionamento Automático Executado com Sucesso!"});
+        QCOMPARE(e.cell(row, 0), QStringLiteral("1721010200"));
+        QCOMPARE(e.grid()->currentIndex().row(), 0);
+    }
+
+    void closingAsksAboutPendingChangesAndStaysWhenTheSaveFails() {
+        Editor e(RelationshipMode::Expense);
+        QTest::mouseClick(e.window.btncancelar, Qt::LeftButton);  // nothing pending
+        QVERIFY(!e.window.isVisible());
+        QVERIFY(e.dialogs.questions().empty());
+
+        Editor f(RelationshipMode::Expense);
+        f.select("3.3.90.30");
+        f.window.LimparaCampo1->trigger();
+        inst_->executeDdl(2016, "CREATE EXCEPTION BLOQUEIO 'Categoria bloqueada'");
+        inst_->executeDdl(
+            2016, "CREATE TRIGGER T_BLOQUEIO FOR TABCATEC BEFORE UPDATE AS BEGIN EXCEPTION BLOQUEIO; END");
+        f.dialogs.queueYesNo(true);
+        QTest::keyClick(&f.window, Qt::Key_Escape);
+        QVERIFY(f.window.isVisible());  // the save failed: the window stays, the changes pending
+        QVERIFY(f.dialogs.messageTexts().back().find("A Alteração NÃO Foi Salva") != std::string::npos);
+        QVERIFY(f.window.model().hasPendingChanges(YearTab::Current));
+
+        f.dialogs.queueYesNo(false);  // the close box asks too; No drops them
+        f.window.close();
+        QVERIFY(!f.window.isVisible());
+        QCOMPARE(f.dialogs.questions().size(), 2u);
+    }
+
+    void theMainWindowsMenuItemsOpenTheEditor() {
+        ScriptedDialogService dialogs;
+        Tdm dm(dialogs);
+        ActionGuard guard(dialogs);
+        guard.run([&] { dm.initialize(); });
+        TfrmPrincipalSIOPS2016 main(dm, dialogs, guard, QStringLiteral("maria"));
+        QObject::connect(&main, &TfrmPrincipalSIOPS2016::relationshipEditorRequested, &main,
+                         [&](bool revenue) { openRelationshipEditor(dm, dialogs, guard, revenue, &main); });
+        QStringList titles;
+        const auto look = [&titles](QDialog& d) {
+            titles << static_cast<TFRelacionar&>(d).lblTitulo->text();
+            return int(QDialog::Rejected);
+        };
+        dialogs.queueDialog(look);
+        dialogs.queueDialog(look);
+        main.actRevenueRelationship->trigger();
+        main.actExpenseRelationship->trigger();
+        QCOMPARE(dialogs.dialogs(), (std::vector<std::string>{"FRelacionar", "FRelacionar"}));
+        QCOMPARE(titles, (QStringList{QStringLiteral("Relacionamento dos Códigos SIOPS [RECEITA]"),
+                                      QStringLiteral("Relacionamento dos Códigos SIOPS [DESPESA]")}));
+    }
+
+    void screenshots() {
+        const QByteArray dir = qgetenv("SIOPS_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("SIOPS_SCREENSHOT_DIR not set");
+        // A municipality that is half-way through: some accounts without a code, one on a heading.
+        inst_->execute(2016,
+                       "UPDATE RECDIS SET CONTA_SIOPS_2016 = NULL WHERE CODRE STARTING WITH '1112020000'");
+        inst_->execute(2016,
+                       "UPDATE RECDIS SET CONTA_SIOPS_2016 = '1110000000' WHERE CODRE = '111208000001'");
+        Editor e(RelationshipMode::Revenue);
+        QVERIFY(QTest::qWaitForWindowExposed(&e.window));
+        e.select("111204310001");
+        e.grid()->setFocus();
+        QTest::qWait(200);
+        QVERIFY(e.window.grab().save(QString::fromUtf8(dir) + QStringLiteral("/relationship-editor.png")));
+
+        e.select("1112020000");
+        e.dialogs.queueDialog([dir](QDialog& d) {
+            auto& list = static_cast<TFLista&>(d);
+            (void)QTest::qWaitForWindowExposed(&list);
+            list.DBGrid1->setFocus();
+            list.DBGrid1->setCurrentIndex(list.DBGrid1->model()->index(3, 0));
+            QTest::qWait(200);
+            list.grab().save(QString::fromUtf8(dir) + QStringLiteral("/code-picker.png"));
+            return int(QDialog::Rejected);
+        });
+        QTest::keyClick(e.grid(), Qt::Key_F2);
+        QVERIFY(fs::exists(dir.toStdString() + "/code-picker.png"));
+    }
+};
+
+QTEST_MAIN(RelationshipEditorTest)
+#include "test_relationship_editor.moc"

@@ -1,0 +1,257 @@
+// The bimonthly report: its content, its PDF (three sections, PDF/A, author), its spreadsheet, files
+// that cannot be written, and `siops gerar --relatorio` without a display.
+#include <QProcess>
+#include <QtTest>
+#include <filesystem>
+
+#include "bimonthly/report.h"
+#include "bimonthly/ui/report/report_output.h"
+#include "collector/staging.h"
+#include "fixtures/demo_installation.h"
+#include "shell/errors.h"
+#include "support/test_support.h"
+
+using namespace siops;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A staging dataset with one record per code: VALOR1..VALOR5 as given (NaN: never assigned).
+MemTable staging(std::vector<FieldDef> fields,
+                 const std::vector<std::pair<std::string, std::vector<double>>>& records) {
+    MemTable t("staging");
+    t.defineFields(std::move(fields));
+    for (const auto& [code, values] : records) {
+        const size_t r = t.appendEmptyRow();
+        t.setValue(r, t.field("CODIGO"), code);
+        for (size_t i = 0; i < values.size(); ++i)
+            if (!std::isnan(values[i])) t.setValue(r, t.field("VALOR" + std::to_string(i + 1)), values[i]);
+    }
+    return t;
+}
+
+QString run(const QString& program, const QStringList& args, int* exitCode = nullptr,
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(180000)) return QStringLiteral("<timeout>");
+    if (exitCode) *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+QString pdfText(const std::string& pdf) {
+    return run(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), "-"});
+}
+
+const double kNone = std::nan("");
+
+}  // namespace
+
+class ReportTest : public QObject {
+    Q_OBJECT
+
+    test::TempDir dir_;
+    BimonthlyReport sample_;
+
+private slots:
+    void initTestCase() {
+        const MemTable rec =
+            staging(revenueStagingFields(),
+                    {{"1112020000", {1234.5, 1234.5, 0.125, -1, kNone}}, {"1721010200", {0, 0, 0, 0, 0}}});
+        const MemTable des = staging(expenseStagingFields(), {{"331900100", {10, 20, 30, 40, 50}}});
+        const MemTable sub =
+            staging(subFunctionStagingFields(), {{"301", {1234567.891, kNone, kNone, kNone, 7}}});
+        sample_ = buildBimonthlyReport(rec, des, sub, "Exercício 2016 - teste");
+    }
+
+    void sectionsTitlesHeadingsAndFormattedValues() {
+        const auto& s = sample_.sections;
+        QCOMPARE(s.size(), size_t(3));
+        QCOMPARE(s[0].title, std::string("RECEITA "));
+        QCOMPARE(s[1].title, std::string("DESPESA"));
+        QCOMPARE(s[2].title, std::string("DESPESA POR SUBFUNÇÃO"));
+        const std::vector<std::string> headings{"CÓDIGO - CATEC", "ORC. INICIAL", "ORC. ATUAL",
+                                                "REALIZADO",      "DEDUÇÕES",     "FUNDEB"};
+        QCOMPARE(s[0].headings, headings);
+        QCOMPARE(s[1].headings, headings);
+        QCOMPARE(s[2].headings.front(), std::string("CÓDIGO"));
+
+        const auto texts = [](const std::vector<ReportCell>& row) {
+            std::vector<std::string> t;
+            for (const auto& c : row) t.push_back(c.text);
+            return t;
+        };
+        QCOMPARE(texts(s[0].rows[0]),
+                 (std::vector<std::string>{"1112020000", "1.234,50", "1.234,50", "0,13", "-1,00", ""}));
+        QCOMPARE(texts(s[0].rows[1]),
+                 (std::vector<std::string>{"1721010200", "0,00", "0,00", "0,00", "0,00", "0,00"}));
+        QCOMPARE(texts(s[1].rows[0]),
+                 (std::vector<std::string>{"331900100", "10,00", "20,00", "30,00", "40,00", "50,00"}));
+        QCOMPARE(texts(s[2].rows[0]), (std::vector<std::string>{"301", "1.234.567,89", "", "", "", "7,00"}));
+        QCOMPARE(*s[0].rows[0][1].number, 1234.5);
+        QVERIFY(!s[0].rows[0][0].number && !s[0].rows[0][5].number);
+        QVERIFY(!sample_.empty());
+    }
+
+    void aDatasetNeverCreatedGivesAnEmptySection() {
+        const BimonthlyReport r = buildBimonthlyReport(MemTable("a"), MemTable("b"), MemTable("c"));
+        QCOMPARE(r.sections.size(), size_t(3));
+        QVERIFY(r.empty());
+    }
+
+    void pdfHoldsTheThreeSectionsAsPdfA() {
+        const std::string pdf = dir_.str() + "relatorio.pdf";
+        writeReportPdf(sample_, pdf);
+        const QString text = pdfText(pdf);
+        for (const char* expected : {"RECEITA", "DESPESA", "DESPESA POR SUBFUNÇÃO", "1.234.567,89",
+                                     "331900100", "CÓDIGO - CATEC", "DEDUÇÕES", "Exercício 2016 - teste"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        const QString info = run(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+NUVA 8.0"))), qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+595.* x 84[12].*A4"))),
+                 qPrintable(info));
+        const QString meta =
+            run(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), QString::fromStdString(pdf)});
+        QVERIFY2(meta.contains(QStringLiteral("<pdfaid:part>1</pdfaid:part>")), qPrintable(meta));
+        QVERIFY(meta.contains(QStringLiteral("<pdfaid:conformance>B</pdfaid:conformance>")));
+        QVERIFY(meta.contains(QStringLiteral("<rdf:li>Varentis Sociedade Civil Ltda. - Software</rdf:li>")));
+        QVERIFY(test::readFile(pdf).rfind("%PDF-1.4", 0) == 0);
+    }
+
+    void longSectionsGoOnOverSeveralPages() {
+        std::vector<std::pair<std::string, std::vector<double>>> many;
+        for (int i = 0; i < 180; ++i)
+            many.push_back({"CODE" + std::to_string(1000 + i), {double(i), 1, 2, 3, 4}});
+        const BimonthlyReport r =
+            buildBimonthlyReport(staging(revenueStagingFields(), many), staging(expenseStagingFields(), {}),
+                                 staging(subFunctionStagingFields(), many));
+        const std::string pdf = dir_.str() + "longo.pdf";
+        writeReportPdf(r, pdf);
+        const QString info = run(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
+        const auto pages =
+            QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+        QVERIFY2(pages >= 4, qPrintable(info));
+        const QString text = pdfText(pdf);
+        QCOMPARE(text.count(QStringLiteral("CODE1179")), 2);  // the last line of both long sections
+        QVERIFY(text.contains(QStringLiteral("Página %1 de %1").arg(pages)));
+    }
+
+    void aReportThatCannotBeWrittenLeavesNothingBehind_data() {
+        QTest::addColumn<int>("format");  // 0 PDF, 1 spreadsheet
+        QTest::newRow("pdf") << 0;
+        QTest::newRow("spreadsheet") << 1;
+    }
+    void aReportThatCannotBeWrittenLeavesNothingBehind() {
+        QFETCH(int, format);
+        const auto write = [&](const std::string& path) {
+            if (format == 0)
+                writeReportPdf(sample_, path);
+            else
+                writeReportXlsx(sample_, path);
+        };
+        // The parent of the target is a regular file: root cannot write there either.
+        const std::string blocker = dir_.str() + "blocker" + std::to_string(format);
+        test::writeFile(blocker, "x");
+        const std::string target = blocker + "/relatorio" + (format == 0 ? ".pdf" : ".xlsx");
+        try {
+            write(target);
+            QFAIL("no error");
+        } catch (const AppError& e) {
+            QCOMPARE(e.kind(), ErrorKind::Other);
+            QVERIFY2(QString::fromStdString(e.text()).startsWith(
+                         QStringLiteral("Não foi possível gravar o relatório em ") +
+                         QString::fromStdString(target)),
+                     e.what());
+        }
+
+        // The disk fills up half-way: an earlier report of that name stays whole, no temporary is left.
+        const std::string folder = dir_.str() + "full" + std::to_string(format) + "/";
+        fs::create_directories(folder);
+        const std::string existing = folder + (format == 0 ? "r.pdf" : "r.xlsx");
+        test::writeFile(existing, "old report");
+        const int code = test::runWithFileSizeLimit(2000, [&] {
+            try {
+                write(existing);
+                return 0;
+            } catch (const AppError&) {
+                return 7;
+            }
+        });
+        QCOMPARE(code, 7);
+        QCOMPARE(test::readFile(existing), std::string("old report"));
+        size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++entries;
+        QCOMPARE(entries, size_t(1));
+    }
+
+    void spreadsheetHoldsTheValuesAuthorAndApplication() {
+        const std::string xlsx = dir_.str() + "relatorio.xlsx";
+        test::writeFile(xlsx, "an older file");
+        writeReportXlsx(sample_, xlsx);
+        QVERIFY(test::readFile(xlsx).rfind("PK\x03\x04", 0) == 0);
+        const QString core =
+            run(QStringLiteral("unzip"), {"-p", QString::fromStdString(xlsx), "docProps/core.xml"});
+        QVERIFY2(core.contains(
+                     QStringLiteral("<dc:creator>Varentis Sociedade Civil Ltda. - Software</dc:creator>")),
+                 qPrintable(core));
+        const QString custom =
+            run(QStringLiteral("unzip"), {"-p", QString::fromStdString(xlsx), "docProps/custom.xml"});
+        QVERIFY2(custom.contains(QStringLiteral("NUVA 8.0")), qPrintable(custom));
+        const QString sheet =
+            run(QStringLiteral("unzip"), {"-p", QString::fromStdString(xlsx), "xl/worksheets/sheet1.xml"});
+        QVERIFY(sheet.contains(QStringLiteral("<v>1234567.891</v>")));
+        const QString strings =
+            run(QStringLiteral("unzip"), {"-p", QString::fromStdString(xlsx), "xl/sharedStrings.xml"});
+        QVERIFY(strings.contains(QStringLiteral("DESPESA POR SUBFUNÇÃO")));
+        QVERIFY(strings.contains(QStringLiteral("1112020000")));
+    }
+
+    void commandLineWritesTheReportWithoutADisplay() {
+        const std::string inst = dir_.str() + "inst/";
+        demo::createInstallation(inst, {});
+        const std::string out = dir_.str() + "saida/";
+        fs::create_directories(out);
+        const QString siops = QStringLiteral(SIOPS_BIN_DIR "/siops");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        const QStringList common{"--config-dir",
+                                 QString::fromStdString(inst),
+                                 "gerar",
+                                 "--bimestre",
+                                 "2",
+                                 "--ibge",
+                                 "221100",
+                                 "--versao",
+                                 "3.1.2",
+                                 "--saida",
+                                 QString::fromStdString(out)};
+        int code = -1;
+        const QString pdf = QString::fromStdString(out + "relatorio.pdf");
+        const QString output = run(siops, common + QStringList{"--relatorio", pdf}, &code, env);
+        QCOMPARE(code, 0);
+        QVERIFY2(output.contains(QStringLiteral("Relatório gravado: ") + pdf), qPrintable(output));
+        const QString text = pdfText(pdf.toStdString());
+        for (const char* expected :
+             {"RECEITA", "DESPESA", "DESPESA POR SUBFUNÇÃO", "2º Bimestre (Março - Abril)"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+
+        // A report always comes with every file.
+        run(siops, common + QStringList{"--relatorio", pdf, "--sem-despesas"}, &code, env);
+        QCOMPARE(code, 2);
+
+        // A report that cannot be written: its message, a failed exit, the files of the run stay.
+        test::writeFile(out + "arquivo", "x");
+        const QString blocked = QString::fromStdString(out + "arquivo/relatorio.pdf");
+        const QString failed = run(siops, common + QStringList{"--relatorio", blocked}, &code, env);
+        QCOMPARE(code, 3);
+        QVERIFY2(failed.contains(QStringLiteral("Não foi possível gravar o relatório em ") + blocked),
+                 qPrintable(failed));
+        QVERIFY(fs::exists(out + "EXP_17_M221100_1614312_Receita.IMPT"));
+    }
+};
+
+QTEST_MAIN(ReportTest)
+#include "test_report.moc"
