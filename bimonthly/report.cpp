@@ -5,7 +5,13 @@
 namespace siops {
 namespace {
 
-ReportSection section(const char* title, const char* codeHeading, const MemTable& staging) {
+// The value fields under the five value headings. The revenue records keep FUNDEB in VALOR6 (their
+// VALOR5 is never assigned), so the revenue section shows VALOR6 under "FUNDEB".
+constexpr const char* kRevenueValues[5] = {"VALOR1", "VALOR2", "VALOR3", "VALOR4", "VALOR6"};
+constexpr const char* kOtherValues[5] = {"VALOR1", "VALOR2", "VALOR3", "VALOR4", "VALOR5"};
+
+ReportSection section(const char* title, const char* codeHeading, const MemTable& staging,
+                      const char* const (&fields)[5]) {
     ReportSection s;
     s.title = title;
     s.headings.push_back(codeHeading);
@@ -13,7 +19,7 @@ ReportSection section(const char* title, const char* codeHeading, const MemTable
 
     const int code = staging.fieldIndex("CODIGO");
     int values[5];
-    for (int i = 0; i < 5; ++i) values[i] = staging.fieldIndex("VALOR" + std::to_string(i + 1));
+    for (int i = 0; i < 5; ++i) values[i] = staging.fieldIndex(fields[i]);
     if (code < 0) return s;  // never created: nothing to list
 
     s.rows.reserve(staging.rowCount());
@@ -46,9 +52,9 @@ BimonthlyReport buildBimonthlyReport(const MemTable& cdsGERAR_REC, const MemTabl
     BimonthlyReport report;
     report.title = msg::kReportTitle;
     report.subtitle = subtitle;
-    report.sections.push_back(section(msg::kRevenueSection, msg::kCodeCatecHeading, cdsGERAR_REC));
-    report.sections.push_back(section(msg::kExpenseSection, msg::kCodeCatecHeading, cdsGERAR_DES));
-    report.sections.push_back(section(msg::kSubFunctionSection, msg::kCodeHeading, cdsGERAR_DES_SUB));
+    report.sections.push_back(section(msg::kRevenueSection, msg::kCodeCatecHeading, cdsGERAR_REC, kRevenueValues));
+    report.sections.push_back(section(msg::kExpenseSection, msg::kCodeCatecHeading, cdsGERAR_DES, kOtherValues));
+    report.sections.push_back(section(msg::kSubFunctionSection, msg::kCodeHeading, cdsGERAR_DES_SUB, kOtherValues));
     return report;
 }
 

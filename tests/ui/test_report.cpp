@@ -84,8 +84,9 @@ private slots:
         };
         QCOMPARE(texts(s[0].rows[0]),
                  (std::vector<std::string>{"1112020000", "1.234,50", "1.234,50", "0,13", "-1,00", ""}));
+        // Revenue shows FUNDEB from VALOR6, which these records do not set.
         QCOMPARE(texts(s[0].rows[1]),
-                 (std::vector<std::string>{"1721010200", "0,00", "0,00", "0,00", "0,00", "0,00"}));
+                 (std::vector<std::string>{"1721010200", "0,00", "0,00", "0,00", "0,00", ""}));
         QCOMPARE(texts(s[1].rows[0]),
                  (std::vector<std::string>{"331900100", "10,00", "20,00", "30,00", "40,00", "50,00"}));
         QCOMPARE(texts(s[2].rows[0]), (std::vector<std::string>{"301", "1.234.567,89", "", "", "", "7,00"}));

@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "bimonthly/report.h"
+#include "collector/staging.h"
+
+namespace siops {
+namespace {
+
+MemTable stagingWith(std::vector<FieldDef> fields, const std::vector<std::pair<const char*, double>>& values) {
+    MemTable t;
+    t.defineFields(std::move(fields));
+    const size_t r = t.appendEmptyRow();
+    t.setValue(r, t.field("CODIGO"), std::string("1112020000"));
+    for (const auto& [field, v] : values) t.setValue(r, t.field(field), v);
+    return t;
+}
+
+// The five value columns: revenue shows FUNDEB (kept in VALOR6) under "FUNDEB"; expense and
+// sub-function records show VALOR1 to VALOR5.
+TEST(ReportContent, EachSectionShowsItsFiveValues) {
+    const MemTable rec = stagingWith(revenueStagingFields(),
+                                     {{"VALOR1", 1}, {"VALOR2", 2}, {"VALOR3", 3}, {"VALOR4", 4}, {"VALOR6", 1234.5}});
+    const MemTable des = stagingWith(expenseStagingFields(),
+                                     {{"VALOR1", 1}, {"VALOR2", 2}, {"VALOR3", 3}, {"VALOR4", 4}, {"VALOR5", -5}});
+    const MemTable sub = stagingWith(subFunctionStagingFields(), {{"VALOR1", 1}, {"VALOR4", 4}});
+    const BimonthlyReport report = buildBimonthlyReport(rec, des, sub);
+    ASSERT_EQ(report.sections.size(), 3u);
+    const auto texts = [&](size_t section) {
+        std::vector<std::string> out;
+        for (const auto& cell : report.sections[section].rows.at(0)) out.push_back(cell.text);
+        return out;
+    };
+    EXPECT_EQ(texts(0), (std::vector<std::string>{"1112020000", "1,00", "2,00", "3,00", "4,00", "1.234,50"}));
+    EXPECT_EQ(texts(1), (std::vector<std::string>{"1112020000", "1,00", "2,00", "3,00", "4,00", "-5,00"}));
+    EXPECT_EQ(texts(2), (std::vector<std::string>{"1112020000", "1,00", "", "", "4,00", ""}));
+    EXPECT_EQ(report.sections[0].headings.back(), "FUNDEB");
+}
+
+}  // namespace
+}  // namespace siops
