@@ -243,24 +243,28 @@ void appendMoneyOf(std::string& out, Float value) {
             ++pointPos;
         }
     }
-    // kept holds the integer digits (k - 2 of them, possibly none) and two decimals.
+    // kept holds the integer digits (k - 2 of them, possibly none) and two decimals; the text is
+    // built in a buffer and appended once.
     const int integerDigits = k - 2;
     int first = 0;
     while (first < integerDigits && kept[first] == '0') ++first;
     bool zero = true;
     for (int i = 0; i < k; ++i) zero = zero && kept[i] == '0';
-    if (negative && !zero) out += '-';
+    char text[40];
+    int t = 0;
+    if (negative && !zero) text[t++] = '-';
     if (first == integerDigits) {
-        out += '0';
+        text[t++] = '0';
     } else {
         for (int i = first; i < integerDigits; ++i) {
-            if (i > first && (integerDigits - i) % 3 == 0) out += '.';
-            out += kept[i];
+            if (i > first && (integerDigits - i) % 3 == 0) text[t++] = '.';
+            text[t++] = kept[i];
         }
     }
-    out += ',';
-    out += k >= 2 ? kept[k - 2] : '0';
-    out += k >= 1 ? kept[k - 1] : '0';
+    text[t++] = ',';
+    text[t++] = k >= 2 ? kept[k - 2] : '0';
+    text[t++] = k >= 1 ? kept[k - 1] : '0';
+    out.append(text, static_cast<size_t>(t));
 }
 
 std::string formatMoney(double value) { return formatMoneyOf(value); }
