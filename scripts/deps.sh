@@ -11,6 +11,7 @@ PACKAGES=(
   libpugixml-dev libsimpleini-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core poppler-utils
+  clang libclang-rt-14-dev
   bc time
   unzip
 )

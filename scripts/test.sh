@@ -1,11 +1,37 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a Firebird server on loopback for the server-mode tests,
 # runs every test and stops the server again (also when something fails).
+#   scripts/test.sh          the ordinary build (build/, or SIOPS_BUILD_DIR)
+#   scripts/test.sh --asan   the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
+#                            into build-asan/ (without the desktop program); a memory error, a leak
+#                            of our own or an undefined behaviour fails the test that ran into it
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+asan=0
+for arg in "$@"; do
+  case "$arg" in
+    --asan) asan=1 ;;
+    *) echo "usage: $0 [--asan]" >&2; exit 2 ;;
+  esac
+done
+
 bash scripts/deps.sh
-bash scripts/build.sh
+if [ "$asan" -eq 1 ]; then
+  export SIOPS_BUILD_DIR=${SIOPS_BUILD_DIR:-build-asan}
+  mkdir -p "$SIOPS_BUILD_DIR"
+  # The Firebird client and its embedded engine keep allocations of their own until the process
+  # ends, and so do the ICU caches that only the engine loads (for its character sets); those
+  # leaks, and only those, are not ours to report.
+  printf 'leak:libfbclient.so\nleak:libEngine12.so\nleak:libicuuc.so\nleak:libicui18n.so\n' \
+    > "$SIOPS_BUILD_DIR/lsan-firebird.supp"
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/$SIOPS_BUILD_DIR/lsan-firebird.supp:print_suppressions=0}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+  bash scripts/build.sh -DSIOPS_ASAN=ON -DSIOPS_BUILD_GUI=OFF
+else
+  bash scripts/build.sh
+fi
 
 # A server that already runs (a developer's) is used as it is and left running.
 if (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; then

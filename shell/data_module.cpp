@@ -95,6 +95,20 @@ void trace(const std::string& location, const std::string& sql, const std::map<s
     f << "-- DATABASE " << location << "\n" << out << ";\n";
 }
 
+// The engine's texts of an attachment whose connection broke after it was made.
+bool lostConnection(const std::string& upperText) {
+    for (const char* text : {"ERROR READING DATA FROM THE CONNECTION", "ERROR WRITING DATA TO THE CONNECTION",
+                             "CONNECTION SHUTDOWN", "CONNECTION LOST TO DATABASE"})
+        if (upperText.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// The server part of a location "server:path" (empty for a plain path).
+std::string serverOf(const std::string& location) {
+    const std::size_t colon = location.find(':');
+    return colon == std::string::npos || colon < 2 ? std::string() : location.substr(0, colon);
+}
+
 }  // namespace
 
 void QuerySlot::open() {
@@ -112,8 +126,15 @@ void QuerySlot::open() {
         // A connection that cannot be made or is lost reaches the caller as the dataset's error, as
         // the in-memory tables report it; the translation then asks for the connection to be
         // opened again. Every other engine error keeps its kind (and its structure message).
-        if (e.kind() == ErrorKind::Database && upperAscii(e.text()).find("UNABLE TO COMPLETE") != std::string::npos)
+        const std::string upper = upperAscii(e.text());
+        if (e.kind() == ErrorKind::Database && upper.find("UNABLE TO COMPLETE") != std::string::npos)
             throw datasetError(e.text());
+        // A connection lost in the middle of a session (the server stopped, the network fell) is
+        // reported by the client without the "Unable to complete network request" line of a connect
+        // that fails; it is the same failure, and the user gets the same message.
+        if (e.kind() == ErrorKind::Database && lostConnection(upper))
+            throw datasetError("Unable to complete network request to host \"" + serverOf(connection_.location()) +
+                               "\".\n" + e.text());
         throw;
     }
 

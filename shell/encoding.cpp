@@ -100,7 +100,9 @@ std::string utf8ToWin1252(std::string_view text) {
             continue;
         }
         i += len;
-        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+        // The five bytes that Windows-1252 leaves undefined were read as the code points of the
+        // same number: they go back to the byte they were.
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF) || (cp < 0xA0 && kHigh[cp - 0x80] == 0)) {
             out += static_cast<char>(cp);
             continue;
         }

@@ -78,10 +78,14 @@ IniFile IniFile::load(const std::filesystem::path& file) {
 IniFile IniFile::fromBytes(std::string_view bytes) {
     std::string text;
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    if (startsWith(bytes, kBom) && isValidUtf8(bytes.substr(kBom.size())))
-        text = std::string(bytes.substr(kBom.size()));
-    else
+    if (startsWith(bytes, kBom)) {
+        // UTF-8; a stray byte that is not UTF-8 is taken as Windows-1252, and the mark never
+        // becomes part of the first line.
+        const std::string_view rest = bytes.substr(kBom.size());
+        text = isValidUtf8(rest) ? std::string(rest) : win1252ToUtf8(utf8ToWin1252(rest));
+    } else {
         text = win1252ToUtf8(bytes);
+    }
 
     IniFile ini;
     std::string line;

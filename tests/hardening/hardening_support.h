@@ -1,0 +1,94 @@
+#pragma once
+// Shared pieces of the hardening tests: a demo installation in a temporary folder, generation
+// events that let a test act at an exact point of a run, a fingerprint of a database and file
+// listings.
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bimonthly/generation_run.h"
+#include "fixtures/demo_installation.h"
+#include "shell/firebird.h"
+#include "support/test_support.h"
+
+namespace siops::test {
+
+// A demo installation in DIR/inst/ (NUVA_CONFIG_DIR points at it while the object lives) and an
+// empty output folder DIR/out/.
+class DemoInstallation {
+public:
+    explicit DemoInstallation(const std::string& server = "");
+    ~DemoInstallation();
+    DemoInstallation(const DemoInstallation&) = delete;
+    DemoInstallation& operator=(const DemoInstallation&) = delete;
+
+    std::string root() const { return dir.str(); }
+    std::string inst() const { return dir.str() + "inst/"; }
+    std::string out() const { return dir.str() + "out/"; }
+    std::string data() const { return inst() + "ARQ2016/"; }
+    std::string tables() const { return inst() + "TABDEF/"; }
+    std::string currentDatabase() const { return data() + "NUVA2016.FDB"; }
+    std::string followingDatabase() const { return inst() + "ARQ2017/NUVA2017.FDB"; }
+
+    TempDir dir;
+    demo::Municipality model;
+};
+
+// A generation's input for the demo installation: bimester 1..6, municipality 221100, version 3.1.2.
+GenerationInput demoInput(const DemoInstallation& inst, int bimester);
+
+// Records the status rows and calls the hooks the test sets, at the moment the run reaches them.
+class HookedEvents : public GenerationEvents {
+public:
+    void ESCREVE_ESTATUS(const std::string& caption, const std::string& state, int count, int errors) override;
+    void passCaption(const std::string&) override {}
+    void partProgress(int, int) override;
+    void totalProgress(int, int) override {}
+    void clearStatus() override { rows.clear(); }
+    void processEvents() override;
+    void runFinished() override;
+
+    struct StatusRow {
+        std::string caption, state;
+    };
+    std::vector<StatusRow> rows;
+    // A status row opened (state "2") or closed (any other state).
+    std::function<void(const std::string& caption, const std::string& state)> onStatus;
+    // After a pass, right before the run goes on (the collector file of a kind comes next when the
+    // kind's last pass has just closed its row).
+    std::function<void()> onProcessEvents;
+    // Every progress step and the end of the run: the first moment after a collector file was
+    // written or failed.
+    std::function<void()> onProgress;
+};
+
+// What a database holds that a hostile input must not change: its user tables, the number of rows
+// of each, and every SIOPS code with its key.
+std::string databaseFingerprint(const std::string& location);
+// Its user tables and the number of rows of each, alone.
+std::string databaseTables(const std::string& location);
+
+// The names of the regular files under dir (relative, sorted), every level.
+std::vector<std::string> filesUnder(const std::filesystem::path& dir);
+
+// The files under dir whose bytes contain needle.
+std::vector<std::string> filesContaining(const std::filesystem::path& dir, const std::string& needle);
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+}  // namespace siops::test

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "collector/formatting.h"
+#include "shell/encoding.h"
+#include "shell/ini_file.h"
+#include "fuzz/fuzz_targets.h"
+#include "support/test_support.h"
+
+namespace siops {
+namespace {
+namespace fs = std::filesystem;
+
+// Every seed and every kept finding of the fuzz programs goes through its target in the ordinary
+// build too: a target aborts on a broken rule, so a fault that comes back fails here.
+TEST(FuzzCorpus, EveryKeptInputPassesItsTarget) {
+    for (const auto& target : fuzz::targets()) {
+        const fs::path dir = fs::path(SIOPS_FUZZ_CORPUS_DIR) / target.name;
+        int inputs = 0;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string bytes = test::readFile(entry.path());
+            SCOPED_TRACE(entry.path().string());
+            EXPECT_EQ(target.run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), 0);
+            ++inputs;
+        }
+        EXPECT_GT(inputs, 0) << "no seed for " << target.name;
+    }
+}
+
+// Amounts the database never delivers still give a text at once: not-a-number and infinities are
+// written as words that no reader can take for an amount, and the extremes of the range are
+// written out in full.
+TEST(FuzzCorpus, MoneyFormatOfValuesTheDatabaseNeverGives) {
+    const std::string dblMax = formatMoney(DBL_MAX);
+    struct Case {
+        const char* name;
+        std::string got;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"NaN", formatMoney(std::numeric_limits<double>::quiet_NaN()), "NAN"},
+        {"-NaN", formatMoney(-std::numeric_limits<double>::quiet_NaN()), "NAN"},
+        {"+inf", formatMoney(std::numeric_limits<double>::infinity()), "INF"},
+        {"-inf", formatMoney(-std::numeric_limits<double>::infinity()), "-INF"},
+        {"long double NaN", formatMoney(std::numeric_limits<long double>::quiet_NaN()), "NAN"},
+        {"long double -inf", formatMoney(-std::numeric_limits<long double>::infinity()), "-INF"},
+        {"smallest denormal", formatMoney(std::numeric_limits<double>::denorm_min()), "0,00"},
+        {"negative denormal", formatMoney(-std::numeric_limits<double>::denorm_min()), "0,00"},
+        {"largest denormal", formatMoney(DBL_MIN - std::numeric_limits<double>::denorm_min()), "0,00"},
+        {"just under half a cent", formatMoney(0.004999999999999999), "0,00"},
+        {"negative half a cent", formatMoney(-0.005), "-0,01"},
+        {"largest double, head", dblMax.substr(0, 31), "179.769.313.486.231.571.000.000"},
+        {"largest double, tail", dblMax.substr(dblMax.size() - 7), ".000,00"},
+        {"largest double, negative", formatMoney(-DBL_MAX).substr(0, 4), "-179"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.name;
+    // 309 integer digits in groups of three, and the decimals.
+    EXPECT_EQ(dblMax.size(), 309u + 102u + 3u);
+    // An extended value far beyond a double's range.
+    const std::string huge = formatMoney(1e4000L);
+    EXPECT_EQ(huge.substr(0, 6), "10.000");
+    EXPECT_EQ(huge.size(), 4001u + 1333u + 3u);
+}
+
+TEST(FuzzCorpus, ArredondaOfValuesTheDatabaseNeverGives) {
+    EXPECT_TRUE(std::isnan(ARREDONDA(2, std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ(ARREDONDA(2, std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(ARREDONDA(2, -std::numeric_limits<double>::infinity()), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(ARREDONDA(2, DBL_MAX), DBL_MAX);
+    EXPECT_EQ(ARREDONDA(2, -std::numeric_limits<double>::denorm_min()), 0.0);
+    EXPECT_FALSE(std::signbit(ARREDONDA(2, -std::numeric_limits<double>::denorm_min())));
+    // Decimals outside 0..18 are taken as the nearest of the two.
+    EXPECT_EQ(ARREDONDA(-5, 2.5), 3.0);
+    EXPECT_EQ(ARREDONDA(1000, 0.125), 0.125);
+}
+
+// Found by the INI fuzzer: a file with a byte-order mark and one byte that is not UTF-8 was read
+// wholly as Windows-1252, the mark glued to its first line, so that the first section was lost; and
+// the five bytes Windows-1252 leaves undefined were written back as "?", so that a file saved could
+// read differently from the one loaded.
+TEST(FuzzFindings, IniFilesKeepTheirFirstSectionAndEveryByte) {
+    const IniFile marked = IniFile::fromBytes("\xEF\xBB\xBF[NUVA]\r\nAno=2016\r\nCaminho=C:\\Ger\xEAncia\\\r\n");
+    EXPECT_EQ(marked.value("NUVA", "Ano"), "2016");
+    EXPECT_EQ(marked.value("NUVA", "Caminho"), "C:\\Gerência\\");
+    EXPECT_EQ(marked.toBytes().substr(0, 8), "[NUVA]\r\n");
+
+    const std::string undefinedBytes = "[S]\r\nk=a\x81\x8D\x8F\x90\x9Dz \x80\xFF\r\n";
+    EXPECT_EQ(IniFile::fromBytes(undefinedBytes).toBytes(), undefinedBytes);
+    std::string every;
+    for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+    EXPECT_EQ(utf8ToWin1252(win1252ToUtf8(every)), every);
+}
+
+}  // namespace
+}  // namespace siops
