@@ -90,7 +90,8 @@ void quitOnTerminationSignals() {
             terminationSignalled = true;
             // exit(), not quit(): it also ends the loop of a message box shown during start-up.
             if (QCoreApplication* app = runningApplication.load())
-                QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
             else
                 std::_Exit(128 + signal);  // before the program is up or after it is gone
         }

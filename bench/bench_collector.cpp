@@ -30,8 +30,9 @@ MemTable staging(CollectorKind kind, int n) {
     for (int i = 0; i < n; ++i) {
         Row row(t.fields().size());
         for (size_t f = 0; f < row.size(); ++f)
-            row[f] = t.fields()[f].type == FieldType::Float ? Value(i * 1234.5678 + static_cast<double>(f))
-                                                             : Value(std::string("#L") + std::to_string(i % 400));
+            row[f] = t.fields()[f].type == FieldType::Float
+                         ? Value(i * 1234.5678 + static_cast<double>(f))
+                         : Value(std::string("#L") + std::to_string(i % 400));
         row[codigo] = code(i, kind == CollectorKind::Expense ? 8 : 10);
         t.appendRow(std::move(row));
     }

@@ -45,44 +45,70 @@ struct Kind {
     bool walkInCodeOrder;
 };
 
-const Kind kRevenue = {
-    CollectorKind::Revenue,
-    {kRevenueCodeTable1, kRevenueCodeTable1, kRevenueCodeTable, kRevenueCodeTable, kRevenueCodeTable,
-     kRevenueCodeTable6},
-    {kRevenueCodeTable1, kRevenueCodeTable1, kRevenueCodeTable, kRevenueCodeTable, kRevenueCodeTable,
-     kRevenueCodeTable6},
-    &Tdm::cdsRECEITAS_BIM, &Tdm::cdsRECEITAS_SEG, "CODRE",
-    sql::kRevenueBimesterPerEntity, sql::kRevenueBimesterConsolidated,
-    sql::kRevenueFollowingPerEntity, sql::kRevenueFollowingConsolidated,
-    msg::kRevenueBimesterStatus, msg::kRevenueFollowingStatus,
-    CRIA_XML_RECEITA, kRevenueStagingFileBim, kRevenueStagingFile, &GenerationRun::cdsGERAR_REC, 1, true};
+const Kind kRevenue = {CollectorKind::Revenue,
+                       {kRevenueCodeTable1, kRevenueCodeTable1, kRevenueCodeTable, kRevenueCodeTable,
+                        kRevenueCodeTable, kRevenueCodeTable6},
+                       {kRevenueCodeTable1, kRevenueCodeTable1, kRevenueCodeTable, kRevenueCodeTable,
+                        kRevenueCodeTable, kRevenueCodeTable6},
+                       &Tdm::cdsRECEITAS_BIM,
+                       &Tdm::cdsRECEITAS_SEG,
+                       "CODRE",
+                       sql::kRevenueBimesterPerEntity,
+                       sql::kRevenueBimesterConsolidated,
+                       sql::kRevenueFollowingPerEntity,
+                       sql::kRevenueFollowingConsolidated,
+                       msg::kRevenueBimesterStatus,
+                       msg::kRevenueFollowingStatus,
+                       CRIA_XML_RECEITA,
+                       kRevenueStagingFileBim,
+                       kRevenueStagingFile,
+                       &GenerationRun::cdsGERAR_REC,
+                       1,
+                       true};
 
-const Kind kExpense = {
-    CollectorKind::Expense,
-    {kExpenseCodeTable1, kExpenseCodeTable1, kExpenseCodeTable, kExpenseCodeTable, kExpenseCodeTable,
-     kExpenseCodeTable6},
-    {kExpenseCodeTable1, kExpenseCodeTable1, kExpenseCodeTable, kExpenseCodeTable, kExpenseCodeTable,
-     kExpenseCodeTable6},
-    &Tdm::cdsDESPESA_BIM, &Tdm::cdsDESPESA_SEG, "CATEC",
-    sql::kExpenseBimesterPerEntity, sql::kExpenseBimesterConsolidated,
-    sql::kExpenseFollowingPerEntity, sql::kExpenseFollowingConsolidated,
-    msg::kExpenseBimesterStatus, msg::kExpenseFollowingStatus,
-    CRIA_XML_DESPESA, kExpenseStagingFileBim, kExpenseStagingFile, &GenerationRun::cdsGERAR_DES, 11, false};
+const Kind kExpense = {CollectorKind::Expense,
+                       {kExpenseCodeTable1, kExpenseCodeTable1, kExpenseCodeTable, kExpenseCodeTable,
+                        kExpenseCodeTable, kExpenseCodeTable6},
+                       {kExpenseCodeTable1, kExpenseCodeTable1, kExpenseCodeTable, kExpenseCodeTable,
+                        kExpenseCodeTable, kExpenseCodeTable6},
+                       &Tdm::cdsDESPESA_BIM,
+                       &Tdm::cdsDESPESA_SEG,
+                       "CATEC",
+                       sql::kExpenseBimesterPerEntity,
+                       sql::kExpenseBimesterConsolidated,
+                       sql::kExpenseFollowingPerEntity,
+                       sql::kExpenseFollowingConsolidated,
+                       msg::kExpenseBimesterStatus,
+                       msg::kExpenseFollowingStatus,
+                       CRIA_XML_DESPESA,
+                       kExpenseStagingFileBim,
+                       kExpenseStagingFile,
+                       &GenerationRun::cdsGERAR_DES,
+                       11,
+                       false};
 
 // The sub-function table is tested under its plain name for every bimester, also for the sixth,
 // which then loads its own variant.
-const Kind kSubFunction = {
-    CollectorKind::SubFunction,
-    {kSubFunctionCodeTable, kSubFunctionCodeTable, kSubFunctionCodeTable, kSubFunctionCodeTable,
-     kSubFunctionCodeTable, kSubFunctionCodeTable6},
-    {kSubFunctionCodeTable, kSubFunctionCodeTable, kSubFunctionCodeTable, kSubFunctionCodeTable,
-     kSubFunctionCodeTable, kSubFunctionCodeTable},
-    &Tdm::cdsSUB_BIM, &Tdm::cdsSUB_SEG, "SUBFUNCAO",
-    sql::kSubFunctionBimesterPerEntity, sql::kSubFunctionBimesterConsolidated,
-    sql::kSubFunctionFollowingPerEntity, sql::kSubFunctionFollowingConsolidated,
-    msg::kSubFunctionBimesterStatus, msg::kSubFunctionFollowingStatus,
-    CRIA_XML_DESPESA_SUB, kSubFunctionStagingFileBim, kSubFunctionStagingFile, &GenerationRun::cdsGERAR_DES_SUB, 11,
-    false};
+const Kind kSubFunction = {CollectorKind::SubFunction,
+                           {kSubFunctionCodeTable, kSubFunctionCodeTable, kSubFunctionCodeTable,
+                            kSubFunctionCodeTable, kSubFunctionCodeTable, kSubFunctionCodeTable6},
+                           {kSubFunctionCodeTable, kSubFunctionCodeTable, kSubFunctionCodeTable,
+                            kSubFunctionCodeTable, kSubFunctionCodeTable, kSubFunctionCodeTable},
+                           &Tdm::cdsSUB_BIM,
+                           &Tdm::cdsSUB_SEG,
+                           "SUBFUNCAO",
+                           sql::kSubFunctionBimesterPerEntity,
+                           sql::kSubFunctionBimesterConsolidated,
+                           sql::kSubFunctionFollowingPerEntity,
+                           sql::kSubFunctionFollowingConsolidated,
+                           msg::kSubFunctionBimesterStatus,
+                           msg::kSubFunctionFollowingStatus,
+                           CRIA_XML_DESPESA_SUB,
+                           kSubFunctionStagingFileBim,
+                           kSubFunctionStagingFile,
+                           &GenerationRun::cdsGERAR_DES_SUB,
+                           11,
+                           false};
 
 // A code table stopped the run: its message has been shown.
 struct StopRun {};
@@ -111,7 +137,9 @@ fb::Date dateOf(int day, int month, int year) { return {year, month, day}; }
 
 class RunFrame {
 public:
-    RunFrame(GenerationEvents& events, bool& running) : events_(events), running_(running) { running_ = true; }
+    RunFrame(GenerationEvents& events, bool& running) : events_(events), running_(running) {
+        running_ = true;
+    }
     ~RunFrame() {
         events_.partProgress(0, 0);
         events_.totalProgress(0, 3);
@@ -179,7 +207,8 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
     ano_ = dm_.clienteText("mexer");
 
     // 2. A bimester must be chosen.
-    if (in.bimesterPosition < 0 || in.bimesterPosition > 5) return refuse(msg::kChooseBimester, InputField::Bimester);
+    if (in.bimesterPosition < 0 || in.bimesterPosition > 5)
+        return refuse(msg::kChooseBimester, InputField::Bimester);
 
     // 3. The settings are written before every other check.
     saveGenerationSettings({in.entity, in.entityName, in.folder, in.municipalityCode, in.version});
@@ -198,16 +227,18 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
         const MemTable& t = dm_.qrAux_Atual.table();
         return t.empty() ? 0 : asInteger(t.value(0, "tot"));
     };
-    if (in.revenue &&
-        preCheck(std::string(sql::kRevenuePreCheckHead) + y + sql::kRevenuePreCheckMiddle + y + sql::kRevenuePreCheckTail) == 0)
+    if (in.revenue && preCheck(std::string(sql::kRevenuePreCheckHead) + y + sql::kRevenuePreCheckMiddle + y +
+                               sql::kRevenuePreCheckTail) == 0)
         return refuse(msg::kNoRevenueRelated, std::nullopt);
-    if (in.expense && preCheck(sql::kExpensePreCheck) == 0) return refuse(msg::kNoExpenseRelated, std::nullopt);
+    if (in.expense && preCheck(sql::kExpensePreCheck) == 0)
+        return refuse(msg::kNoExpenseRelated, std::nullopt);
 
     // 7. The period: from 1 January to the last day of the bimester's last month.
     const int bimester = in.bimesterPosition + 1;
     const int lastMonth = 2 * bimester;
     const fb::Date periodStart = dateOf(1, 1, static_cast<int>(year));
-    const fb::Date periodEnd = dateOf(ULTIMO_DIA_MES(lastMonth, static_cast<int>(year)), lastMonth, static_cast<int>(year));
+    const fb::Date periodEnd =
+        dateOf(ULTIMO_DIA_MES(lastMonth, static_cast<int>(year)), lastMonth, static_cast<int>(year));
 
     // 8. Reset the frame.
     dm_.qrCliente.close();
@@ -217,7 +248,8 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
     events_.passCaption("");
 
     // 9. and 10.
-    if (trimBlanks(in.municipalityCode).empty()) return refuse(msg::kNoMunicipalityCode, InputField::MunicipalityCode);
+    if (trimBlanks(in.municipalityCode).empty())
+        return refuse(msg::kNoMunicipalityCode, InputField::MunicipalityCode);
     if (SO_NUMEROS(trimBlanks(in.version)).empty()) return refuse(msg::kNoVersion, InputField::Version);
 
     // 11. The file names (a municipality code that would leave the folder is refused here, before
@@ -225,8 +257,8 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
     for (CollectorKind k : {CollectorKind::Revenue, CollectorKind::Expense, CollectorKind::SubFunction})
         collectorFilePath(k, in.folder, in.municipalityCode, bimester, in.version);
     {
-        const std::filesystem::path probe = collectorFilePath(CollectorKind::Revenue, in.folder, in.municipalityCode,
-                                                              bimester, in.version);
+        const std::filesystem::path probe =
+            collectorFilePath(CollectorKind::Revenue, in.folder, in.municipalityCode, bimester, in.version);
         const std::filesystem::path folder = probe.has_parent_path() ? probe.parent_path() : ".";
         if (!std::filesystem::is_directory(folder))
             throw otherError(std::string(msg::kOutputFolderMissing) + folder.string());
@@ -250,8 +282,8 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
         if (QrAux1.empty()) return;
         if (kind.walkInCodeOrder) QrAux1.orderBy("CODIGO");
         const std::vector<size_t> walk = QrAux1.view();
-        const int tipoF = QrAux1.field("TIPO"), codigoF = QrAux1.field("CODIGO"), chaveF = QrAux1.field("CHAVE"),
-                  tagF = QrAux1.field("TAG");
+        const int tipoF = QrAux1.field("TIPO"), codigoF = QrAux1.field("CODIGO"),
+                  chaveF = QrAux1.field("CHAVE"), tagF = QrAux1.field("TAG");
         const int rows = static_cast<int>(walk.size());
 
         // 4.-6.
@@ -276,8 +308,12 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
         std::unordered_map<std::string, size_t> byCode;
         std::unordered_set<std::string> categories;
         const int catecF = kind.collector == CollectorKind::Expense ? staging.field("CATEC") : -1;
-        const auto value = [&](size_t row, const char* column) { return asDouble(result.value(row, column)); };
-        const auto setValue = [&](size_t record, const char* field, double v) { staging.setValue(record, staging.field(field), v); };
+        const auto value = [&](size_t row, const char* column) {
+            return asDouble(result.value(row, column));
+        };
+        const auto setValue = [&](size_t record, const char* field, double v) {
+            staging.setValue(record, staging.field(field), v);
+        };
         const auto append = [&](size_t codeRow) {
             const std::string codigo = asText(QrAux1.value(codeRow, codigoF));
             const size_t rec = staging.appendEmptyRow();
@@ -351,7 +387,8 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
             seg.open();
             const MemTable& next = seg.table();
             const auto nextIndex = indexByKey(next, kind.keyColumn, entity);
-            const char* column = kind.collector == CollectorKind::Revenue ? "ORCADA_INICIAL_ATUAL" : "DOTACAO";
+            const char* column =
+                kind.collector == CollectorKind::Revenue ? "ORCADA_INICIAL_ATUAL" : "DOTACAO";
             const char* field = kind.collector == CollectorKind::SubFunction ? "VALOR5" : "VALOR7";
             position = 0;
             for (size_t codeRow : walk) {
@@ -373,7 +410,8 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
         }
 
         // The collector file.
-        const std::string path = collectorFilePath(kind.collector, in.folder, in.municipalityCode, bimester, in.version);
+        const std::string path =
+            collectorFilePath(kind.collector, in.folder, in.municipalityCode, bimester, in.version);
         if (writeCollectorFile(kind.collector, staging, bimester, path)) filesWritten_.push_back(path);
     };
 

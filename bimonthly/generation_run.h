@@ -21,9 +21,9 @@ struct GenerationInput {
     std::string folder;         // output folder as typed
     std::string municipalityCode;
     std::string version;
-    bool revenue = true;        // "Exportar Receitas"
-    bool expense = true;        // "Exportar Despesas"
-    bool print = false;         // "Imprimir Relatórios"
+    bool revenue = true;  // "Exportar Receitas"
+    bool expense = true;  // "Exportar Despesas"
+    bool print = false;   // "Imprimir Relatórios"
 };
 
 // The field a refusal sends the user back to.
@@ -36,24 +36,25 @@ public:
     virtual ~GenerationEvents() = default;
     // ESCREVE_ESTATUS: state "2" opens a row with its caption; "3" marks the last row empty; any
     // other state closes the last row with the count, today's date and the errors.
-    virtual void ESCREVE_ESTATUS(const std::string& caption, const std::string& state, int count, int errors) = 0;
-    virtual void passCaption(const std::string& caption) = 0;  // empty when idle
-    virtual void partProgress(int position, int maximum) = 0;  // GParte
-    virtual void totalProgress(int position, int maximum) = 0; // GTodos
-    virtual void clearStatus() = 0;                            // empties the status list
+    virtual void ESCREVE_ESTATUS(const std::string& caption, const std::string& state, int count,
+                                 int errors) = 0;
+    virtual void passCaption(const std::string& caption) = 0;   // empty when idle
+    virtual void partProgress(int position, int maximum) = 0;   // GParte
+    virtual void totalProgress(int position, int maximum) = 0;  // GTodos
+    virtual void clearStatus() = 0;                             // empties the status list
     virtual void focus(InputField) {}
     virtual void processEvents() {}
-    virtual void runFinished() {}                              // the frame is reset, the button enabled
+    virtual void runFinished() {}  // the frame is reset, the button enabled
     // Step 15: the report of the three staging datasets (at least one holds records).
     virtual void printReport(const GenerationRun&) {}
 };
 
 enum class RunOutcome {
-    Success,  // "Arquivos Gerados Com Sucesso!"
-    Refused,  // a check refused the run
-    Stopped,  // a code table is missing
+    Success,      // "Arquivos Gerados Com Sucesso!"
+    Refused,      // a check refused the run
+    Stopped,      // a code table is missing
     WriteFailed,  // a collector file could not be written
-    Busy,     // a run was already in progress: nothing done
+    Busy,         // a run was already in progress: nothing done
 };
 
 class GenerationRun {

@@ -10,7 +10,8 @@ inline constexpr const char* kNoRevenueRelated =
     "Nenhuma Conta de Receita foi Relacionada! Acesse o Menu Relacionamento das Tabelas!";
 inline constexpr const char* kNoExpenseRelated =
     "Nenhuma Conta de Despesa foi Relacionada! Acesse o Menu Relacionamento das Tabelas!\r\rNa Ultima versão "
-    "mudamos a maneira de relacionar as contas de Despesa, favor Relacionar novamente caso já tenha feito essa "
+    "mudamos a maneira de relacionar as contas de Despesa, favor Relacionar novamente caso já tenha feito "
+    "essa "
     "operação";
 inline constexpr const char* kNoMunicipalityCode = "Informe o Código do Municípo, Antes de Gerar o Arquivo!";
 inline constexpr const char* kNoVersion =
@@ -23,13 +24,16 @@ inline constexpr const char* kOutputFolderMissing = "A pasta onde salvar os arqu
 
 // The bimester list: position 0..5.
 inline constexpr const char* kBimesters[6] = {
-    "1º Bimestre (Janeiro -  Fevereiro)", "2º Bimestre (Março - Abril)",         "3º Bimestre (Maio - Junho)",
-    "4º Bimestre (Julho - Agosto)",       "5º Bimestre (Setembro - Outubro)", "6º Bimestre (Novembro - Dezembro)"};
+    "1º Bimestre (Janeiro -  Fevereiro)", "2º Bimestre (Março - Abril)",
+    "3º Bimestre (Maio - Junho)",         "4º Bimestre (Julho - Agosto)",
+    "5º Bimestre (Setembro - Outubro)",   "6º Bimestre (Novembro - Dezembro)"};
 inline constexpr const char* kChooseMonth = " <Escolha o Mês>";
 
 // Status rows of the passes: + ano (bimester) or + (ano + 1) (following year).
-inline constexpr const char* kRevenueBimesterStatus = "Receita da Administração Direta - Bimestral - Exercicio ";
-inline constexpr const char* kExpenseBimesterStatus = "Despeas da Administração Direta - Bimestral - Exercicio ";
+inline constexpr const char* kRevenueBimesterStatus =
+    "Receita da Administração Direta - Bimestral - Exercicio ";
+inline constexpr const char* kExpenseBimesterStatus =
+    "Despeas da Administração Direta - Bimestral - Exercicio ";
 inline constexpr const char* kSubFunctionBimesterStatus =
     "Despeas da Administração Direta - Por SubFunção - Bimestral - Exercicio ";
 inline constexpr const char* kRevenueFollowingStatus = "Receita da Administração Direta - Exercicio ";

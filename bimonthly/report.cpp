@@ -52,9 +52,12 @@ BimonthlyReport buildBimonthlyReport(const MemTable& cdsGERAR_REC, const MemTabl
     BimonthlyReport report;
     report.title = msg::kReportTitle;
     report.subtitle = subtitle;
-    report.sections.push_back(section(msg::kRevenueSection, msg::kCodeCatecHeading, cdsGERAR_REC, kRevenueValues));
-    report.sections.push_back(section(msg::kExpenseSection, msg::kCodeCatecHeading, cdsGERAR_DES, kOtherValues));
-    report.sections.push_back(section(msg::kSubFunctionSection, msg::kCodeHeading, cdsGERAR_DES_SUB, kOtherValues));
+    report.sections.push_back(
+        section(msg::kRevenueSection, msg::kCodeCatecHeading, cdsGERAR_REC, kRevenueValues));
+    report.sections.push_back(
+        section(msg::kExpenseSection, msg::kCodeCatecHeading, cdsGERAR_DES, kOtherValues));
+    report.sections.push_back(
+        section(msg::kSubFunctionSection, msg::kCodeHeading, cdsGERAR_DES_SUB, kOtherValues));
     return report;
 }
 

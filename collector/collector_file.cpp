@@ -53,7 +53,8 @@ public:
     void end() { out_ += "\r\n"; }
     // A text item, converted to Windows-1252 here: the file is built in its own bytes.
     Line& item(std::string_view text) {
-        if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        if (std::all_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
             out_ += text;
         else
             out_ += utf8ToWin1252(text);

@@ -93,8 +93,9 @@ void checkRoundTrip(const MemTable& loaded, const std::vector<FieldDef>& fields)
     for (std::size_t r = 0; r < loaded.rowCount(); ++r)
         for (std::size_t f = 0; f < fields.size(); ++f)
             if (!sameValue(loaded.value(r, static_cast<int>(f)), again.value(r, static_cast<int>(f))))
-                broken("the round trip keeps the values", fields[f].name + " of row " + std::to_string(r) + ": \"" +
-                                                              asText(loaded.value(r, static_cast<int>(f))) + "\"");
+                broken("the round trip keeps the values",
+                       fields[f].name + " of row " + std::to_string(r) + ": \"" +
+                           asText(loaded.value(r, static_cast<int>(f))) + "\"");
 }
 
 // Loads the packet into a table; true when it loaded. A refusal must be an AppError and leave the
@@ -110,13 +111,15 @@ bool load(MemTable& table, std::string_view bytes) {
     }
     for (std::size_t r = 0; r < table.rowCount(); ++r)
         check(table.row(r).size() == table.fields().size(), "every row has one value per column");
-    if (!declared.empty()) check(table.fields().size() == declared.size(), "declared columns stay as declared");
+    if (!declared.empty())
+        check(table.fields().size() == declared.size(), "declared columns stay as declared");
     return true;
 }
 
 // The valid-code test and the picker's search, against a plain walk over the rows.
 void checkCodeTableLookups(MemTable& table, const std::string& probe) {
-    const int codigo = table.field("CODIGO"), chave = table.field("CHAVE"), descricao = table.field("DESCRICAO");
+    const int codigo = table.field("CODIGO"), chave = table.field("CHAVE"),
+              descricao = table.field("DESCRICAO");
     const ValidCodeIndex index(table);
     std::vector<std::string> probes = {"", probe, probe.substr(0, probe.size() / 2)};
     for (std::size_t r = 0; r < table.rowCount() && r < 4; ++r) {
@@ -128,15 +131,18 @@ void checkCodeTableLookups(MemTable& table, const std::string& probe) {
     for (const std::string& p : probes) {
         bool expected = false;
         for (std::size_t r = 0; r < table.rowCount() && !expected; ++r)
-            expected = startsWith(asText(table.value(r, codigo)), p) && startsWith(asText(table.value(r, chave)), "#");
+            expected = startsWith(asText(table.value(r, codigo)), p) &&
+                       startsWith(asText(table.value(r, chave)), "#");
         check(index.passes(p) == expected, "the valid-code test agrees with a walk over the rows", p);
     }
 
-    PickerSearch search{probes[2], table.rowCount() > 0 ? asText(table.value(0, descricao)).substr(0, 3) : probe};
+    PickerSearch search{probes[2],
+                        table.rowCount() > 0 ? asText(table.value(0, descricao)).substr(0, 3) : probe};
     search.applyTo(table);
     std::vector<std::size_t> expected;
     for (std::size_t r = 0; r < table.rowCount(); ++r)
-        if (search.matches(asText(table.value(r, codigo)), asText(table.value(r, descricao)))) expected.push_back(r);
+        if (search.matches(asText(table.value(r, codigo)), asText(table.value(r, descricao))))
+            expected.push_back(r);
     check(table.view() == expected, "the picker's filter shows exactly the matching rows");
     PickerSearch{}.applyTo(table);
     check(table.view().size() == table.rowCount(), "an empty search shows every row");
@@ -161,8 +167,8 @@ bool parseMoney(const std::string& text, long double& value) {
             plain += text[i];
         }
     }
-    if (i + 3 != text.size() || text[i] != ',' || text[i + 1] < '0' || text[i + 1] > '9' || text[i + 2] < '0' ||
-        text[i + 2] > '9')
+    if (i + 3 != text.size() || text[i] != ',' || text[i + 1] < '0' || text[i + 1] > '9' ||
+        text[i + 2] < '0' || text[i + 2] > '9')
         return false;
     plain += '.';
     plain += text.substr(i + 1);
@@ -178,7 +184,8 @@ void checkMoney(Float value) {
     if (appended.compare(5, std::string::npos, text) != 0)
         broken("appendMoney writes what formatMoney gives", appended + " / " + text);
     if (std::isnan(value)) return check(text == "NAN", "NaN is written NAN", text);
-    if (std::isinf(value)) return check(text == (value < 0 ? "-INF" : "INF"), "infinity is written INF", text);
+    if (std::isinf(value))
+        return check(text == (value < 0 ? "-INF" : "INF"), "infinity is written INF", text);
     long double back = 0;
     check(parseMoney(text, back), "an amount has the form ###,##0.00", text);
     check(!(text[0] == '-' && back == 0), "zero has no sign", text);
@@ -222,9 +229,9 @@ int iniFile(const std::uint8_t* data, std::size_t size) {
     IniFile ini = IniFile::fromBytes(in.rest());
 
     // The lookups the program makes.
-    for (const char* key : {"Ano", "Servidor", "ServidorTABDEF", "SO_Servidor", "Caminho_Base_Dados",
-                            "Diretorio_Servidor", "Caminho_Base_Dados_TABDEF", "Diretorio_Servidor_TABDEF", "DLL",
-                            "TERMINAL_SERVICES"}) {
+    for (const char* key :
+         {"Ano", "Servidor", "ServidorTABDEF", "SO_Servidor", "Caminho_Base_Dados", "Diretorio_Servidor",
+          "Caminho_Base_Dados_TABDEF", "Diretorio_Servidor_TABDEF", "DLL", "TERMINAL_SERVICES"}) {
         const auto v = ini.find("NUVA", key);
         check(!v || *v == trimBlanks(*v), "a value is read without surrounding blanks", v.value_or(""));
         check(ini.value("NUVA", key, "default") == (v ? *v : "default"), "value() is find() or the default");
@@ -286,15 +293,18 @@ int formatting(const std::uint8_t* data, std::size_t size) {
     const std::string text = in.rest();
 
     checkMoney(value);
-    checkMoney(static_cast<long double>(value) * 20 / 100);                // the 20 % items
-    checkMoney(static_cast<long double>(value) * static_cast<long double>(factor));  // beyond a double's range
+    checkMoney(static_cast<long double>(value) * 20 / 100);  // the 20 % items
+    checkMoney(static_cast<long double>(value) *
+               static_cast<long double>(factor));  // beyond a double's range
 
     const double rounded = ARREDONDA(decimals, value);
     if (!std::isfinite(value)) {
-        check(std::isnan(value) ? std::isnan(rounded) : rounded == value, "ARREDONDA keeps NaN and infinities");
+        check(std::isnan(value) ? std::isnan(rounded) : rounded == value,
+              "ARREDONDA keeps NaN and infinities");
     } else {
         const int places = std::clamp<int>(decimals, 0, 18);
-        const double tolerance = 0.5 * std::pow(10.0, -places) * (1 + 1e-9) + std::fabs(value) * 1e-15 + 1e-300;
+        const double tolerance =
+            0.5 * std::pow(10.0, -places) * (1 + 1e-9) + std::fabs(value) * 1e-15 + 1e-300;
         check(std::isfinite(rounded) && std::fabs(rounded - value) <= tolerance,
               "ARREDONDA moves the value by half a unit of the last decimal at most");
     }
@@ -306,7 +316,8 @@ int formatting(const std::uint8_t* data, std::size_t size) {
           "SO_NUMEROS keeps the digits and only them");
 
     const std::string padded = ZEROS_ESQUERDA(text, width);
-    check(padded.size() >= text.size() && padded.compare(padded.size() - text.size(), text.size(), text) == 0 &&
+    check(padded.size() >= text.size() &&
+              padded.compare(padded.size() - text.size(), text.size(), text) == 0 &&
               padded.find_first_not_of('0') >= padded.size() - text.size(),
           "ZEROS_ESQUERDA only puts zeros before the text");
 

@@ -30,7 +30,9 @@ QuerySlot::QuerySlot(std::string name, DbConnection& connection, std::vector<Fie
     table_.defineFields(declared_);
 }
 
-void QuerySlot::setParam(const std::string& name, fb::Param value) { params_[upperAscii(name)] = std::move(value); }
+void QuerySlot::setParam(const std::string& name, fb::Param value) {
+    params_[upperAscii(name)] = std::move(value);
+}
 
 void QuerySlot::setDates(const fb::Date& first, const fb::Date& last) {
     setParam("DATAINI", first);
@@ -77,7 +79,8 @@ std::string literal(const fb::Param& p) {
     return "NULL";
 }
 
-void trace(const std::string& location, const std::string& sql, const std::map<std::string, fb::Param>& params) {
+void trace(const std::string& location, const std::string& sql,
+           const std::map<std::string, fb::Param>& params) {
     const char* file = std::getenv("SIOPS_SQL_TRACE");
     if (!file || !*file) return;
     auto [text, names] = fb::rewriteNamedParameters(sql);
@@ -133,8 +136,8 @@ void QuerySlot::open() {
         // reported by the client without the "Unable to complete network request" line of a connect
         // that fails; it is the same failure, and the user gets the same message.
         if (e.kind() == ErrorKind::Database && lostConnection(upper))
-            throw datasetError("Unable to complete network request to host \"" + serverOf(connection_.location()) +
-                               "\".\n" + e.text());
+            throw datasetError("Unable to complete network request to host \"" +
+                               serverOf(connection_.location()) + "\".\n" + e.text());
         throw;
     }
 
@@ -177,7 +180,8 @@ Tdm::Tdm(UserInterface& ui)
       qrCliente("qrCliente", Conexao),
       cdsRECEITAS_SEG("cdsRECEITAS_SEG", ConexaoSeg,
                       fields({{"EMPRESA", I}, {"CODRE", T, 15}, {"ORCADA_INICIAL_ATUAL", F}})),
-      cdsDESPESA_SEG("cdsDESPESA_SEG", ConexaoSeg, fields({{"EMPRESA", I}, {"CATEC", T, 14}, {"DOTACAO", F}})),
+      cdsDESPESA_SEG("cdsDESPESA_SEG", ConexaoSeg,
+                     fields({{"EMPRESA", I}, {"CATEC", T, 14}, {"DOTACAO", F}})),
       cdsSUB_SEG("cdsSUB_SEG", ConexaoSeg, fields({{"EMPRESA", I}, {"SUBFUNCAO", T, 3}, {"DOTACAO", F}})),
       cdsRECEITAS_BIM("cdsRECEITAS_BIM", Conexao,
                       fields({{"EMPRESA", I, 0, true},
@@ -245,7 +249,7 @@ fb::ConnectParams Tdm::conexaoBeforeConnect() {
         ui_.requestTermination();
     }
     const DatabaseLogin login = databaseLogin();
-    return {RETORNA_CAMINHO("B") + "NUVA" + ano + ".FDB", login.user, login.password, login.role,
+    return {RETORNA_CAMINHO("B") + "NUVA" + ano + ".FDB",        login.user, login.password, login.role,
             clientLibrary.empty() ? "gds32.DLL" : clientLibrary, 3};
 }
 
@@ -255,7 +259,7 @@ fb::ConnectParams Tdm::conexaoSegBeforeConnect() {
     const std::string y1 = std::to_string(toInteger(ano) + 1);
     if (!TESTA_BASE("NUVA" + y1 + ".FDB", "DS")) throw SilentAbort();
     const DatabaseLogin login = databaseLogin();
-    return {RETORNA_CAMINHO("BS") + "NUVA" + y1 + ".FDB", login.user, login.password, login.role,
+    return {RETORNA_CAMINHO("BS") + "NUVA" + y1 + ".FDB",        login.user, login.password, login.role,
             clientLibrary.empty() ? "gds32.DLL" : clientLibrary, 3};
 }
 

@@ -14,7 +14,7 @@ bool isValidUtf8(std::string_view bytes);
 
 // Upper case of the letters a to z only; every other byte (accented letters included) unchanged.
 std::string upperAscii(std::string_view text);
-std::string trimBlanks(std::string_view text);  // blanks and control characters at both ends
+std::string trimBlanks(std::string_view text);              // blanks and control characters at both ends
 bool equalsNoCase(std::string_view a, std::string_view b);  // a-z/A-Z folded only
 bool startsWith(std::string_view text, std::string_view prefix);
 

@@ -31,7 +31,8 @@ IMaster* masterFor(const std::string& clientLibrary) {
     if (auto it = loaded.find(clientLibrary); it != loaded.end()) return it->second;
     void* lib = dlopen(clientLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
     auto* get = lib ? reinterpret_cast<IMaster* (*)()>(dlsym(lib, "fb_get_master_interface")) : nullptr;
-    if (!get) throw otherError("Não foi possível carregar a biblioteca cliente do Firebird: " + clientLibrary);
+    if (!get)
+        throw otherError("Não foi possível carregar a biblioteca cliente do Firebird: " + clientLibrary);
     return loaded[clientLibrary] = get();
 }
 
@@ -65,9 +66,9 @@ class DatabaseTimer {
 public:
     DatabaseTimer() : start_(std::chrono::steady_clock::now()) {}
     ~DatabaseTimer() {
-        nanosecondsInDatabase += std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now() - start_)
-                                     .count();
+        nanosecondsInDatabase +=
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_)
+                .count();
     }
 
 private:
@@ -274,7 +275,8 @@ Value readValue(IMaster* master, Status& st, IAttachment* att, ITransaction* tra
         case SQL_BOOLEAN:
             return std::int64_t{*data ? 1 : 0};
         case SQL_TEXT:
-            return win1252ToUtf8(std::string_view(reinterpret_cast<const char*>(data), meta->getLength(&st, i)));
+            return win1252ToUtf8(
+                std::string_view(reinterpret_cast<const char*>(data), meta->getLength(&st, i)));
         case SQL_VARYING: {
             unsigned short len;
             std::memcpy(&len, data, sizeof len);
@@ -384,7 +386,8 @@ Transaction::Transaction(Connection& connection, bool readOnly) : connection_(co
         tpb->insertTag(&st, isc_tpb_read_committed);
         tpb->insertTag(&st, isc_tpb_rec_version);
         tpb->insertTag(&st, isc_tpb_wait);
-        transaction_ = connection.handle()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+        transaction_ =
+            connection.handle()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
     });
 }
 
@@ -421,7 +424,8 @@ std::pair<std::string, std::vector<std::string>> rewriteNamedParameters(const st
     std::vector<std::string> names;
     out.reserve(sql.size());
     const auto isNameChar = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '$';
     };
     for (size_t i = 0; i < sql.size();) {
         const char c = sql[i];
@@ -495,8 +499,8 @@ ResultSet query(Transaction& tr, const std::string& sql, const std::vector<Named
         ResultSet result;
         Ref<IMessageMetadata> out = buildOutput(st, p.statement.get(), result.columns);
         std::vector<unsigned char> buffer(out->getMessageLength(&st));
-        Ref<IResultSet> cursor(p.statement->openCursor(&st, tr.handle(), in.metadata.get(), in.buffer.data(),
-                                                       out.get(), 0));
+        Ref<IResultSet> cursor(
+            p.statement->openCursor(&st, tr.handle(), in.metadata.get(), in.buffer.data(), out.get(), 0));
         const unsigned count = out->getCount(&st);
         while (cursor->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK) {
             Row row;
@@ -550,8 +554,8 @@ void PreparedStatement::execute(const std::vector<Param>& params) {
     guarded([&] {
         Status st(master);
         InputMessage in = buildInput(master, st, impl_->prepared.statement.get(), params);
-        impl_->prepared.statement->execute(&st, impl_->tr.handle(), in.metadata.get(), in.buffer.data(), nullptr,
-                                           nullptr);
+        impl_->prepared.statement->execute(&st, impl_->tr.handle(), in.metadata.get(), in.buffer.data(),
+                                           nullptr, nullptr);
     });
 }
 

@@ -30,7 +30,7 @@ struct Date {
 using Param = std::variant<std::monostate, std::int64_t, double, std::string, Date>;
 
 struct ConnectParams {
-    std::string location;       // a plain path (embedded engine) or server + ":" + path
+    std::string location;  // a plain path (embedded engine) or server + ":" + path
     std::string user;
     std::string password;
     std::string role;

@@ -30,9 +30,9 @@ struct FieldDef {
 using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 
 bool isNull(const Value& v);
-double asDouble(const Value& v);       // NULL reads 0; text is converted (conversion error if not a number)
+double asDouble(const Value& v);         // NULL reads 0; text is converted (conversion error if not a number)
 std::int64_t asInteger(const Value& v);  // NULL reads 0
-std::string asText(const Value& v);    // NULL reads empty; numbers in plain decimal form
+std::string asText(const Value& v);      // NULL reads empty; numbers in plain decimal form
 
 using Row = std::vector<Value>;
 
@@ -74,8 +74,8 @@ public:
     const Row& row(std::size_t r) const { return rows_[r]; }
     const Value& value(std::size_t r, int f) const { return rows_[r][f]; }
     const Value& value(std::size_t r, std::string_view f) const { return rows_[r][field(f)]; }
-    std::size_t appendRow(Row row);   // the row must have one value per field
-    std::size_t appendEmptyRow();     // every field NULL
+    std::size_t appendRow(Row row);  // the row must have one value per field
+    std::size_t appendEmptyRow();    // every field NULL
     void reserve(std::size_t rows) { rows_.reserve(rows); }
     // Sets a value without logging it (staging records being filled, loaded data).
     void setValue(std::size_t r, int f, Value v);
@@ -90,7 +90,8 @@ public:
     std::vector<std::size_t> view() const;
 
     // First row of the view whose fields equal the values, compared exactly (case-sensitive text).
-    std::optional<std::size_t> locate(const std::vector<std::string>& fields, const std::vector<Value>& values) const;
+    std::optional<std::size_t> locate(const std::vector<std::string>& fields,
+                                      const std::vector<Value>& values) const;
 
     // Pending changes. While logging is on, edits through post() are kept as pending changes with
     // the row's original values, until applied or cancelled.
@@ -98,12 +99,12 @@ public:
     void edit(std::size_t r);  // starts editing row r (an edit in progress is posted first)
     bool editing() const { return editRow_.has_value(); }
     void setField(std::string_view field, Value v);  // into the edit buffer
-    void post();                                      // the edit buffer becomes the row; logged
-    void cancel();                                    // drops the edit buffer
+    void post();                                     // the edit buffer becomes the row; logged
+    void cancel();                                   // drops the edit buffer
     bool hasPendingChanges() const;
     std::vector<std::size_t> pendingRows() const;  // in row order
-    const Row& originalRow(std::size_t r) const;    // the row as it was before its pending changes
-    void cancelChanges();                           // every pending row back to its original
+    const Row& originalRow(std::size_t r) const;   // the row as it was before its pending changes
+    void cancelChanges();                          // every pending row back to its original
     // Sends the pending changes: apply(r, original, current) returns false for a row that failed.
     // Returns the failed count. Nothing stops being pending here: the caller commits its
     // transaction and then calls mergeChanges(), or rolls back and keeps them for a retry.

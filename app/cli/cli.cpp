@@ -1,11 +1,12 @@
 #include "app/cli/cli.h"
 
-#include <cstdlib>
-#include <iostream>
 #include <unistd.h>
 
-#include "shell/error_translation.h"
+#include <cstdlib>
+#include <iostream>
+
 #include "app/cli/terminal_ui.h"
+#include "shell/error_translation.h"
 #include "shell/errors.h"
 
 namespace siops::cli {
@@ -14,7 +15,8 @@ namespace {
 const std::vector<Command>& commands() {
     static const std::vector<Command> list = {
         {"caminho", "mostra os diretórios e bases de dados que os códigos dão (ex.: B BS D TD)", cmdCaminho},
-        {"gerar", "gera os arquivos do coletor do SIOPS de um bimestre (receita, despesa, subfunção)", cmdGerar},
+        {"gerar", "gera os arquivos do coletor do SIOPS de um bimestre (receita, despesa, subfunção)",
+         cmdGerar},
         {"demo", "cria uma instalação de demonstração com bases de dados e tabelas do SIOPS", cmdDemo},
         {"relacionamento", "relaciona contas aos códigos do SIOPS: automatico, exportar, importar",
          cmdRelacionamento},

@@ -186,7 +186,8 @@ int cmdGerar(Context& ctx) {
                 dm.qrAux_Atual.setSql("SELECT NOME FROM TABEMPRESA WHERE EMPRESA = :EMPRESA");
                 dm.qrAux_Atual.setParam("EMPRESA", static_cast<std::int64_t>(toInteger(*entity)));
                 dm.qrAux_Atual.open();
-                if (!dm.qrAux_Atual.table().empty()) in.entityName = asText(dm.qrAux_Atual.table().value(0, "NOME"));
+                if (!dm.qrAux_Atual.table().empty())
+                    in.entityName = asText(dm.qrAux_Atual.table().value(0, "NOME"));
                 dm.qrAux_Atual.close();
             }
         }
@@ -204,8 +205,8 @@ int cmdGerar(Context& ctx) {
         for (const auto& f : run.filesWritten()) ctx.out << "Arquivo gravado: " << f << "\n";
         // For measurements: how much of the run the database client took.
         if (const char* timing = std::getenv("SIOPS_TIMING"); timing && *timing == '1')
-            ctx.err << "tempo na base de dados: " << std::fixed << std::setprecision(3) << fb::secondsInDatabase()
-                    << " s\n";
+            ctx.err << "tempo na base de dados: " << std::fixed << std::setprecision(3)
+                    << fb::secondsInDatabase() << " s\n";
         switch (outcome) {
             case RunOutcome::Success:
                 return kOk;

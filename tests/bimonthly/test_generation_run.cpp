@@ -52,7 +52,8 @@ struct Expected {
     double initial = 0, updated = 0, realized = 0, deductions = 0, fundeb = 0;
 };
 
-std::map<std::string, Expected> expectedRevenue(const demo::YearData& y, int lastMonth, std::optional<int> entity) {
+std::map<std::string, Expected> expectedRevenue(const demo::YearData& y, int lastMonth,
+                                                std::optional<int> entity) {
     std::map<std::string, Expected> out;
     for (const auto& a : y.revenue) {
         if (a.extra != 'N' || a.codre.rfind("9510", 0) == 0 || a.siopsCode.empty()) continue;
@@ -66,7 +67,8 @@ std::map<std::string, Expected> expectedRevenue(const demo::YearData& y, int las
             if (c.date.month <= lastMonth) e.realized += demo::toReais(c.value);
     }
     for (const auto& d : y.deductions) {
-        const auto acc = std::find_if(y.revenue.begin(), y.revenue.end(), [&](const auto& a) { return a.ficha == d.ficha; });
+        const auto acc = std::find_if(y.revenue.begin(), y.revenue.end(),
+                                      [&](const auto& a) { return a.ficha == d.ficha; });
         if (acc == y.revenue.end() || acc->extra != 'N' || !out.count(acc->siopsCode)) continue;
         if (entity && acc->entity != *entity) continue;
         const bool fundeb = d.codreRef.rfind("95", 0) == 0 || d.codreRef.rfind("97", 0) == 0;
@@ -190,8 +192,8 @@ TEST_F(Generation, SixthBimesterAddsTheFollowingYearsBudget) {
 
     // A code of the following year only: TIPO, CODIGO, CHAVE, TAG and the following year's field.
     for (const auto& [table, code, field] : {std::tuple{&generation.cdsGERAR_REC, "1721334000", "VALOR7"},
-                                            std::tuple{&generation.cdsGERAR_DES, "33909300", "VALOR7"},
-                                            std::tuple{&generation.cdsGERAR_DES_SUB, "128", "VALOR5"}}) {
+                                             std::tuple{&generation.cdsGERAR_DES, "33909300", "VALOR7"},
+                                             std::tuple{&generation.cdsGERAR_DES_SUB, "128", "VALOR5"}}) {
         const auto rows = byCode(*table);
         ASSERT_TRUE(rows.count(code)) << code;
         const size_t r = rows.at(code);
@@ -199,7 +201,8 @@ TEST_F(Generation, SixthBimesterAddsTheFollowingYearsBudget) {
         EXPECT_TRUE(isNull(table->value(r, "VALOR1"))) << code;
         EXPECT_FALSE(asText(table->value(r, "TAG")).empty());
     }
-    EXPECT_EQ(asText(generation.cdsGERAR_DES.value(byCode(generation.cdsGERAR_DES).at("33909300"), "CATEC")), "33909300");
+    EXPECT_EQ(asText(generation.cdsGERAR_DES.value(byCode(generation.cdsGERAR_DES).at("33909300"), "CATEC")),
+              "33909300");
     EXPECT_EQ(generation.filesWritten().size(), 3u);
 }
 
@@ -212,7 +215,8 @@ TEST_F(Generation, OneEntityAgainstConsolidatedFigures) {
     for (const auto& [code, e] : expected) {
         if (e.initial == 0 && e.realized == 0) continue;
         ASSERT_TRUE(got.count(code)) << code;
-        EXPECT_NEAR(asDouble(generation.cdsGERAR_REC.value(got.at(code), "VALOR3")), e.realized, 1e-6) << code;
+        EXPECT_NEAR(asDouble(generation.cdsGERAR_REC.value(got.at(code), "VALOR3")), e.realized, 1e-6)
+            << code;
         EXPECT_NEAR(asDouble(generation.cdsGERAR_REC.value(got.at(code), "VALOR6")), e.fundeb, 1e-6) << code;
     }
     const size_t entityRows = generation.cdsGERAR_REC.rowCount();
@@ -252,12 +256,13 @@ TEST_F(Generation, RefusalsShowTheirMessageAndLeaveOnlyWhatTheySay) {
         bool settingsWritten;
     };
     const std::vector<Case> cases = {
-        {"no bimester", [](GenerationInput& in) { in.bimesterPosition = -1; }, "Escolha o Bimestre de Referência !",
-         InputField::Bimester, false},
+        {"no bimester", [](GenerationInput& in) { in.bimesterPosition = -1; },
+         "Escolha o Bimestre de Referência !", InputField::Bimester, false},
         {"no municipality code", [](GenerationInput& in) { in.municipalityCode = "  "; },
          "Informe o Código do Municípo, Antes de Gerar o Arquivo!", InputField::MunicipalityCode, true},
         {"version without digits", [](GenerationInput& in) { in.version = "v."; },
-         "Informe o Número da Versão do Coletor do SIOPS, Antes de Gerar o Arquivo!", InputField::Version, true},
+         "Informe o Número da Versão do Coletor do SIOPS, Antes de Gerar o Arquivo!", InputField::Version,
+         true},
         {"both empty: the municipality first",
          [](GenerationInput& in) {
              in.municipalityCode = "";
@@ -314,15 +319,17 @@ TEST_F(Generation, NothingRelatedIsRefused) {
     }
     ui.messages.clear();
     EXPECT_EQ(run(in), RunOutcome::Refused);
-    EXPECT_EQ(messages(), std::vector<std::string>{
-                              "Nenhuma Conta de Receita foi Relacionada! Acesse o Menu Relacionamento das Tabelas!"});
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{
+                  "Nenhuma Conta de Receita foi Relacionada! Acesse o Menu Relacionamento das Tabelas!"});
 }
 
 TEST_F(Generation, AMissingCodeTableStopsTheRunAfterTheKindsDone) {
     fs::rename(tables() + "SIOPS_DESPESA_2016.XML", tables() + "away.xml");
     EXPECT_EQ(run(input(3)), RunOutcome::Stopped);
-    EXPECT_EQ(messages(), std::vector<std::string>{"Arquivo de Parametro Não Encontrado!\r\nFaça uma Atualização do "
-                                                   "Módulo \"Arquivos Auxiliares (Tabdef)\""});
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"Arquivo de Parametro Não Encontrado!\r\nFaça uma Atualização do "
+                                       "Módulo \"Arquivos Auxiliares (Tabdef)\""});
     EXPECT_TRUE(fs::exists(out() + "EXP_17_M221100_1601312_Receita.IMPT"));
     EXPECT_FALSE(fs::exists(out() + "EXP_18_M221100_1601312_Despesa.IMPT"));
     EXPECT_FALSE(fs::exists(out() + "EXP_19_M221100_1601312_SubFunc.IMPT"));

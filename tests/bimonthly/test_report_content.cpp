@@ -6,7 +6,8 @@
 namespace siops {
 namespace {
 
-MemTable stagingWith(std::vector<FieldDef> fields, const std::vector<std::pair<const char*, double>>& values) {
+MemTable stagingWith(std::vector<FieldDef> fields,
+                     const std::vector<std::pair<const char*, double>>& values) {
     MemTable t;
     t.defineFields(std::move(fields));
     const size_t r = t.appendEmptyRow();
@@ -18,10 +19,11 @@ MemTable stagingWith(std::vector<FieldDef> fields, const std::vector<std::pair<c
 // The five value columns: revenue shows FUNDEB (kept in VALOR6) under "FUNDEB"; expense and
 // sub-function records show VALOR1 to VALOR5.
 TEST(ReportContent, EachSectionShowsItsFiveValues) {
-    const MemTable rec = stagingWith(revenueStagingFields(),
-                                     {{"VALOR1", 1}, {"VALOR2", 2}, {"VALOR3", 3}, {"VALOR4", 4}, {"VALOR6", 1234.5}});
-    const MemTable des = stagingWith(expenseStagingFields(),
-                                     {{"VALOR1", 1}, {"VALOR2", 2}, {"VALOR3", 3}, {"VALOR4", 4}, {"VALOR5", -5}});
+    const MemTable rec =
+        stagingWith(revenueStagingFields(),
+                    {{"VALOR1", 1}, {"VALOR2", 2}, {"VALOR3", 3}, {"VALOR4", 4}, {"VALOR6", 1234.5}});
+    const MemTable des = stagingWith(
+        expenseStagingFields(), {{"VALOR1", 1}, {"VALOR2", 2}, {"VALOR3", 3}, {"VALOR4", 4}, {"VALOR5", -5}});
     const MemTable sub = stagingWith(subFunctionStagingFields(), {{"VALOR1", 1}, {"VALOR4", 4}});
     const BimonthlyReport report = buildBimonthlyReport(rec, des, sub);
     ASSERT_EQ(report.sections.size(), 3u);

@@ -117,9 +117,28 @@ namespace {
 
 // The collector files format through appendMoney; it must agree with formatMoney everywhere.
 TEST(AppendMoney, AgreesWithFormatMoney) {
-    std::vector<double> values = {0.0, -0.0, 0.125, -0.125, 0.005, -0.005, 0.0049999, 1234567.891, -1234.5,
-                                  999.995, 999999.995, 1e15 + 0.5, 123456789012345678.0, 9.995e17, 1e-300,
-                                  -1e-300, 5e-3, 4.99e-3, 1e18, 1e19, 1e300, -1e300};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.125,
+                                  -0.125,
+                                  0.005,
+                                  -0.005,
+                                  0.0049999,
+                                  1234567.891,
+                                  -1234.5,
+                                  999.995,
+                                  999999.995,
+                                  1e15 + 0.5,
+                                  123456789012345678.0,
+                                  9.995e17,
+                                  1e-300,
+                                  -1e-300,
+                                  5e-3,
+                                  4.99e-3,
+                                  1e18,
+                                  1e19,
+                                  1e300,
+                                  -1e300};
     std::uint64_t x = 88172645463325252ull;
     for (int i = 0; i < 200000; ++i) {
         x ^= x << 13, x ^= x >> 7, x ^= x << 17;

@@ -28,7 +28,8 @@ protected:
     }
     void SetUp() override {
         const char* server = std::getenv("SIOPS_TEST_SERVER");
-        if (GetParam() && !(server && *server)) GTEST_SKIP() << "no Firebird server for this run (SIOPS_TEST_SERVER)";
+        if (GetParam() && !(server && *server))
+            GTEST_SKIP() << "no Firebird server for this run (SIOPS_TEST_SERVER)";
         demo::writeNuvaIni(dir->str(), 2016, GetParam() ? server : "");
         setenv("NUVA_CONFIG_DIR", dir->str().c_str(), 1);
     }
@@ -68,8 +69,10 @@ TEST_P(DataModule, DateParametersReachTheProcedures) {
     dm.initialize();
     QuerySlot& slot = dm.cdsRECEITAS_BIM;
     slot.setSql(
-        "SELECT CAST(0 AS INTEGER) AS EMPRESA, R.CONTA_SIOPS_2016 AS CODRE, SUM(A.ORCADA_INICIAL) AS ORCADA_INICIAL, "
-        "SUM(A.ORCADA_ATUAL) AS ORCADA_ATUAL, SUM(A.ATUAL) AS REALIZADO, CAST(NULL AS DOUBLE PRECISION) AS DEDUCOES, "
+        "SELECT CAST(0 AS INTEGER) AS EMPRESA, R.CONTA_SIOPS_2016 AS CODRE, SUM(A.ORCADA_INICIAL) AS "
+        "ORCADA_INICIAL, "
+        "SUM(A.ORCADA_ATUAL) AS ORCADA_ATUAL, SUM(A.ATUAL) AS REALIZADO, CAST(NULL AS DOUBLE PRECISION) AS "
+        "DEDUCOES, "
         "CAST(NULL AS DOUBLE PRECISION) AS FUNDEB FROM RECEITA_NIVEL(:DATAINI,:DATAFIM) A "
         "INNER JOIN RECDIS R ON R.FICHA = A.FICHA GROUP BY 2");
     slot.setDates({2016, 1, 1}, {2016, 2, 29});
@@ -95,7 +98,8 @@ TEST_P(DataModule, StructureErrorsNameTheSlotAndTheColumn) {
     } catch (const AppError& e) {
         const UserMessage m = translateException(e);
         EXPECT_EQ(m.caption, "ERRO DE ESTRUTURA");
-        EXPECT_EQ(m.text.rfind("O Campo \"DOTACAO\" não foi encontrado na tabela cdsSUB_SEG!! \r", 0), 0u) << m.text;
+        EXPECT_EQ(m.text.rfind("O Campo \"DOTACAO\" não foi encontrado na tabela cdsSUB_SEG!! \r", 0), 0u)
+            << m.text;
     }
     dm.qrAux_Atual.setSql("SELECT CONTA_SIOPS_2016, NAO_EXISTE FROM RECDIS");
     try {
@@ -137,7 +141,8 @@ TEST_P(DataModule, MissingCurrentYearShowsTheMessageAndAsksToEnd) {
 }
 
 TEST_P(DataModule, AYearThatIsNotANumberFailsForTheFollowingYear) {
-    test::writeFile(dir->path() / "NUVA.INI", "[NUVA]\r\nAno=2O16\r\nCaminho_Base_Dados=" + dir->str() + "\r\n");
+    test::writeFile(dir->path() / "NUVA.INI",
+                    "[NUVA]\r\nAno=2O16\r\nCaminho_Base_Dados=" + dir->str() + "\r\n");
     Tdm dm(ui);
     dm.cdsSUB_SEG.setSql("SELECT EMPRESA, SUBFUNCAO, DOTACAO FROM DESDIS");
     try {
@@ -153,9 +158,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, DataModule, ::testing::Values(false, true),
 
 TEST(DataModuleServer, AClosedPortGivesTheConnectionMessageAndAReconnect) {
     test::TempDir dir;
-    test::writeFile(dir.path() / "NUVA.INI",
-                    "[NUVA]\r\nAno=2016\r\nServidor=127.0.0.1/3059\r\nSO_Servidor=LINUX\r\nCaminho_Base_Dados=" +
-                        dir.str() + "\r\nDiretorio_Servidor=" + dir.str() + "\r\n");
+    test::writeFile(
+        dir.path() / "NUVA.INI",
+        "[NUVA]\r\nAno=2016\r\nServidor=127.0.0.1/3059\r\nSO_Servidor=LINUX\r\nCaminho_Base_Dados=" +
+            dir.str() + "\r\nDiretorio_Servidor=" + dir.str() + "\r\n");
     setenv("NUVA_CONFIG_DIR", dir.str().c_str(), 1);
     RecordingUserInterface ui;
     Tdm dm(ui);
@@ -166,7 +172,8 @@ TEST(DataModuleServer, AClosedPortGivesTheConnectionMessageAndAReconnect) {
         EXPECT_NE(e.text().find("Unable to complete network request"), std::string::npos) << e.text();
         // The connection message, then a reconnect of the current year's connection.
         const UserMessage m = translateException(e);
-        EXPECT_EQ(m.text.rfind("FALHA DE CONEXÃO. TENTE NOVAMENTE!!Unable to complete network request", 0), 0u)
+        EXPECT_EQ(m.text.rfind("FALHA DE CONEXÃO. TENTE NOVAMENTE!!Unable to complete network request", 0),
+                  0u)
             << m.text;
         EXPECT_TRUE(m.reconnect);
     }

@@ -26,13 +26,17 @@ TEST_F(Embedded, TextRoundTripsThroughWindows1252AndNullAmountsReadAsNull) {
     c.create(params());
     {
         fb::Transaction tr(c);
-        fb::executeDdl(tr, "CREATE TABLE T (N VARCHAR(40), V NUMERIC(18,4), D DATE, I INTEGER, F DOUBLE PRECISION)");
+        fb::executeDdl(
+            tr, "CREATE TABLE T (N VARCHAR(40), V NUMERIC(18,4), D DATE, I INTEGER, F DOUBLE PRECISION)");
         tr.commit();
     }
     fb::Transaction tr(c);
     fb::execute(tr, "INSERT INTO T VALUES (:N, :V, :D, :I, :F)",
-                {{"n", std::string("SAÚDE São João – “x”")}, {"v", 1234.5625}, {"d", fb::Date{2016, 2, 29}},
-                 {"i", std::int64_t{7}}, {"f", fb::Param{}}});
+                {{"n", std::string("SAÚDE São João – “x”")},
+                 {"v", 1234.5625},
+                 {"d", fb::Date{2016, 2, 29}},
+                 {"i", std::int64_t{7}},
+                 {"f", fb::Param{}}});
     const fb::ResultSet r = fb::query(tr, "SELECT N, V, D, I, F, UPPER(N) AS U FROM T WHERE N = ?",
                                       {{"", std::string("SAÚDE São João – “x”")}});
     ASSERT_EQ(r.rows.size(), 1u);

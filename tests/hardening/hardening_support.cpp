@@ -65,8 +65,8 @@ std::string describe(const std::string& location, bool withCodes) {
     connection.open({location, login.user, login.password, "", "", 3});
     fb::Transaction tr(connection, true);
     std::string out;
-    const fb::ResultSet tables =
-        fb::query(tr, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 ORDER BY 1");
+    const fb::ResultSet tables = fb::query(
+        tr, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 ORDER BY 1");
     for (const Row& t : tables.rows) {
         const std::string name = asText(t[0]);
         out += name + ": " + rowsText(fb::query(tr, "SELECT COUNT(*) FROM \"" + name + "\""));

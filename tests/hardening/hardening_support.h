@@ -43,7 +43,8 @@ GenerationInput demoInput(const DemoInstallation& inst, int bimester);
 // Records the status rows and calls the hooks the test sets, at the moment the run reaches them.
 class HookedEvents : public GenerationEvents {
 public:
-    void ESCREVE_ESTATUS(const std::string& caption, const std::string& state, int count, int errors) override;
+    void ESCREVE_ESTATUS(const std::string& caption, const std::string& state, int count,
+                         int errors) override;
     void passCaption(const std::string&) override {}
     void partProgress(int, int) override;
     void totalProgress(int, int) override {}

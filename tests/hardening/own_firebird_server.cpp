@@ -68,7 +68,8 @@ bool accepts(int port) {
 std::vector<std::string> firebirdEnvironment(const std::string& dir) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "FIREBIRD=", 9) != 0 && std::strncmp(*e, "FIREBIRD_LOCK=", 14) != 0) env.emplace_back(*e);
+        if (std::strncmp(*e, "FIREBIRD=", 9) != 0 && std::strncmp(*e, "FIREBIRD_LOCK=", 14) != 0)
+            env.emplace_back(*e);
     env.push_back("FIREBIRD=" + dir);
     env.push_back("FIREBIRD_LOCK=" + dir + "lock");
     return env;
@@ -101,7 +102,8 @@ pid_t spawn(const std::string& dir, const std::vector<std::string>& args, const 
 }  // namespace
 
 bool OwnFirebirdServer::available() {
-    return access(kServerProgram, X_OK) == 0 && access(kIsql, X_OK) == 0 && access(kSecurityDatabase, R_OK) == 0;
+    return access(kServerProgram, X_OK) == 0 && access(kIsql, X_OK) == 0 &&
+           access(kSecurityDatabase, R_OK) == 0;
 }
 
 OwnFirebirdServer::OwnFirebirdServer(const std::string& dir) : dir_(dir) {
@@ -112,7 +114,8 @@ OwnFirebirdServer::OwnFirebirdServer(const std::string& dir) : dir_(dir) {
             fs::copy_file(std::string(kConfigDir) + conf, dir_ + conf, fs::copy_options::overwrite_existing);
     for (const char* root : kRoots) {
         if (!fs::exists(std::string(root) + "firebird.msg")) continue;
-        fs::copy_file(std::string(root) + "firebird.msg", dir_ + "firebird.msg", fs::copy_options::overwrite_existing);
+        fs::copy_file(std::string(root) + "firebird.msg", dir_ + "firebird.msg",
+                      fs::copy_options::overwrite_existing);
         // The character-set library is found under $(root)/intl and registered by its real path: a
         // copy in a folder of our own, not a link to the installed one.
         fs::create_directories(dir_ + "intl");
@@ -134,9 +137,11 @@ OwnFirebirdServer::OwnFirebirdServer(const std::string& dir) : dir_(dir) {
     const DatabaseLogin login = databaseLogin();
     std::string password;
     for (const char c : login.password) password += c == '\'' ? std::string("''") : std::string(1, c);
-    writeFile(dir_ + "login.sql", "CREATE OR ALTER USER " + login.user + " PASSWORD '" + password + "';\nCOMMIT;\n");
-    const pid_t isql = spawn(dir_, {kIsql, "-q", "-user", "SYSDBA", "-i", dir_ + "login.sql", dir_ + "security3.fdb"},
-                             dir_ + "isql.log");
+    writeFile(dir_ + "login.sql",
+              "CREATE OR ALTER USER " + login.user + " PASSWORD '" + password + "';\nCOMMIT;\n");
+    const pid_t isql =
+        spawn(dir_, {kIsql, "-q", "-user", "SYSDBA", "-i", dir_ + "login.sql", dir_ + "security3.fdb"},
+              dir_ + "isql.log");
     int status = 0;
     waitpid(isql, &status, 0);
     fs::remove(dir_ + "login.sql");

@@ -5,8 +5,9 @@
 // its own copy of the security database holding the program's login) and a lock folder of its own
 // (FIREBIRD_LOCK). The destructor ends it, whatever happened.
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 
 namespace siops::test {
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -171,7 +170,9 @@ TEST(ServerFault, TheServerStopsInTheMiddleOfAGeneration) {
     };
     const Case cases[] = {
         {"stopped at the expense pass", msg::kExpenseBimesterStatus, SIGTERM, {CollectorKind::Revenue}},
-        {"died at the sub-function pass", msg::kSubFunctionBimesterStatus, SIGKILL,
+        {"died at the sub-function pass",
+         msg::kSubFunctionBimesterStatus,
+         SIGKILL,
          {CollectorKind::Revenue, CollectorKind::Expense}},
     };
     for (const Case& c : cases) {
@@ -202,10 +203,12 @@ TEST(ServerFault, TheServerStopsInTheMiddleOfAGeneration) {
                 // The connection message, then the current year's connection is opened again.
                 const UserMessage m = translateException(e);
                 EXPECT_TRUE(m.show);
-                EXPECT_EQ(m.text.rfind("FALHA DE CONEXÃO. TENTE NOVAMENTE!!Unable to complete network request to "
-                                       "host \"" + server->address() + "\".\n",
-                                       0),
-                          0u)
+                EXPECT_EQ(
+                    m.text.rfind("FALHA DE CONEXÃO. TENTE NOVAMENTE!!Unable to complete network request to "
+                                 "host \"" +
+                                     server->address() + "\".\n",
+                                 0),
+                    0u)
                     << m.text;
                 EXPECT_TRUE(m.reconnect);
                 EXPECT_EQ(m.text.find(databaseLogin().password), std::string::npos);

@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "collector/formatting.h"
+#include "fuzz/fuzz_targets.h"
 #include "shell/encoding.h"
 #include "shell/ini_file.h"
-#include "fuzz/fuzz_targets.h"
 #include "support/test_support.h"
 
 namespace siops {
@@ -69,7 +69,8 @@ TEST(FuzzCorpus, MoneyFormatOfValuesTheDatabaseNeverGives) {
 TEST(FuzzCorpus, ArredondaOfValuesTheDatabaseNeverGives) {
     EXPECT_TRUE(std::isnan(ARREDONDA(2, std::numeric_limits<double>::quiet_NaN())));
     EXPECT_EQ(ARREDONDA(2, std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
-    EXPECT_EQ(ARREDONDA(2, -std::numeric_limits<double>::infinity()), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(ARREDONDA(2, -std::numeric_limits<double>::infinity()),
+              -std::numeric_limits<double>::infinity());
     EXPECT_EQ(ARREDONDA(2, DBL_MAX), DBL_MAX);
     EXPECT_EQ(ARREDONDA(2, -std::numeric_limits<double>::denorm_min()), 0.0);
     EXPECT_FALSE(std::signbit(ARREDONDA(2, -std::numeric_limits<double>::denorm_min())));
@@ -83,7 +84,8 @@ TEST(FuzzCorpus, ArredondaOfValuesTheDatabaseNeverGives) {
 // the five bytes Windows-1252 leaves undefined were written back as "?", so that a file saved could
 // read differently from the one loaded.
 TEST(FuzzFindings, IniFilesKeepTheirFirstSectionAndEveryByte) {
-    const IniFile marked = IniFile::fromBytes("\xEF\xBB\xBF[NUVA]\r\nAno=2016\r\nCaminho=C:\\Ger\xEAncia\\\r\n");
+    const IniFile marked =
+        IniFile::fromBytes("\xEF\xBB\xBF[NUVA]\r\nAno=2016\r\nCaminho=C:\\Ger\xEAncia\\\r\n");
     EXPECT_EQ(marked.value("NUVA", "Ano"), "2016");
     EXPECT_EQ(marked.value("NUVA", "Caminho"), "C:\\Gerência\\");
     EXPECT_EQ(marked.toBytes().substr(0, 8), "[NUVA]\r\n");

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,20 +97,41 @@ TEST_F(HostileGeneration, TypedInputsAreRefusedOrTakenAsPlainText) {
                                                  "out/EXP_18_M221100_1612312_Despesa.IMPT",
                                                  "out/EXP_19_M221100_1612312_SubFunc.IMPT"};
     const Case cases[] = {
-        {"entity with OR", [](GenerationInput& in) { in.entity = "1 OR 1=1"; }, ErrorKind::Conversion,
-         "Data ou Número Inválido.", {}},
-        {"entity with a second statement", [](GenerationInput& in) { in.entity = "1; DROP TABLE RECDIS"; },
-         ErrorKind::Conversion, "Data ou Número Inválido.", {}},
-        {"entity closing a parenthesis", [](GenerationInput& in) { in.entity = "0) OR (1=1"; },
-         ErrorKind::Conversion, "Data ou Número Inválido.", {}},
-        {"entity with a quote", [](GenerationInput& in) { in.entity = "1' OR '1'='1"; }, ErrorKind::Conversion,
-         "Data ou Número Inválido.", {}},
-        {"municipality code leaving the folder", [](GenerationInput& in) { in.municipalityCode = "../221100"; },
-         ErrorKind::Other, unsafeCode, {}},
-        {"municipality code with backslashes", [](GenerationInput& in) { in.municipalityCode = "..\\..\\221100"; },
-         ErrorKind::Other, unsafeCode, {}},
-        {"municipality code as an absolute path", [](GenerationInput& in) { in.municipalityCode = "/tmp/221100"; },
-         ErrorKind::Other, unsafeCode, {}},
+        {"entity with OR",
+         [](GenerationInput& in) { in.entity = "1 OR 1=1"; },
+         ErrorKind::Conversion,
+         "Data ou Número Inválido.",
+         {}},
+        {"entity with a second statement",
+         [](GenerationInput& in) { in.entity = "1; DROP TABLE RECDIS"; },
+         ErrorKind::Conversion,
+         "Data ou Número Inválido.",
+         {}},
+        {"entity closing a parenthesis",
+         [](GenerationInput& in) { in.entity = "0) OR (1=1"; },
+         ErrorKind::Conversion,
+         "Data ou Número Inválido.",
+         {}},
+        {"entity with a quote",
+         [](GenerationInput& in) { in.entity = "1' OR '1'='1"; },
+         ErrorKind::Conversion,
+         "Data ou Número Inválido.",
+         {}},
+        {"municipality code leaving the folder",
+         [](GenerationInput& in) { in.municipalityCode = "../221100"; },
+         ErrorKind::Other,
+         unsafeCode,
+         {}},
+        {"municipality code with backslashes",
+         [](GenerationInput& in) { in.municipalityCode = "..\\..\\221100"; },
+         ErrorKind::Other,
+         unsafeCode,
+         {}},
+        {"municipality code as an absolute path",
+         [](GenerationInput& in) { in.municipalityCode = "/tmp/221100"; },
+         ErrorKind::Other,
+         unsafeCode,
+         {}},
         {"version with a path in it", [](GenerationInput& in) { in.version = "../../3.1.2"; }, std::nullopt,
          "Arquivos Gerados Com Sucesso!", threeFiles},
         {"entity name with line breaks and a section",
@@ -157,7 +177,8 @@ TEST_F(HostileGeneration, AYearInCadcliThatIsNotAYearBuildsNoSql) {
         const Ending e = runAndTranslate(generation, test::demoInput(inst, 1), ui);
         EXPECT_EQ(e.kind, ErrorKind::Conversion);
         EXPECT_EQ(e.message.rfind("Data ou Número Inválido.", 0), 0u) << e.message;
-        EXPECT_NE(e.message.find(std::string("'") + mexer + "' is not a valid integer value"), std::string::npos)
+        EXPECT_NE(e.message.find(std::string("'") + mexer + "' is not a valid integer value"),
+                  std::string::npos)
             << e.message;
         EXPECT_EQ(allSql(dm), "SELECT * FROM CADCLI\n\n\n\n\n\n\n\n");
         EXPECT_TRUE(collectorFiles().empty());
@@ -170,9 +191,12 @@ TEST_F(HostileGeneration, AYearInCadcliThatIsNotAYearBuildsNoSql) {
 TEST(HostileSearch, QuotesAndPercentInThePickerAreTakenLiterally) {
     MemTable table("cdsDados");
     table.defineFields(codeTableFields());
-    for (const auto& [codigo, descricao] : std::vector<std::pair<std::string, std::string>>{
-             {"1'1", "TAXA D'AGUA"}, {"1%2", "CEM POR CENTO %"}, {"112", "IMPOSTO"}, {"1_3", "TAXA_X"},
-             {"2'", "OUTRA ' OR '1'='1"}})
+    for (const auto& [codigo, descricao] :
+         std::vector<std::pair<std::string, std::string>>{{"1'1", "TAXA D'AGUA"},
+                                                          {"1%2", "CEM POR CENTO %"},
+                                                          {"112", "IMPOSTO"},
+                                                          {"1_3", "TAXA_X"},
+                                                          {"2'", "OUTRA ' OR '1'='1"}})
         table.appendRow({std::string("1"), codigo, descricao, std::string("#L1"), std::string("#C1")});
     struct Case {
         const char* code;
@@ -180,18 +204,9 @@ TEST(HostileSearch, QuotesAndPercentInThePickerAreTakenLiterally) {
         std::vector<std::string> found;
     };
     const Case cases[] = {
-        {"1'", "", {"1'1"}},
-        {"1%", "", {"1%2"}},
-        {"1_", "", {"1_3"}},
-        {"%", "", {}},
-        {"'", "", {}},
-        {"1' OR '1'='1", "", {}},
-        {"", "%", {"1%2"}},
-        {"", "'", {"1'1", "2'"}},
-        {"", "d'agua", {"1'1"}},
-        {"", "' OR '1'='1", {"2'"}},
-        {"", "_", {"1_3"}},
-        {"1", "%'", {}},
+        {"1'", "", {"1'1"}},     {"1%", "", {"1%2"}},         {"1_", "", {"1_3"}}, {"%", "", {}},
+        {"'", "", {}},           {"1' OR '1'='1", "", {}},    {"", "%", {"1%2"}},  {"", "'", {"1'1", "2'"}},
+        {"", "d'agua", {"1'1"}}, {"", "' OR '1'='1", {"2'"}}, {"", "_", {"1_3"}},  {"1", "%'", {}},
     };
     for (const Case& c : cases) {
         PickerSearch{c.code, c.description}.applyTo(table);
@@ -225,7 +240,7 @@ TEST(HostilePacket, MappingFilesLoadAsPlainTextOrAreRefusedClearly) {
         const char* name;
         std::string bytes;
         std::vector<std::pair<std::string, std::string>> rows;  // CONTA_SIOPS_2016, CODIGO; when it loads
-        std::string refusal;                                     // the reason in the message; when refused
+        std::string refusal;                                    // the reason in the message; when refused
     };
     const std::string doctypeRefused = msg::kPacketHasDoctype;
     const Case cases[] = {
@@ -235,27 +250,41 @@ TEST(HostilePacket, MappingFilesLoadAsPlainTextOrAreRefusedClearly) {
          {{"11'2%\"<", "1.1' OR '1'='1"}, {"%", "1.1.1.2.02.00.00'; DROP TABLE RECDIS; --"}},
          ""},
         {"an entity declared in a DOCTYPE",
-         packetOf("<ROW CONTA_SIOPS_2016=\"&x;\" CODIGO=\"1\"/>", "<!DOCTYPE DATAPACKET [<!ENTITY x \"1112020000\">]>"),
-         {}, doctypeRefused},
+         packetOf("<ROW CONTA_SIOPS_2016=\"&x;\" CODIGO=\"1\"/>",
+                  "<!DOCTYPE DATAPACKET [<!ENTITY x \"1112020000\">]>"),
+         {},
+         doctypeRefused},
         {"an external entity",
          packetOf("<ROW CONTA_SIOPS_2016=\"&ext;\" CODIGO=\"1\"/>",
                   "<!DOCTYPE DATAPACKET [<!ENTITY ext SYSTEM \"file:///etc/passwd\">]>"),
-         {}, doctypeRefused},
-        {"a parameter entity",
-         packetOf("", "<!DOCTYPE DATAPACKET [<!ENTITY % p SYSTEM \"http://127.0.0.1:9/x.dtd\"> %p;]>"), {},
+         {},
          doctypeRefused},
-        {"an external DTD", packetOf("", "<!DOCTYPE DATAPACKET SYSTEM \"file:///etc/passwd\">"), {}, doctypeRefused},
-        {"an entity without a DOCTYPE", packetOf("<ROW CONTA_SIOPS_2016=\"&ext;\" CODIGO=\"&#x26;x\"/>"),
-         {{"&ext;", "&x"}}, ""},
-        {"an XInclude element", packetOf("<xi:include xmlns:xi=\"http://www.w3.org/2001/XInclude\" "
-                                         "href=\"/etc/passwd\" parse=\"text\"/><ROW CONTA_SIOPS_2016=\"1\"/>"),
-         {{"1", ""}}, ""},
+        {"a parameter entity",
+         packetOf("", "<!DOCTYPE DATAPACKET [<!ENTITY % p SYSTEM \"http://127.0.0.1:9/x.dtd\"> %p;]>"),
+         {},
+         doctypeRefused},
+        {"an external DTD",
+         packetOf("", "<!DOCTYPE DATAPACKET SYSTEM \"file:///etc/passwd\">"),
+         {},
+         doctypeRefused},
+        {"an entity without a DOCTYPE",
+         packetOf("<ROW CONTA_SIOPS_2016=\"&ext;\" CODIGO=\"&#x26;x\"/>"),
+         {{"&ext;", "&x"}},
+         ""},
+        {"an XInclude element",
+         packetOf("<xi:include xmlns:xi=\"http://www.w3.org/2001/XInclude\" "
+                  "href=\"/etc/passwd\" parse=\"text\"/><ROW CONTA_SIOPS_2016=\"1\"/>"),
+         {{"1", ""}},
+         ""},
         {"100,000 levels inside a row",
          packetOf("<ROW CONTA_SIOPS_2016=\"1\" CODIGO=\"2\">" + repeat("<a>", deep) + repeat("</a>", deep) +
                   "</ROW>"),
-         {{"1", "2"}}, ""},
+         {{"1", "2"}},
+         ""},
         {"100,000 levels never closed", packetOf(repeat("<a>", deep)), {}, "XML mal formado"},
-        {"100,000 levels around the packet", repeat("<a>", deep) + packetOf("") + repeat("</a>", deep), {},
+        {"100,000 levels around the packet",
+         repeat("<a>", deep) + packetOf("") + repeat("</a>", deep),
+         {},
          msg::kPacketMissingDataPacket},
     };
     for (const Case& c : cases) {
@@ -271,8 +300,9 @@ TEST(HostilePacket, MappingFilesLoadAsPlainTextOrAreRefusedClearly) {
         } catch (const AppError& e) {
             EXPECT_FALSE(c.refusal.empty()) << e.text();
             const UserMessage m = translateException(e);
-            EXPECT_EQ(m.text.rfind(std::string(msg::kOtherError) + "O arquivo \"/importa/mapa.xml\" não é um pacote "
-                                                                   "de dados XML válido: ",
+            EXPECT_EQ(m.text.rfind(std::string(msg::kOtherError) +
+                                       "O arquivo \"/importa/mapa.xml\" não é um pacote "
+                                       "de dados XML válido: ",
                                    0),
                       0u)
                 << m.text;
@@ -311,11 +341,15 @@ TEST(HostileMapping, QuotesAndWildcardsFromAMappingFileAreStoredAsTheyAre) {
         const MemTable& t = revenue.table(YearTab::Current);
         const std::size_t first = revenue.rowAt(YearTab::Current, 0);
         const std::string codre = asText(t.value(first, "CODRE")), ficha = asText(t.value(first, "FICHA"));
-        test::writeFile(path, packetOf("<ROW CONTA_SIOPS_2016=\"11'2%\" CODIGO=\"" + codre + "\"/>"
+        test::writeFile(path, packetOf("<ROW CONTA_SIOPS_2016=\"11'2%\" CODIGO=\"" + codre +
+                                       "\"/>"
                                        "<ROW CONTA_SIOPS_2016=\"9\" CODIGO=\"x' OR '1'='1\"/>"
                                        "<ROW CONTA_SIOPS_2016=\"8\" CODIGO=\"%\"/>"
-                                       "<ROW CONTA_SIOPS_2016=\"7\" CODIGO=\"" + codre.substr(0, 1) + "%\"/>"
-                                       "<ROW CONTA_SIOPS_2016=\"6\" CODIGO=\"" + codre.substr(0, 1) + "_\"/>"));
+                                       "<ROW CONTA_SIOPS_2016=\"7\" CODIGO=\"" +
+                                       codre.substr(0, 1) +
+                                       "%\"/>"
+                                       "<ROW CONTA_SIOPS_2016=\"6\" CODIGO=\"" +
+                                       codre.substr(0, 1) + "_\"/>"));
         const ImportOutcome imported = revenue.importMapping(path);
         EXPECT_EQ(imported.status, ImportStatus::Imported);
         EXPECT_EQ(imported.accountsCoded, 1);
@@ -354,9 +388,10 @@ TEST(HostilePacket, AFiftyMegabyteMappingFileLoadsWithinBoundedMemory) {
         char line[128];
         std::size_t written = 0;
         while (written < 50u * 1024 * 1024) {
-            const int n = std::snprintf(line, sizeof line,
-                                        "<ROW CONTA_SIOPS_2016=\"1112%06zu\" CODIGO=\"1.1.1.2.%02zu.%02zu.%06zu\"/>\r\n",
-                                        rows % 1000000, rows % 97, rows % 89, rows);
+            const int n = std::snprintf(
+                line, sizeof line,
+                "<ROW CONTA_SIOPS_2016=\"1112%06zu\" CODIGO=\"1.1.1.2.%02zu.%02zu.%06zu\"/>\r\n",
+                rows % 1000000, rows % 97, rows % 89, rows);
             out.write(line, n);
             written += static_cast<std::size_t>(n);
             ++rows;
@@ -379,7 +414,8 @@ TEST(HostilePacket, AFiftyMegabyteMappingFileLoadsWithinBoundedMemory) {
             MemTable t("cdsDADOS");
             loadDataPacket(t, path);
             report[0] = static_cast<long long>(t.rowCount());
-            report[2] = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            report[2] = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
                             .count();
         } catch (...) {
         }

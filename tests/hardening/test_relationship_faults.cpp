@@ -29,7 +29,8 @@ public:
 };
 
 // The editor's codes of the first n rows of a tab become code (pending changes).
-std::vector<std::string> relate(RelationshipModel& editor, YearTab tab, std::size_t n, const std::string& code) {
+std::vector<std::string> relate(RelationshipModel& editor, YearTab tab, std::size_t n,
+                                const std::string& code) {
     MemTable& t = editor.table(tab);
     std::vector<std::string> fichas;
     for (std::size_t p = 0; p < n && p < editor.rowCount(tab); ++p) {
@@ -46,8 +47,8 @@ std::vector<std::string> relate(RelationshipModel& editor, YearTab tab, std::siz
 std::set<std::string> codesOf(Session& s, const std::vector<std::string>& fichas) {
     std::set<std::string> codes;
     for (const std::string& f : fichas) {
-        const fb::ResultSet r =
-            s.query("SELECT CONTA_SIOPS_2016 FROM RECDIS WHERE FICHA = :F", {{"F", std::int64_t{std::stoll(f)}}});
+        const fb::ResultSet r = s.query("SELECT CONTA_SIOPS_2016 FROM RECDIS WHERE FICHA = :F",
+                                        {{"F", std::int64_t{std::stoll(f)}}});
         codes.insert(r.rows.empty() ? std::string("<gone>") : asText(r.rows[0][0]));
     }
     return codes;
@@ -56,7 +57,8 @@ std::set<std::string> codesOf(Session& s, const std::vector<std::string>& fichas
 // How many statements of the database are running now (waiting on a lock counts as running).
 int runningUpdates(Session& monitor) {
     const fb::ResultSet r = monitor.query(
-        "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$SQL_TEXT STARTING WITH 'UPDATE RECDIS'");
+        "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$SQL_TEXT STARTING WITH 'UPDATE "
+        "RECDIS'");
     return static_cast<int>(asInteger(r.rows.at(0).at(0)));
 }
 
@@ -145,7 +147,8 @@ TEST(RelationshipFaults, ASaveThatFailsOnOneRowWritesNothing) {
         if (c.removeARow) {
             Session other(c.tab == YearTab::Current ? inst.currentDatabase() : inst.followingDatabase());
             fb::Transaction tr(other.connection);
-            fb::execute(tr, "DELETE FROM RECDIS WHERE FICHA = :F", {{"F", std::int64_t{std::stoll(fichas[3])}}});
+            fb::execute(tr, "DELETE FROM RECDIS WHERE FICHA = :F",
+                        {{"F", std::int64_t{std::stoll(fichas[3])}}});
             tr.commit();
         } else {
             const std::size_t r = editor.model.rowAt(c.tab, 3);

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,7 +66,8 @@ TEST(Secrets, ThePasswordAppearsInNoOutputAndNoFile) {
         std::string server;
         std::string says;  // in standard error
     };
-    std::vector<Case> cases = {{"a server that does not answer", "127.0.0.1/3059", "Unable to complete network request"}};
+    std::vector<Case> cases = {
+        {"a server that does not answer", "127.0.0.1/3059", "Unable to complete network request"}};
     if (const char* server = std::getenv("SIOPS_TEST_SERVER"); server && *server)
         cases.push_back({"a wrong password", server, "Your user name and password are not defined"});
     for (const Case& c : cases) {
@@ -81,7 +81,8 @@ TEST(Secrets, ThePasswordAppearsInNoOutputAndNoFile) {
         test::ScopedEnv trace("SIOPS_SQL_TRACE", out + "trace.sql");
 
         const std::vector<std::vector<std::string>> runs = {
-            {"--config-dir", inst, "gerar", "--bimestre", "6", "--ibge", "221100", "--versao", "3.1.2", "--saida", out},
+            {"--config-dir", inst, "gerar", "--bimestre", "6", "--ibge", "221100", "--versao", "3.1.2",
+             "--saida", out},
             {"--config-dir", inst, "caminho", "B", "BS", "D", "TD"},
         };
         const Result gerar = siopsWithSecret(runs[0], scratch);

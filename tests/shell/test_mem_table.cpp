@@ -57,7 +57,11 @@ TEST(MemTable, PendingChangesAreLoggedUntilMergedOrCancelled) {
 
     // A failed apply keeps everything pending.
     int calls = 0;
-    EXPECT_EQ(t.applyChanges([&](size_t r, const Row&, const Row&) { ++calls; return r != 1; }), 1);
+    EXPECT_EQ(t.applyChanges([&](size_t r, const Row&, const Row&) {
+        ++calls;
+        return r != 1;
+    }),
+              1);
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(t.hasPendingChanges());
     t.mergeChanges();
