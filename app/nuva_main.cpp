@@ -23,9 +23,10 @@
 #endif
 
 #include "relationship/ui/relationship_editor.h"
+#include "shell/action_guard.h"
 #include "shell/config.h"
 #include "shell/data_module.h"
-#include "shell/ui/action_guard.h"
+#include "shell/firebird_environment.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/messages.h"
@@ -102,6 +103,7 @@ void quitOnTerminationSignals() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    siops::fb::prepareClient();  // before any thread starts
     // The program's own options go before Qt reads the rest.
     std::vector<char*> args{argv[0]};
     for (int i = 1; i < argc; ++i) {
@@ -142,10 +144,7 @@ int main(int argc, char** argv) {
 
     siops::QtDialogService dialogs;
     siops::Tdm dm(dialogs);
-    siops::ActionGuard guard(dialogs, [&dm] {
-        dm.Conexao.close();
-        dm.Conexao.open();
-    });
+    siops::ActionGuard guard(dialogs, [&dm] { dm.reconnect(); });
     siops::setExceptionHandlerInstaller([&app, &guard] { app.handler = &guard; });
 
     // The data module first; an error while it is created is shown and start-up goes on, unless the

@@ -2,5 +2,9 @@
 #include <iostream>
 
 #include "app/cli/cli.h"
+#include "shell/firebird_environment.h"
 
-int main(int argc, char** argv) { return siops::cli::run(argc, argv, std::cout, std::cerr); }
+int main(int argc, char** argv) {
+    siops::fb::prepareClient();  // before any thread starts
+    return siops::cli::run(argc, argv, std::cout, std::cerr);
+}

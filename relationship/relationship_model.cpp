@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <unordered_set>
 
 #include "relationship/code_table.h"
 #include "relationship/messages.h"
@@ -58,11 +57,7 @@ std::string withCarriageReturns(std::string text) {
 // Why a row was refused, in the user's words: a row held by another user is said so; anything else
 // is the engine's text as the error translation puts it.
 std::string refusalReason(const AppError& e) {
-    const std::string t = e.text();
-    if (e.kind() == ErrorKind::Database &&
-        (t.find("update conflicts with concurrent update") != std::string::npos ||
-         t.find("lock conflict") != std::string::npos || t.find("deadlock") != std::string::npos))
-        return msg::kRecordLocked;
+    if (e.recordInUse()) return msg::kRecordLocked;
     return withCarriageReturns(translateException(e).text);
 }
 
@@ -306,43 +301,46 @@ SaveOutcome RelationshipModel::save() {
             }
         };
 
-        fb::Transaction tr(q.connection().connection());
-        std::vector<std::size_t> written;
-        if (t.hasPendingChanges()) {
-            const bool revenue = mode_ == RelationshipMode::Revenue;
-            fb::PreparedStatement update(tr, revenue ? sql::kUpdateRevenueCode : sql::kUpdateExpenseCode);
-            t.applyChanges([&](std::size_t row, const Row&, const Row& now) {
-                try {
-                    update.execute({toParam(now[siops]), toParam(now[key])});
-                } catch (const AppError& e) {
-                    failed(row, refusalReason(e));
-                    return false;
-                }
-                written.push_back(row);
-                return true;
-            });
-            // An UPDATE that found no row raises nothing: a key that is not in the table now (our
-            // updated rows are locked until the end of the transaction) was written nowhere.
-            if (!written.empty()) {
-                const fb::ResultSet keys = fb::query(tr, revenue ? sql::kRevenueKeys : sql::kExpenseKeys);
-                std::unordered_set<std::string> present;
-                present.reserve(keys.rows.size());
-                for (const Row& k : keys.rows) present.insert(asText(k.at(0)));
-                for (std::size_t row : written)
-                    if (!present.count(asText(t.value(row, key)))) failed(row, msg::kSaveFailedRowGone);
-            }
-        }
         TabState& s = state(tab);
-        if (out.failedRows == 0) {
-            tr.commit();
-            t.mergeChanges();
-            out.saved = true;
-            out.rowsWritten = static_cast<int>(written.size());
-            s.cursor = s.rows.empty() ? std::nullopt : std::optional<std::size_t>(0);
-        } else {
-            tr.rollback();
-            s.cursor = s.positions[*firstFailed];
-        }
+        q.connection().use([&](fb::Connection& connection) {
+            fb::Transaction tr(connection);
+            std::vector<std::size_t> written;
+            if (t.hasPendingChanges()) {
+                const bool revenue = mode_ == RelationshipMode::Revenue;
+                fb::PreparedStatement update(tr, revenue ? sql::kUpdateRevenueCode : sql::kUpdateExpenseCode);
+                bool rowInUse = false;
+                t.applyChanges([&](std::size_t row, const Row&, const Row& now) {
+                    // After a row held by another user, the others are not tried: each would wait
+                    // for its lock again, and nothing is written anyway.
+                    if (rowInUse) return false;
+                    try {
+                        // An UPDATE that finds no row raises nothing: the account is not in the
+                        // table now.
+                        if (update.execute({toParam(now[siops]), toParam(now[key])}) == 0) {
+                            failed(row, msg::kSaveFailedRowGone);
+                            return false;
+                        }
+                    } catch (const AppError& e) {
+                        if (e.connectionBroken()) throw;  // the connection's own message
+                        rowInUse = e.recordInUse();
+                        failed(row, refusalReason(e));
+                        return false;
+                    }
+                    written.push_back(row);
+                    return true;
+                });
+            }
+            if (out.failedRows == 0) {
+                tr.commit();
+                t.mergeChanges();
+                out.saved = true;
+                out.rowsWritten = static_cast<int>(written.size());
+                s.cursor = s.rows.empty() ? std::nullopt : std::optional<std::size_t>(0);
+            } else {
+                tr.rollback();
+                s.cursor = s.positions[*firstFailed];
+            }
+        });
     }
 
     const bool current = tab == YearTab::Current;

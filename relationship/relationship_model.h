@@ -8,8 +8,9 @@
 // Every change is a pending change of the tab's in-memory table until it is saved. A save writes
 // the tab's changed codes in one transaction on the tab's own connection, each as an UPDATE of
 // CONTA_SIOPS_2016 alone keyed on FICHA or CATEC alone; if any row fails (the engine refuses it or
-// it no longer exists), the whole save is rolled back, the user is told that nothing was saved and
-// why, and the changes stay pending for another try.
+// it no longer exists, or another user holds it past the lock timeout), the whole save is rolled
+// back, the user is told that nothing was saved and why, and the changes stay pending for another
+// try. A connection lost during the save is raised as the connection's error, changes pending.
 //
 // Messages and questions go through the UserInterface; the code picker is shown through a
 // PickerRunner. The window only draws what this model holds.

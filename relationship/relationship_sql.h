@@ -49,10 +49,6 @@ inline constexpr const char* kExpenseCategories =
 // The write-back: the code alone, keyed on the key column alone.
 inline constexpr const char* kUpdateRevenueCode = "UPDATE RECDIS SET CONTA_SIOPS_2016 = ? WHERE FICHA = ?";
 inline constexpr const char* kUpdateExpenseCode = "UPDATE TABCATEC SET CONTA_SIOPS_2016 = ? WHERE CATEC = ?";
-// The keys present after the updates, inside the same transaction: a key missing here was updated
-// nowhere.
-inline constexpr const char* kRevenueKeys = "SELECT FICHA FROM RECDIS";
-inline constexpr const char* kExpenseKeys = "SELECT CATEC FROM TABCATEC";
 
 // The automatic relationship's candidates. yy must be four digits (checked by the caller).
 // clang-format off

@@ -33,7 +33,9 @@ start() {
   else
     grep -q '^RemoteBindAddress' /etc/firebird/3.0/firebird.conf ||
       echo 'RemoteBindAddress = localhost' >> /etc/firebird/3.0/firebird.conf
-    /usr/sbin/fbguard -daemon -forever -pidfile "$PIDFILE" &
+    # A UTF-8 locale, so that the server can open files under accented folders (clients send their
+    # names in UTF-8 and the server converts them to its own locale's encoding).
+    LC_ALL=C.UTF-8 /usr/sbin/fbguard -daemon -forever -pidfile "$PIDFILE" &
     echo $! > "$GUARDPID"
     for _ in $(seq 1 100); do port_open && break; sleep 0.1; done
     port_open || { echo "firebird: the server did not start" >&2; exit 1; }

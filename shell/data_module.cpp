@@ -98,14 +98,6 @@ void trace(const std::string& location, const std::string& sql,
     f << "-- DATABASE " << location << "\n" << out << ";\n";
 }
 
-// The engine's texts of an attachment whose connection broke after it was made.
-bool lostConnection(const std::string& upperText) {
-    for (const char* text : {"ERROR READING DATA FROM THE CONNECTION", "ERROR WRITING DATA TO THE CONNECTION",
-                             "CONNECTION SHUTDOWN", "CONNECTION LOST TO DATABASE"})
-        if (upperText.find(text) != std::string::npos) return true;
-    return false;
-}
-
 // The server part of a location "server:path" (empty for a plain path).
 std::string serverOf(const std::string& location) {
     const std::size_t colon = location.find(':');
@@ -114,32 +106,33 @@ std::string serverOf(const std::string& location) {
 
 }  // namespace
 
+bool DbConnection::unableToComplete(const AppError& e) {
+    return upperAscii(e.text()).find("UNABLE TO COMPLETE") != std::string::npos;
+}
+
+// A connection that cannot be made or is lost reaches the caller as the dataset's error, as the
+// in-memory tables report it; the translation then asks for the connection to be opened again. A
+// connection lost in the middle of a session (the server stopped, the network fell) is reported by
+// the client without the "Unable to complete network request" line of a connect that fails; it is
+// the same failure, and the user gets the same message.
+AppError DbConnection::lostConnectionError(const AppError& e) const {
+    const DbFailure failure = e.failure() == DbFailure::None ? DbFailure::Network : e.failure();
+    if (unableToComplete(e)) return datasetError(e.text(), failure);
+    return datasetError(
+        "Unable to complete network request to host \"" + serverOf(location_) + "\".\n" + e.text(), failure);
+}
+
 void QuerySlot::open() {
     close();
     std::vector<fb::NamedParam> params;
     for (const auto& [name, value] : params_) params.push_back({name, value});
-    fb::ResultSet result;
-    try {
-        fb::Connection& connection = connection_.connection();
+    const fb::ResultSet result = connection_.use([&](fb::Connection& connection) {
         trace(connection_.location(), sql_, params_);
         fb::Transaction tr(connection, true);
-        result = fb::query(tr, sql_, params);
+        fb::ResultSet rows = fb::query(tr, sql_, params);
         tr.commit();
-    } catch (const AppError& e) {
-        // A connection that cannot be made or is lost reaches the caller as the dataset's error, as
-        // the in-memory tables report it; the translation then asks for the connection to be
-        // opened again. Every other engine error keeps its kind (and its structure message).
-        const std::string upper = upperAscii(e.text());
-        if (e.kind() == ErrorKind::Database && upper.find("UNABLE TO COMPLETE") != std::string::npos)
-            throw datasetError(e.text());
-        // A connection lost in the middle of a session (the server stopped, the network fell) is
-        // reported by the client without the "Unable to complete network request" line of a connect
-        // that fails; it is the same failure, and the user gets the same message.
-        if (e.kind() == ErrorKind::Database && lostConnection(upper))
-            throw datasetError("Unable to complete network request to host \"" +
-                               serverOf(connection_.location()) + "\".\n" + e.text());
-        throw;
-    }
+        return rows;
+    });
 
     if (declared_.empty()) {
         std::vector<FieldDef> fields;
@@ -218,6 +211,28 @@ Tdm::~Tdm() {
 
 void Tdm::initialize() { qrCliente.open(); }
 
+void Tdm::reconnect() {
+    if (terminationRequested_) return;
+    ConexaoSeg.close();
+    Conexao.close();
+    Conexao.open();
+}
+
+MemTable Tdm::entitySearch() {
+    const fb::ResultSet rs = Conexao.use([](fb::Connection& c) {
+        fb::Transaction tr(c, true);
+        fb::ResultSet rows = fb::query(tr, kEntitySearchSql);
+        tr.commit();
+        return rows;
+    });
+    MemTable t("cdsLocEmpresa");
+    std::vector<FieldDef> fields;
+    for (const auto& c : rs.columns) fields.push_back({c.name, c.type, c.width});
+    t.defineFields(std::move(fields));
+    for (const Row& r : rs.rows) t.appendRow(r);
+    return t;
+}
+
 std::string Tdm::clienteText(const std::string& column) const {
     const MemTable& t = qrCliente.table();
     if (t.empty()) return {};
@@ -246,11 +261,12 @@ fb::ConnectParams Tdm::conexaoBeforeConnect() {
     const std::string clientLibrary = readNuvaKey("DLL");
     if (!TESTA_BASE("NUVA" + ano + ".FDB", "D")) {
         ui_.showMessage({true, kDatabaseErrorCaption, kDatabaseNotFound, MessageIcon::Error, false});
+        terminationRequested_ = true;
         ui_.requestTermination();
     }
     const DatabaseLogin login = databaseLogin();
-    return {RETORNA_CAMINHO("B") + "NUVA" + ano + ".FDB",        login.user, login.password, login.role,
-            clientLibrary.empty() ? "gds32.DLL" : clientLibrary, 3};
+    return {RETORNA_CAMINHO("B") + "NUVA" + ano + ".FDB",        login.user, login.password,       login.role,
+            clientLibrary.empty() ? "gds32.DLL" : clientLibrary, 3,          databaseLockTimeout()};
 }
 
 fb::ConnectParams Tdm::conexaoSegBeforeConnect() {
@@ -259,8 +275,8 @@ fb::ConnectParams Tdm::conexaoSegBeforeConnect() {
     const std::string y1 = std::to_string(toInteger(ano) + 1);
     if (!TESTA_BASE("NUVA" + y1 + ".FDB", "DS")) throw SilentAbort();
     const DatabaseLogin login = databaseLogin();
-    return {RETORNA_CAMINHO("BS") + "NUVA" + y1 + ".FDB",        login.user, login.password, login.role,
-            clientLibrary.empty() ? "gds32.DLL" : clientLibrary, 3};
+    return {RETORNA_CAMINHO("BS") + "NUVA" + y1 + ".FDB",        login.user, login.password,       login.role,
+            clientLibrary.empty() ? "gds32.DLL" : clientLibrary, 3,          databaseLockTimeout()};
 }
 
 }  // namespace siops

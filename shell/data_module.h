@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/errors.h"
 #include "shell/firebird.h"
 #include "shell/mem_table.h"
 #include "shell/user_interface.h"
@@ -31,7 +32,28 @@ public:
     fb::Connection& connection();
     const std::string& location() const { return location_; }  // of the last attempt to open
 
+    // Runs work on the open connection (opening it first). Every use of the connection goes through
+    // here: when the engine says the attachment is gone (the server stopped or restarted, the
+    // network fell), the attachment has been dropped, so the next use attaches again, and the
+    // failure reaches the caller as the connection's dataset error (the message that asks to try
+    // again and reconnects). Other errors pass unchanged.
+    template <typename F>
+    auto use(F&& work) -> decltype(work(std::declval<fb::Connection&>())) {
+        try {
+            return work(connection());
+        } catch (const AppError& e) {
+            if (e.connectionBroken() || (e.kind() == ErrorKind::Database && unableToComplete(e))) {
+                connection_.close();
+                throw lostConnectionError(e);
+            }
+            throw;
+        }
+    }
+
 private:
+    static bool unableToComplete(const AppError& e);
+    AppError lostConnectionError(const AppError& e) const;
+
     std::string name_;
     std::string location_;
     BeforeConnect beforeConnect_;
@@ -82,6 +104,16 @@ public:
     // Creation proper: opens qrCliente, which connects Conexao. An error here reaches the caller.
     void initialize();
 
+    // After a lost connection (the message that asks to try again): Conexao is closed and opened
+    // again, running its before-connect steps; ConexaoSeg is closed, to attach again on its next
+    // use. Nothing once the program has been asked to end (the current year's database was not
+    // found): the program ends after the messages already shown.
+    void reconnect();
+    bool terminationRequested() const { return terminationRequested_; }
+
+    // The accounting entities for the entity search (EMPRESA, NOME, CODAUDESP by name).
+    MemTable entitySearch();
+
     // True when a connection to the database file under the location code can be opened. Every
     // error of the attempt gives false; an error of the location lookup is raised.
     bool TESTA_BASE(const std::string& fileName, const std::string& code);
@@ -103,11 +135,16 @@ private:
     fb::ConnectParams conexaoBeforeConnect();
     fb::ConnectParams conexaoSegBeforeConnect();
     UserInterface& ui_;
+    bool terminationRequested_ = false;
 };
 
 // The texts of the data module.
 inline constexpr const char* kDatabaseNotFound =
     "Base de Dados do sistema não encontrada !!! O Sistema será finalizado.";
 inline constexpr const char* kDatabaseErrorCaption = "Erro na Base de Dados";
+
+// The entity search's query.
+inline constexpr const char* kEntitySearchSql =
+    "select EMPRESA, NOME, CODAUDESP \r\nfrom TABEMPRESA \r\norder by NOME";
 
 }  // namespace siops

@@ -15,19 +15,47 @@ enum class ErrorKind {
     Other,            // anything else (files, paths, ...)
 };
 
+// What kind of failure the database engine reported, read from its status codes (never from its
+// message texts). Network and Shutdown mean that the attachment is gone: it is dropped, and the next
+// use attaches again.
+enum class DbFailure {
+    None,            // anything else (a statement refused, a structure error, ...)
+    Network,         // the server cannot be reached, or the connection to it broke
+    Shutdown,        // the database or the attachment was shut down
+    LockConflict,    // a record locked by another transaction (no wait, or the lock wait timed out)
+    UpdateConflict,  // the record was changed by a concurrent transaction
+    Deadlock,
+};
+
 class AppError : public std::runtime_error {
 public:
-    AppError(ErrorKind kind, const std::string& text) : std::runtime_error(text), kind_(kind) {}
+    AppError(ErrorKind kind, const std::string& text, DbFailure failure = DbFailure::None)
+        : std::runtime_error(text), kind_(kind), failure_(failure) {}
     ErrorKind kind() const { return kind_; }
     std::string text() const { return what(); }
+    DbFailure failure() const { return failure_; }
+    // The attachment the error came from can no longer be used.
+    bool connectionBroken() const {
+        return failure_ == DbFailure::Network || failure_ == DbFailure::Shutdown;
+    }
+    // Another user holds the record.
+    bool recordInUse() const {
+        return failure_ == DbFailure::LockConflict || failure_ == DbFailure::UpdateConflict ||
+               failure_ == DbFailure::Deadlock;
+    }
 
 private:
     ErrorKind kind_;
+    DbFailure failure_;
 };
 
-inline AppError datasetError(const std::string& text) { return AppError(ErrorKind::Dataset, text); }
+inline AppError datasetError(const std::string& text, DbFailure failure = DbFailure::None) {
+    return AppError(ErrorKind::Dataset, text, failure);
+}
 inline AppError conversionError(const std::string& text) { return AppError(ErrorKind::Conversion, text); }
-inline AppError databaseError(const std::string& text) { return AppError(ErrorKind::Database, text); }
+inline AppError databaseError(const std::string& text, DbFailure failure = DbFailure::None) {
+    return AppError(ErrorKind::Database, text, failure);
+}
 inline AppError otherError(const std::string& text) { return AppError(ErrorKind::Other, text); }
 
 // The silent abort: ends the current operation without any message. Nothing reports it.

@@ -12,6 +12,7 @@
 
 #include "shell/encoding.h"
 #include "shell/errors.h"
+#include "shell/firebird_environment.h"
 
 namespace siops::fb {
 
@@ -22,6 +23,7 @@ namespace {
 // The client library: the one linked into the program, or another one named by the configuration
 // (a Windows library name such as gds32.DLL or fbclient.dll stands for the linked one here).
 IMaster* masterFor(const std::string& clientLibrary) {
+    prepareClient();
     const std::string upper = upperAscii(clientLibrary);
     if (clientLibrary.empty() || (upper.size() > 4 && upper.substr(upper.size() - 4) == ".DLL"))
         return fb_get_master_interface();
@@ -46,6 +48,23 @@ std::string statusText(const IStatus* status) {
         text += line;
     }
     return isValidUtf8(text) ? text : win1252ToUtf8(text);
+}
+
+// The engine's error codes of a status vector, in order (the arguments between them skipped).
+std::vector<long> statusCodes(const IStatus* status) {
+    std::vector<long> codes;
+    const ISC_STATUS* v = status->getErrors();
+    for (int i = 0; v && v[i] != isc_arg_end && i < ISC_STATUS_LENGTH * 4;) {
+        if (v[i] == isc_arg_gds) {
+            codes.push_back(static_cast<long>(v[i + 1]));
+            i += 2;
+        } else if (v[i] == isc_arg_cstring) {
+            i += 3;
+        } else {
+            i += 2;
+        }
+    }
+    return codes;
 }
 
 // A status object for one group of calls; converts the client's exception into ours.
@@ -75,14 +94,23 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
+// Runs one group of calls of the client; a failure becomes a Database AppError with its class. When
+// the class says the attachment is gone, the connection it belongs to (when given) drops it.
 template <typename F>
-auto guarded(F&& f) -> decltype(f()) {
+auto guarded(Connection* owner, F&& f) -> decltype(f()) {
     DatabaseTimer timer;
     try {
         return f();
     } catch (const FbException& e) {
-        throw databaseError(statusText(e.getStatus()));
+        AppError error = databaseError(statusText(e.getStatus()), classifyStatus(statusCodes(e.getStatus())));
+        if (owner && error.connectionBroken()) owner->close();
+        throw error;
     }
+}
+
+template <typename F>
+auto guarded(F&& f) -> decltype(f()) {
+    return guarded(nullptr, std::forward<F>(f));
 }
 
 template <typename T>
@@ -106,6 +134,8 @@ Xpb connectionBlock(IMaster* master, Status& st, const ConnectParams& p) {
     if (!p.user.empty()) dpb->insertString(&st, isc_dpb_user_name, p.user.c_str());
     if (!p.password.empty()) dpb->insertString(&st, isc_dpb_password, p.password.c_str());
     if (!p.role.empty()) dpb->insertString(&st, isc_dpb_sql_role_name, p.role.c_str());
+    // The file name and the strings above are UTF-8, whatever the process's locale says.
+    dpb->insertTag(&st, isc_dpb_utf8_filename);
     dpb->insertString(&st, isc_dpb_lc_ctype, "WIN1252");
     dpb->insertInt(&st, isc_dpb_sql_dialect, p.dialect);
     return dpb;
@@ -328,6 +358,38 @@ std::vector<Param> orderParams(const std::vector<std::string>& names, const std:
 
 }  // namespace
 
+DbFailure classifyStatus(const std::vector<long>& codes) {
+    for (const long code : codes) {
+        switch (code) {
+            case isc_network_error:
+            case isc_net_connect_err:
+            case isc_net_connect_listen_err:
+            case isc_net_lookup_err:
+            case isc_net_read_err:
+            case isc_net_write_err:
+            case isc_lost_db_connection:
+            case isc_conn_lost:
+            case isc_connect_reject:
+            case isc_bad_db_handle:
+                return DbFailure::Network;
+            case isc_shutdown:
+            case isc_att_shutdown:
+            case isc_shutinprog:
+                return DbFailure::Shutdown;
+            case isc_lock_conflict:
+            case isc_lock_timeout:
+                return DbFailure::LockConflict;
+            case isc_update_conflict:
+                return DbFailure::UpdateConflict;
+            case isc_deadlock:
+                return DbFailure::Deadlock;
+            default:
+                break;
+        }
+    }
+    return DbFailure::None;
+}
+
 double secondsInDatabase() { return static_cast<double>(nanosecondsInDatabase.load()) / 1e9; }
 
 int ResultSet::column(std::string_view name) const {
@@ -341,6 +403,7 @@ Connection::~Connection() { close(); }
 void Connection::open(const ConnectParams& params) {
     close();
     master_ = masterFor(params.clientLibrary);
+    lockTimeout_ = params.lockTimeoutSeconds;
     guarded([&] {
         Status st(master_);
         Xpb dpb = connectionBlock(master_, st, params);
@@ -353,6 +416,7 @@ void Connection::open(const ConnectParams& params) {
 void Connection::create(const ConnectParams& params) {
     close();
     master_ = masterFor(params.clientLibrary);
+    lockTimeout_ = params.lockTimeoutSeconds;
     guarded([&] {
         Status st(master_);
         Xpb dpb = connectionBlock(master_, st, params);
@@ -379,13 +443,21 @@ void Connection::close() noexcept {
 Transaction::Transaction(Connection& connection, bool readOnly) : connection_(connection) {
     if (!connection.isOpen()) throw datasetError("Cannot perform this operation on a closed dataset");
     IMaster* master = connection.master();
-    guarded([&] {
+    guarded(&connection, [&] {
         Status st(master);
         Xpb tpb(master->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
         tpb->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
         tpb->insertTag(&st, isc_tpb_read_committed);
         tpb->insertTag(&st, isc_tpb_rec_version);
-        tpb->insertTag(&st, isc_tpb_wait);
+        const int timeout = connection.lockTimeoutSeconds();
+        if (readOnly || timeout < 0) {
+            tpb->insertTag(&st, isc_tpb_wait);
+        } else if (timeout == 0) {
+            tpb->insertTag(&st, isc_tpb_nowait);
+        } else {
+            tpb->insertTag(&st, isc_tpb_wait);
+            tpb->insertInt(&st, isc_tpb_lock_timeout, timeout);
+        }
         transaction_ =
             connection.handle()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
     });
@@ -403,7 +475,7 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
     if (!transaction_) return;
-    guarded([&] {
+    guarded(&connection_, [&] {
         Status st(connection_.master());
         transaction_->commit(&st);  // releases the transaction when it succeeds
     });
@@ -412,7 +484,7 @@ void Transaction::commit() {
 
 void Transaction::rollback() {
     if (!transaction_) return;
-    guarded([&] {
+    guarded(&connection_, [&] {
         Status st(connection_.master());
         transaction_->rollback(&st);
     });
@@ -492,7 +564,7 @@ Prepared prepare(Status& st, Transaction& tr, const std::string& sql) {
 
 ResultSet query(Transaction& tr, const std::string& sql, const std::vector<NamedParam>& params) {
     IMaster* master = tr.connection().master();
-    return guarded([&] {
+    return guarded(&tr.connection(), [&] {
         Status st(master);
         Prepared p = prepare(st, tr, sql);
         InputMessage in = buildInput(master, st, p.statement.get(), orderParams(p.names, params));
@@ -516,18 +588,19 @@ ResultSet query(Transaction& tr, const std::string& sql, const std::vector<Named
     });
 }
 
-void execute(Transaction& tr, const std::string& sql, const std::vector<NamedParam>& params) {
+std::uint64_t execute(Transaction& tr, const std::string& sql, const std::vector<NamedParam>& params) {
     IMaster* master = tr.connection().master();
-    guarded([&] {
+    return guarded(&tr.connection(), [&] {
         Status st(master);
         Prepared p = prepare(st, tr, sql);
         InputMessage in = buildInput(master, st, p.statement.get(), orderParams(p.names, params));
         p.statement->execute(&st, tr.handle(), in.metadata.get(), in.buffer.data(), nullptr, nullptr);
+        return static_cast<std::uint64_t>(p.statement->getAffectedRecords(&st));
     });
 }
 
 void executeDdl(Transaction& tr, const std::string& sql) {
-    guarded([&] {
+    guarded(&tr.connection(), [&] {
         Status st(tr.connection().master());
         const std::string bytes = utf8ToWin1252(sql);
         tr.connection().handle()->execute(&st, tr.handle(), 0, bytes.c_str(), 3, nullptr, nullptr, nullptr,
@@ -541,7 +614,7 @@ struct PreparedStatement::Impl {
 };
 
 PreparedStatement::PreparedStatement(Transaction& tr, const std::string& sql) {
-    guarded([&] {
+    guarded(&tr.connection(), [&] {
         Status st(tr.connection().master());
         impl_.reset(new Impl{tr, prepare(st, tr, sql)});
     });
@@ -549,13 +622,14 @@ PreparedStatement::PreparedStatement(Transaction& tr, const std::string& sql) {
 
 PreparedStatement::~PreparedStatement() = default;
 
-void PreparedStatement::execute(const std::vector<Param>& params) {
+std::uint64_t PreparedStatement::execute(const std::vector<Param>& params) {
     IMaster* master = impl_->tr.connection().master();
-    guarded([&] {
+    return guarded(&impl_->tr.connection(), [&] {
         Status st(master);
         InputMessage in = buildInput(master, st, impl_->prepared.statement.get(), params);
         impl_->prepared.statement->execute(&st, impl_->tr.handle(), in.metadata.get(), in.buffer.data(),
                                            nullptr, nullptr);
+        return static_cast<std::uint64_t>(impl_->prepared.statement->getAffectedRecords(&st));
     });
 }
 

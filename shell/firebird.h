@@ -2,15 +2,20 @@
 // A thin RAII layer over the Firebird client's object interface: attachments, read-committed
 // transactions that wait on locks, prepared statements with named parameters, and results read
 // into in-memory rows. Text crosses this boundary once: Windows-1252 in the database connection,
-// UTF-8 everywhere else. Every failing call raises a Database AppError whose text is the engine's
-// message with its lines separated by single line feeds.
+// UTF-8 everywhere else; file names, user names and passwords go to the engine as UTF-8, and the
+// engine is told so. Every failing call raises a Database AppError whose text is the engine's
+// message with its lines separated by single line feeds and whose failure() is read from the
+// engine's status codes. A call that finds its attachment broken (network, shutdown) drops it:
+// isOpen() is then false, and the next open attaches again.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "shell/errors.h"
 #include "shell/mem_table.h"
 
 namespace Firebird {
@@ -36,6 +41,9 @@ struct ConnectParams {
     std::string role;
     std::string clientLibrary;  // empty: the linked client library
     int dialect = 3;
+    // How long a transaction that writes waits for a record locked by another one, in seconds;
+    // negative: as long as it takes.
+    int lockTimeoutSeconds = -1;
 };
 
 struct Column {
@@ -60,6 +68,7 @@ public:
     void open(const ConnectParams& params);
     void close() noexcept;
     bool isOpen() const { return attachment_ != nullptr; }
+    int lockTimeoutSeconds() const { return lockTimeout_; }
     Firebird::IAttachment* handle() const { return attachment_; }
     Firebird::IMaster* master() const { return master_; }
 
@@ -70,10 +79,12 @@ public:
 private:
     Firebird::IMaster* master_ = nullptr;
     Firebird::IAttachment* attachment_ = nullptr;
+    int lockTimeout_ = -1;
 };
 
-// One transaction on one connection: read committed, record versions, waits on locks. It rolls back
-// in its destructor unless it was committed.
+// One transaction on one connection: read committed, record versions, waits on locks (a transaction
+// that writes for the connection's lock timeout at most). It rolls back in its destructor unless it
+// was committed.
 class Transaction {
 public:
     explicit Transaction(Connection& connection, bool readOnly = false);
@@ -102,8 +113,9 @@ struct NamedParam {
 // Runs a query and reads every row. Integers and integral numerics read as Integer, scaled
 // numerics and floats as Float (double), dates as text dd/mm/yyyy, everything else as Text.
 ResultSet query(Transaction& tr, const std::string& sql, const std::vector<NamedParam>& params = {});
-// Runs a statement that returns no rows (DDL, insert, update).
-void execute(Transaction& tr, const std::string& sql, const std::vector<NamedParam>& params = {});
+// Runs a statement that returns no rows (DDL, insert, update); returns the number of rows it
+// inserted, updated or deleted.
+std::uint64_t execute(Transaction& tr, const std::string& sql, const std::vector<NamedParam>& params = {});
 
 // Runs a statement text as it stands, without parameters (DDL, procedure bodies with their own
 // :variables).
@@ -116,12 +128,16 @@ public:
     ~PreparedStatement();
     PreparedStatement(const PreparedStatement&) = delete;
     PreparedStatement& operator=(const PreparedStatement&) = delete;
-    void execute(const std::vector<Param>& params);
+    std::uint64_t execute(const std::vector<Param>& params);  // the rows affected
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// The failure class of an engine status vector (its codes in order; the first one recognised
+// decides).
+DbFailure classifyStatus(const std::vector<long>& codes);
 
 // Wall time this process has spent in calls of the database client (attach, transactions,
 // statements, fetching), for measuring what the program adds to the database's own work.

@@ -16,4 +16,8 @@ struct DatabaseLogin {
 
 DatabaseLogin databaseLogin();
 
+// How long a save waits for an account that another user's transaction holds, in seconds: the
+// setting SIOPS_DB_LOCK_TIMEOUT (0: not at all), 5 when it is not set or not a number.
+int databaseLockTimeout();
+
 }  // namespace siops

@@ -8,6 +8,9 @@ namespace siops::msg {
 inline constexpr const char* kCaptionAttention = "Atenção";
 inline constexpr const char* kCaptionStructureError = "ERRO DE ESTRUTURA";
 
+// The text of an error that carries none.
+inline constexpr const char* kUnknownError = "erro desconhecido";
+
 // Installation paths and files.
 inline constexpr const char* kCannotCreateDirectory = "Não é possível criar o diretório: ";
 

@@ -14,7 +14,7 @@
 #include "bimonthly/ui/messages.h"
 #include "bimonthly/ui/report/report_output.h"
 #include "bimonthly/ui/report/report_painter.h"
-#include "shell/ui/action_guard.h"
+#include "shell/action_guard.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/pictures.h"
 

@@ -14,7 +14,7 @@
 
 #include "relationship/messages.h"
 #include "relationship/ui/relationship_grids.h"
-#include "shell/ui/action_guard.h"
+#include "shell/action_guard.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/pictures.h"
 

@@ -80,14 +80,7 @@ TFrmPesquisaEmpresa::TFrmPesquisaEmpresa(Tdm& dm, QWidget* parent)
 TFrmPesquisaEmpresa::~TFrmPesquisaEmpresa() { cdsLocEmpresa.clear(); }
 
 void TFrmPesquisaEmpresa::cdsLocEmpresaOpen() {
-    fb::Transaction tr(dm_.Conexao.connection(), true);
-    const fb::ResultSet rs = fb::query(tr, uitext::kEntitySearchSql);
-    tr.commit();
-
-    std::vector<FieldDef> fields;
-    for (const auto& c : rs.columns) fields.push_back({c.name, c.type, c.width});
-    cdsLocEmpresa.defineFields(std::move(fields));
-    for (const Row& r : rs.rows) cdsLocEmpresa.appendRow(r);
+    cdsLocEmpresa = dm_.entitySearch();
 
     const int empresa = cdsLocEmpresa.field("EMPRESA");
     const int nome = cdsLocEmpresa.field("NOME");

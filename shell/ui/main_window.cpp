@@ -16,9 +16,9 @@
 #include <QVBoxLayout>
 
 #include "bimonthly/ui/generation_window.h"
+#include "shell/action_guard.h"
 #include "shell/config.h"
 #include "shell/data_module.h"
-#include "shell/ui/action_guard.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/focus_highlight.h"
 #include "shell/ui/messages.h"

@@ -23,11 +23,7 @@ inline constexpr const char* kWaitCaption = "Aguarde...";
 inline constexpr const char* kHelpCaption = "Ajuda";
 
 inline constexpr const char* kEntitySearchCaption = "Pesquisa de Entidades";
-inline constexpr const char* kEntitySearchSql =
-    "select EMPRESA, NOME, CODAUDESP \r\nfrom TABEMPRESA \r\norder by NOME";
 inline constexpr const char* kOk = "&Ok";
 inline constexpr const char* kCancela = "&Cancela";
-
-inline constexpr const char* kUnknownError = "erro desconhecido";
 
 }  // namespace siops::uitext

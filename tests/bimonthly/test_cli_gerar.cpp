@@ -10,20 +10,10 @@ namespace siops {
 namespace {
 namespace fs = std::filesystem;
 
-struct Result {
-    int exit = -1;
-    std::string out;  // standard output and error, together
-};
+using Result = test::CommandResult;
 
 Result siops(const std::string& args) {
-    Result r;
-    FILE* p = popen((std::string(SIOPS_BIN_DIR) + "/siops " + args + " 2>&1").c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return test::runCommand(std::string(SIOPS_BIN_DIR) + "/siops " + args);
 }
 
 // The command line as a user runs it on an installation made by "siops demo".

@@ -68,10 +68,13 @@ bool accepts(int port) {
 std::vector<std::string> firebirdEnvironment(const std::string& dir) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "FIREBIRD=", 9) != 0 && std::strncmp(*e, "FIREBIRD_LOCK=", 14) != 0)
+        if (std::strncmp(*e, "FIREBIRD=", 9) != 0 && std::strncmp(*e, "FIREBIRD_LOCK=", 14) != 0 &&
+            std::strncmp(*e, "LC_ALL=", 7) != 0)
             env.emplace_back(*e);
     env.push_back("FIREBIRD=" + dir);
     env.push_back("FIREBIRD_LOCK=" + dir + "lock");
+    // The server opens the files named by its clients in UTF-8: it needs a UTF-8 locale for that.
+    env.push_back("LC_ALL=C.UTF-8");
     return env;
 }
 
@@ -105,6 +108,8 @@ bool OwnFirebirdServer::available() {
     return access(kServerProgram, X_OK) == 0 && access(kIsql, X_OK) == 0 &&
            access(kSecurityDatabase, R_OK) == 0;
 }
+
+int OwnFirebirdServer::freePort() { return freeLoopbackPort(); }
 
 OwnFirebirdServer::OwnFirebirdServer(const std::string& dir) : dir_(dir) {
     if (dir_.empty() || dir_.back() != '/') dir_ += '/';
@@ -148,6 +153,12 @@ OwnFirebirdServer::OwnFirebirdServer(const std::string& dir) : dir_(dir) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("the login could not be created: " + readFile(dir_ + "isql.log"));
 
+    start();
+}
+
+void OwnFirebirdServer::start() {
+    if (running()) return;
+    int status = 0;
     pid_ = spawn(dir_, {kServerProgram}, dir_ + "server.log");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!accepts(port_)) {

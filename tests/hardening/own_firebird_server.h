@@ -15,6 +15,8 @@ class OwnFirebirdServer {
 public:
     // True when this machine can run one (the server program and a security database to copy).
     static bool available();
+    // A loopback port where nothing listens now.
+    static int freePort();
 
     // Prepares the configuration under dir and starts the server; raises std::runtime_error when it
     // does not come up.
@@ -30,6 +32,8 @@ public:
 
     // Ends the server with the signal (SIGTERM: stopped; SIGKILL: died) and waits for it.
     void stop(int signal);
+    // Starts it again, on the same port with the same configuration (after stop).
+    void start();
 
 private:
     std::string dir_;

@@ -8,6 +8,7 @@
 #include "hardening/hardening_support.h"
 #include "relationship/relationship_model.h"
 #include "shell/login_settings.h"
+#include "shell/messages.h"
 
 namespace siops {
 namespace {
@@ -62,15 +63,6 @@ int runningUpdates(Session& monitor) {
     return static_cast<int>(asInteger(r.rows.at(0).at(0)));
 }
 
-bool waitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 // One editor of the relationship: its own data module, so its own connection.
 struct Editor {
     RecordingUserInterface ui;
@@ -84,6 +76,7 @@ struct Editor {
 // that did not go through said so and kept its changes.
 TEST(RelationshipFaults, TwoEditorsSavingTheSameAccountsAtOnce) {
     test::DemoInstallation inst;
+    test::ScopedEnv longWait("SIOPS_DB_LOCK_TIMEOUT", "120");  // the saves wait while the test looks
     Editor first, second;
     const std::size_t n = 40;
     const std::vector<std::string> fichas = relate(first.model, YearTab::Current, n, "1111111111");
@@ -100,9 +93,11 @@ TEST(RelationshipFaults, TwoEditorsSavingTheSameAccountsAtOnce) {
                 {{"F", std::int64_t{std::stoll(last)}}});
 
     auto firstSave = std::async(std::launch::async, [&] { return first.model.save(); });
-    ASSERT_TRUE(waitFor([&] { return runningUpdates(monitor) == 1; })) << "the first save does not wait";
+    ASSERT_TRUE(test::waitFor([&] { return runningUpdates(monitor) == 1; }))
+        << "the first save does not wait";
     auto secondSave = std::async(std::launch::async, [&] { return second.model.save(); });
-    ASSERT_TRUE(waitFor([&] { return runningUpdates(monitor) == 2; })) << "the second save does not wait";
+    ASSERT_TRUE(test::waitFor([&] { return runningUpdates(monitor) == 2; }))
+        << "the second save does not wait";
     EXPECT_EQ(secondSave.wait_for(200ms), std::future_status::timeout);
     hold->rollback();
 
@@ -170,6 +165,49 @@ TEST(RelationshipFaults, ASaveThatFailsOnOneRowWritesNothing) {
         EXPECT_EQ(asText(t.value(editor.model.rowAt(c.tab, 0), "CONTA_SIOPS_2016")), "1112020000");
         ASSERT_FALSE(editor.ui.messages.empty());
         EXPECT_EQ(editor.ui.messages.back().icon, MessageIcon::Error);
+    }
+}
+
+// Another user holds one of the accounts: the save waits for it the lock timeout at most, then says
+// that the account is in use, writes nothing and keeps the changes for another try.
+TEST(RelationshipFaults, ASaveWaitsForAnAccountInUseABoundedTime) {
+    test::DemoInstallation inst;
+    struct Case {
+        const char* name;
+        const char* timeout;  // SIOPS_DB_LOCK_TIMEOUT
+        const char* code;
+    };
+    const Case cases[] = {{"one second", "1", "1112020001"}, {"no wait at all", "0", "1112020002"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedEnv timeout("SIOPS_DB_LOCK_TIMEOUT", c.timeout);
+        Editor editor;
+        const std::vector<std::string> fichas = relate(editor.model, YearTab::Current, 5, c.code);
+        Session blocker(inst.currentDatabase());
+        auto hold = std::make_unique<fb::Transaction>(blocker.connection);
+        fb::execute(*hold, "UPDATE RECDIS SET CONTA_SIOPS_2016 = CONTA_SIOPS_2016 WHERE FICHA = :F",
+                    {{"F", std::int64_t{std::stoll(fichas[2])}}});
+        const std::string before = test::databaseFingerprint(inst.currentDatabase());
+        const std::vector<std::size_t> pending = editor.model.table(YearTab::Current).pendingRows();
+
+        auto save = std::async(std::launch::async, [&] { return editor.model.save(); });
+        const bool ended = save.wait_for(60s) == std::future_status::ready;
+        hold->rollback();  // lets a save that waits without limit end, so that the test can
+        ASSERT_TRUE(ended) << "the save waits without limit";
+        const SaveOutcome out = save.get();
+        EXPECT_FALSE(out.saved);
+        EXPECT_EQ(out.failedRows, 1);
+        EXPECT_EQ(test::databaseFingerprint(inst.currentDatabase()), before);
+        EXPECT_EQ(editor.model.table(YearTab::Current).pendingRows(), pending);
+        ASSERT_FALSE(editor.ui.messages.empty());
+        const UserMessage& m = editor.ui.messages.back();
+        EXPECT_EQ(m.icon, MessageIcon::Error);
+        EXPECT_NE(m.text.find(msg::kRecordLocked), std::string::npos) << m.text;
+        EXPECT_NE(m.text.find(fichas[2]), std::string::npos) << m.text;
+
+        // Once the other user is done, the same changes save.
+        EXPECT_TRUE(editor.model.save().saved);
+        EXPECT_EQ(codesOf(blocker, fichas), std::set<std::string>{c.code});
     }
 }
 

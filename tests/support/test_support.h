@@ -29,4 +29,14 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes);
 // stopped too) and returns the child's exit code: fn's result, or -1 when the child died.
 int runWithFileSizeLimit(std::size_t bytes, const std::function<int()>& fn);
 
+// A shell command's exit code (-1 when it did not exit) and its standard output and error together.
+struct CommandResult {
+    int exit = -1;
+    std::string out;
+};
+CommandResult runCommand(const std::string& shellCommand);
+
+// Waits until condition holds, 30 s at most; false when it never did.
+bool waitFor(const std::function<bool()>& condition);
+
 }  // namespace siops::test

@@ -9,8 +9,8 @@
 
 #include "bimonthly/ui/generation_window.h"
 #include "fixtures/demo_installation.h"
+#include "shell/action_guard.h"
 #include "shell/data_module.h"
-#include "shell/ui/action_guard.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/focus_highlight.h"
 #include "shell/ui/main_window.h"

@@ -9,7 +9,7 @@
 
 #include "relationship/code_picker.h"
 #include "relationship/ui/code_picker_window.h"
-#include "shell/ui/action_guard.h"
+#include "shell/action_guard.h"
 #include "shell/ui/dialog_service.h"
 
 using namespace siops;

@@ -16,9 +16,9 @@
 #include "relationship/relationship_fixture.h"
 #include "relationship/ui/code_picker_window.h"
 #include "relationship/ui/relationship_editor.h"
+#include "shell/action_guard.h"
 #include "shell/data_module.h"
 #include "shell/data_packet.h"
-#include "shell/ui/action_guard.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/main_window.h"
 

@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "fixtures/demo_installation.h"
+#include "shell/action_guard.h"
 #include "shell/data_module.h"
 #include "shell/errors.h"
 #include "shell/firebird.h"
-#include "shell/ui/action_guard.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/entity_search.h"
 #include "shell/ui/help_window.h"

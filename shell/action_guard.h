@@ -6,8 +6,9 @@
 // guarded itself. Exceptions never cross Qt's event loop.
 //   connect(button, &QPushButton::clicked, this, [this] { guard_.run([&] { doTheWork(); }); });
 //   guard_.show(errorFromAWorker);       // an exception_ptr carried back to the UI thread
-// The program's guard reconnects the data module's current-year connection (close, then open);
-// tests hand in their own reconnect action and a scripted dialog service.
+// The program's guard reconnects through the data module (Tdm::reconnect); tests hand in their own
+// reconnect action and a recording or scripted user interface. It needs no window: the command
+// line and the core's tests can use it too.
 
 #include <exception>
 #include <functional>

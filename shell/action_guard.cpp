@@ -1,8 +1,8 @@
-#include "shell/ui/action_guard.h"
+#include "shell/action_guard.h"
 
 #include "shell/error_translation.h"
 #include "shell/errors.h"
-#include "shell/ui/messages.h"
+#include "shell/messages.h"
 
 namespace siops {
 
@@ -30,7 +30,7 @@ void ActionGuard::handle(std::exception_ptr error, bool mayReconnect) {
     } catch (const std::exception& e) {
         message = translateException(e);
     } catch (...) {
-        message = translateError(ErrorKind::Other, uitext::kUnknownError);
+        message = translateError(ErrorKind::Other, msg::kUnknownError);
     }
     if (message.show) ui_.showMessage(message);
     if (!message.reconnect || !mayReconnect || !reconnect_) return;

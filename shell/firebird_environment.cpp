@@ -1,0 +1,206 @@
+#include "shell/firebird_environment.h"
+
+#include <langinfo.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "shell/encoding.h"
+
+namespace siops::fb {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where Debian and Firebird's own installer put the root folder.
+constexpr const char* kInstalledRoots[] = {"/usr/lib/x86_64-linux-gnu/firebird/3.0", "/usr/lib/firebird/3.0",
+                                           "/opt/firebird"};
+constexpr const char* kCompleteMark = ".siops-completo";
+
+std::string rootInUse;
+
+std::string readAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("não foi possível ler " + file.string());
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+// The ServerMode a firebird.conf sets ("" when it keeps the default, Super).
+std::string serverModeOf(const std::string& conf) {
+    std::istringstream in(conf);
+    std::string line, mode;
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (line.empty() || line[0] == '#') continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos || !equalsNoCase(trim(line.substr(0, eq)), "ServerMode")) continue;
+        mode = trim(line.substr(eq + 1));
+        if (const auto hash = mode.find('#'); hash != std::string::npos) mode = trim(mode.substr(0, hash));
+    }
+    return mode;
+}
+
+bool sharesFiles(const std::string& mode) {
+    return equalsNoCase(mode, "SuperClassic") || equalsNoCase(mode, "Classic") ||
+           equalsNoCase(mode, "ThreadedClassic");
+}
+
+std::string installedRoot() {
+    if (const char* f = std::getenv("FIREBIRD"); f && *f) return f;
+    for (const char* root : kInstalledRoots)
+        if (fs::exists(std::string(root) + "/firebird.conf")) return root;
+    return {};
+}
+
+// A folder of this user's alone: created with mode 0700 when missing, refused when it is a link,
+// someone else's, or writable by others.
+void checkPrivate(const std::string& dir) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        throw std::runtime_error("não foi possível criar " + dir + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw std::runtime_error(dir + " não é uma pasta");
+    if (st.st_uid != ::geteuid()) throw std::runtime_error(dir + " pertence a outro usuário");
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        throw std::runtime_error(dir + " pode ser alterada por outros usuários");
+}
+
+std::string cacheDir() {
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base;
+    if (xdg && *xdg == '/')
+        base = xdg;
+    else if (home && *home == '/')
+        base = std::string(home) + "/.cache";
+    if (!base.empty()) {
+        std::error_code ec;
+        fs::create_directories(base, ec);
+        if (!ec) return base + "/siops-nuva";
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/siops-nuva-" + std::to_string(::geteuid());
+}
+
+std::string hexHash(const std::string& text) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (const unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+void ensureUtf8Filenames() {
+    const char* codeset = nl_langinfo(CODESET);
+    if (codeset && (equalsNoCase(codeset, "UTF-8") || equalsNoCase(codeset, "UTF8"))) return;
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
+}
+
+}  // namespace
+
+std::string makePrivateRoot(const std::string& installedRoot, const std::string& mode,
+                            const std::string& base) {
+    const fs::path installed = fs::path(installedRoot);
+    const std::string conf = readAll(installed / "firebird.conf");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(installed))
+        names.push_back(entry.path().filename().string());
+    std::string identity = fs::weakly_canonical(installed).string() + "\n" + mode + "\n" + conf;
+    for (const auto& n : names) identity += "\n" + n;
+
+    checkPrivate(base);
+    const std::string target = base + "/firebird-" + hexHash(identity);
+    if (fs::exists(target + "/" + kCompleteMark)) {
+        checkPrivate(target);
+        return target;
+    }
+
+    std::string pattern = base + "/novo-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("não foi possível criar uma pasta em " + base + ": " + std::strerror(errno));
+    const fs::path tmp = pattern;
+    try {
+        for (const auto& entry : fs::directory_iterator(installed)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "firebird.conf") {
+                std::ofstream out(tmp / name, std::ios::binary);
+                out << conf
+                    << "\n# siops-nuva: several processes share a database file\nServerMode = " << mode
+                    << "\n";
+                if (!out.flush())
+                    throw std::runtime_error("não foi possível gravar " + (tmp / name).string());
+            } else if (name == "intl") {
+                // The character-set library is registered by its real path under the root: a copy.
+                fs::create_directory(tmp / name);
+                for (const auto& file : fs::directory_iterator(entry.path()))
+                    if (fs::is_regular_file(file.path()))  // follows links (fbintl.conf)
+                        fs::copy_file(fs::canonical(file.path()), tmp / name / file.path().filename());
+            } else {
+                fs::create_symlink(fs::canonical(entry.path()), tmp / name);
+            }
+        }
+        std::ofstream(tmp / kCompleteMark) << "ok\n";
+        fs::permissions(tmp, fs::perms::owner_all, fs::perm_options::replace);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(tmp, ec);
+        throw;
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        // Another process made it meanwhile: theirs is the same.
+        std::error_code ec;
+        fs::remove_all(tmp, ec);
+        if (!fs::exists(target + "/" + kCompleteMark))
+            throw std::runtime_error("não foi possível criar " + target + ": " + std::strerror(errno));
+    }
+    checkPrivate(target);
+    return target;
+}
+
+void prepareClient() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ensureUtf8Filenames();
+        const char* setting = std::getenv("SIOPS_FIREBIRD_MODE");
+        const std::string mode = setting && *setting ? setting : "SuperClassic";
+        if (!sharesFiles(mode)) return;  // "Super": the installed configuration as it is
+        const std::string installed = installedRoot();
+        if (installed.empty()) return;
+        try {
+            if (sharesFiles(serverModeOf(readAll(fs::path(installed) / "firebird.conf")))) return;
+            rootInUse = makePrivateRoot(installed, mode, cacheDir());
+            ::setenv("FIREBIRD", rootInUse.c_str(), 1);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr,
+                         "Aviso: a base de dados local não poderá ser aberta por dois programas ao mesmo "
+                         "tempo (%s).\n",
+                         e.what());
+        }
+    });
+}
+
+std::string clientRoot() { return rootInUse; }
+
+}  // namespace siops::fb
