@@ -1,11 +1,11 @@
 // Entry point of the desktop program `siops-nuva`.
 //
-//   siops-nuva [--config-dir DIR] [USER]
+//   siops-nuva [--config-dir DIR] [ARG USER]
 //
-// The accounting system's main module starts it with the name of its logged-in user as the first
-// argument left after the options. --config-dir DIR (or --config-dir=DIR, or the environment variable
-// NUVA_CONFIG_DIR) names the folder of NUVA.INI; without it the program's own folder is used. Qt's
-// own options (-platform offscreen, ...) are accepted too.
+// The accounting system's main module starts it with the name of its logged-in user as the second
+// argument left after the options (the first is not read). --config-dir DIR (or --config-dir=DIR, or the
+// environment variable NUVA_CONFIG_DIR) names the folder of NUVA.INI; without it the program's own folder is
+// used. Qt's own options (-platform offscreen, ...) are accepted too.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +22,7 @@
 #include <thread>
 #endif
 
-#include "relationship/ui/relationship_editor.h"
+#include "app/ui/wiring.h"
 #include "shell/action_guard.h"
 #include "shell/config.h"
 #include "shell/data_module.h"
@@ -35,11 +35,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Uso: siops-nuva [--config-dir PASTA] [USUÁRIO]\n"
+    "Uso: siops-nuva [--config-dir PASTA] [ARGUMENTO USUÁRIO]\n"
     "\n"
     "  --config-dir PASTA  pasta onde está o NUVA.INI (padrão: a pasta do programa,\n"
     "                      ou a variável de ambiente NUVA_CONFIG_DIR)\n"
-    "  USUÁRIO             nome do usuário do módulo principal, mostrado na barra de status\n";
+    "  USUÁRIO             nome do usuário do módulo principal, mostrado na barra de status\n"
+    "                      (o segundo argumento, como o módulo principal o passa; o primeiro não é lido)\n";
 
 // The application-wide handler: an exception that escapes an event handler in spite of the guards
 // is shown through the guard instead of ending the program. Installed when the configuration
@@ -140,7 +141,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(siops::uitext::kApplicationTitle));
     QApplication::setOrganizationName(QStringLiteral("Varentis"));
     QApplication::setWindowIcon(siops::pictureIcon(QStringLiteral("siops-nuva")));
-    const QString user = QApplication::arguments().value(1);
+    // Qt has taken its own options out of count and args.
+    QStringList left;
+    for (int i = 0; i < count; ++i) left << QString::fromLocal8Bit(args[static_cast<size_t>(i)]);
+    const QString user = siops::launchingUser(left);
 
     siops::QtDialogService dialogs;
     siops::Tdm dm(dialogs);
@@ -159,10 +163,7 @@ int main(int argc, char** argv) {
 
     siops::TfrmPrincipalSIOPS2016 window(dm, dialogs, guard, user);
     dialogs.setOwner(&window);
-    // The two menu items of "Relacionamento das Tabelas" open the relationship editor.
-    QObject::connect(
-        &window, &siops::TfrmPrincipalSIOPS2016::relationshipEditorRequested, &window,
-        [&](bool revenue) { siops::openRelationshipEditor(dm, dialogs, guard, revenue, &window); });
+    siops::wireMainWindow(window, dm, dialogs, guard);
     window.showMaximized();
 #ifdef Q_OS_UNIX
     if (terminationSignalled) return 1;  // asked to end while starting up

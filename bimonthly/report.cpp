@@ -1,6 +1,9 @@
 #include "bimonthly/report.h"
 
+#include "bimonthly/messages.h"
 #include "collector/formatting.h"
+#include "collector/staging.h"
+#include "shell/encoding.h"
 
 namespace siops {
 namespace {
@@ -23,7 +26,7 @@ ReportSection section(const char* title, const char* codeHeading, const MemTable
     if (code < 0) return s;  // never created: nothing to list
 
     s.rows.reserve(staging.rowCount());
-    for (size_t r = 0; r < staging.rowCount(); ++r) {
+    for (const size_t r : codigoOrder(staging)) {
         std::vector<ReportCell> row;
         row.push_back({asText(staging.value(r, code)), std::nullopt});
         for (int f : values) {
@@ -59,6 +62,17 @@ BimonthlyReport buildBimonthlyReport(const MemTable& cdsGERAR_REC, const MemTabl
     report.sections.push_back(
         section(msg::kSubFunctionSection, msg::kCodeHeading, cdsGERAR_DES_SUB, kOtherValues));
     return report;
+}
+
+std::string reportSubtitle(const std::string& ano, int bimesterPosition, const std::string& entity,
+                           const std::string& entityName) {
+    std::string subtitle = msg::kReportYear + ano;
+    if (bimesterPosition >= 0 && bimesterPosition < 6)
+        subtitle += std::string(" - ") + msg::kBimesters[bimesterPosition];
+    subtitle += " - ";
+    const std::string number = trimBlanks(entity);
+    if (number.empty()) return subtitle + msg::kReportConsolidated;
+    return subtitle + msg::kReportEntity + number + (entityName.empty() ? "" : " - " + entityName);
 }
 
 std::string formatReportValue(const Value& value) {

@@ -31,10 +31,16 @@ struct BimonthlyReport {
     bool empty() const;  // no section holds a row
 };
 
-// The report of the three staging datasets. A dataset that was never created (no fields) gives a
-// section without rows.
+// The report of the three staging datasets, each in CODIGO order (the order of its collector file).
+// A dataset that was never created (no fields) gives a section without rows.
 BimonthlyReport buildBimonthlyReport(const MemTable& cdsGERAR_REC, const MemTable& cdsGERAR_DES,
                                      const MemTable& cdsGERAR_DES_SUB, const std::string& subtitle = {});
+
+// The line under the page header: "Exercício 2016 - <bimester> - Dados Consolidados", or
+// "... - Entidade 2 - <name>" for one entity (its name when known). The window's report and the
+// command line's PDF say the same.
+std::string reportSubtitle(const std::string& ano, int bimesterPosition, const std::string& entity,
+                           const std::string& entityName);
 
 // One value as the report shows it: "#,0.00;-#,0.00"; NULL shows nothing.
 std::string formatReportValue(const Value& value);
@@ -49,6 +55,9 @@ inline constexpr const char* kCodeCatecHeading = "CÓDIGO - CATEC";
 inline constexpr const char* kCodeHeading = "CÓDIGO";
 inline constexpr const char* kValueHeadings[5] = {"ORC. INICIAL", "ORC. ATUAL", "REALIZADO", "DEDUÇÕES",
                                                   "FUNDEB"};
+inline constexpr const char* kReportYear = "Exercício ";
+inline constexpr const char* kReportConsolidated = "Dados Consolidados";
+inline constexpr const char* kReportEntity = "Entidade ";
 inline constexpr const char* kReportAuthor = "Varentis Sociedade Civil Ltda. - Software";
 inline constexpr const char* kReportApplication = "NUVA 8.0";
 inline constexpr const char* kReportCannotWrite =

@@ -7,6 +7,7 @@
 
 #include "collector/formatting.h"
 #include "collector/messages.h"
+#include "collector/staging.h"
 #include "shell/encoding.h"
 #include "shell/safe_file.h"
 
@@ -160,14 +161,7 @@ std::string collectorFileBytes(CollectorKind kind, const MemTable& staging, int 
     checkBimester(bimester);
     Record rec(staging, valueCountOf(kind));
 
-    // CODIGO order (bytes of the text), stable; the table itself is left as it is.
-    const int codigo = staging.field("CODIGO");
-    std::vector<std::string> keys(staging.rowCount());
-    for (std::size_t r = 0; r < keys.size(); ++r) keys[r] = asText(staging.value(r, codigo));
-    std::vector<std::size_t> order(staging.rowCount());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    const std::vector<std::size_t> order = codigoOrder(staging);
 
     std::string out;
     out.reserve(staging.rowCount() * (kind == CollectorKind::Revenue ? 480 : 200));

@@ -1,6 +1,8 @@
 #include "collector/staging.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <numeric>
 
 #include "shell/data_packet.h"
 
@@ -70,6 +72,17 @@ std::optional<std::size_t> findStagingRecord(const MemTable& staging, std::strin
         if (asText(staging.value(r, f)) == value) return r;  // an empty text is NULL, as in the packet
     }
     return std::nullopt;
+}
+
+std::vector<std::size_t> codigoOrder(const MemTable& staging) {
+    const int codigo = staging.field("CODIGO");
+    std::vector<std::string> keys(staging.rowCount());
+    for (std::size_t r = 0; r < keys.size(); ++r) keys[r] = asText(staging.value(r, codigo));
+    std::vector<std::size_t> order(staging.rowCount());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    return order;
 }
 
 }  // namespace siops

@@ -34,6 +34,10 @@ void CRIA_XML_RECEITA(MemTable& cdsGERAR_REC, const std::string& dataDir);
 void CRIA_XML_DESPESA(MemTable& cdsGERAR_DES, const std::string& dataDir);
 void CRIA_XML_DESPESA_SUB(MemTable& cdsGERAR_DES_SUB, const std::string& dataDir);
 
+// The records in CODIGO order (the bytes of the text; records of equal codes keep their order): the
+// order of the collector file and of the report. The table itself is left as it is.
+std::vector<std::size_t> codigoOrder(const MemTable& staging);
+
 // The first record (physical order) whose text field (CODIGO or CATEC) equals the value exactly.
 std::optional<std::size_t> findStagingRecord(const MemTable& staging, std::string_view field,
                                              std::string_view value);

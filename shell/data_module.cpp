@@ -233,6 +233,17 @@ MemTable Tdm::entitySearch() {
     return t;
 }
 
+std::optional<std::string> Tdm::entityName(std::int64_t empresa) {
+    const fb::ResultSet rs = Conexao.use([empresa](fb::Connection& c) {
+        fb::Transaction tr(c, true);
+        fb::ResultSet rows = fb::query(tr, kEntityNameSql, {{"EMPRESA", empresa}});
+        tr.commit();
+        return rows;
+    });
+    if (rs.rows.empty()) return std::nullopt;
+    return asText(rs.rows[0].at(0));
+}
+
 std::string Tdm::clienteText(const std::string& column) const {
     const MemTable& t = qrCliente.table();
     if (t.empty()) return {};
@@ -259,13 +270,13 @@ bool Tdm::TESTA_BASE(const std::string& fileName, const std::string& code) {
 fb::ConnectParams Tdm::conexaoBeforeConnect() {
     const std::string ano = readNuvaKey("ano");
     const std::string clientLibrary = readNuvaKey("DLL");
-    if (!TESTA_BASE("NUVA" + ano + ".FDB", "D")) {
+    if (!TESTA_BASE(databaseFileName(ano), "D")) {
         ui_.showMessage({true, kDatabaseErrorCaption, kDatabaseNotFound, MessageIcon::Error, false});
         terminationRequested_ = true;
         ui_.requestTermination();
     }
     const DatabaseLogin login = databaseLogin();
-    return {RETORNA_CAMINHO("B") + "NUVA" + ano + ".FDB",        login.user, login.password,       login.role,
+    return {RETORNA_CAMINHO("B") + databaseFileName(ano),        login.user, login.password,       login.role,
             clientLibrary.empty() ? "gds32.DLL" : clientLibrary, 3,          databaseLockTimeout()};
 }
 
@@ -273,9 +284,9 @@ fb::ConnectParams Tdm::conexaoSegBeforeConnect() {
     const std::string ano = readNuvaKey("ano");
     const std::string clientLibrary = readNuvaKey("DLL");
     const std::string y1 = std::to_string(toInteger(ano) + 1);
-    if (!TESTA_BASE("NUVA" + y1 + ".FDB", "DS")) throw SilentAbort();
+    if (!TESTA_BASE(databaseFileName(y1), "DS")) throw SilentAbort();
     const DatabaseLogin login = databaseLogin();
-    return {RETORNA_CAMINHO("BS") + "NUVA" + y1 + ".FDB",        login.user, login.password,       login.role,
+    return {RETORNA_CAMINHO("BS") + databaseFileName(y1),        login.user, login.password,       login.role,
             clientLibrary.empty() ? "gds32.DLL" : clientLibrary, 3,          databaseLockTimeout()};
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,8 @@ public:
 
     // The accounting entities for the entity search (EMPRESA, NOME, CODAUDESP by name).
     MemTable entitySearch();
+    // The name of the entity with that number; none when there is no such entity.
+    std::optional<std::string> entityName(std::int64_t empresa);
 
     // True when a connection to the database file under the location code can be opened. Every
     // error of the attempt gives false; an error of the location lookup is raised.
@@ -121,6 +124,11 @@ public:
     // The entity record's columns (re-read on every call of openCliente()).
     void openCliente() { qrCliente.open(); }
     std::string clienteText(const std::string& column) const;
+    // The fiscal year the windows work on: CADCLI.mexer as the entity record holds it (text, as read;
+    // a caller that needs a number converts it and gets the conversion error for a bad one).
+    std::string fiscalYear() const { return clienteText("mexer"); }
+    // The entity's name: CADCLI.clnt1.
+    std::string entityRecordName() const { return clienteText("clnt1"); }
 
     UserInterface& ui() { return ui_; }
 
@@ -143,7 +151,12 @@ inline constexpr const char* kDatabaseNotFound =
     "Base de Dados do sistema não encontrada !!! O Sistema será finalizado.";
 inline constexpr const char* kDatabaseErrorCaption = "Erro na Base de Dados";
 
-// The entity search's query.
+// The accounting database of a fiscal year: "NUVA" + year + ".FDB".
+inline std::string databaseFileName(const std::string& year) { return "NUVA" + year + ".FDB"; }
+inline std::string databaseFileName(long long year) { return databaseFileName(std::to_string(year)); }
+
+// The entity look-ups: the search's list, and one entity's name.
+inline constexpr const char* kEntityNameSql = "SELECT NOME FROM TABEMPRESA WHERE EMPRESA = :EMPRESA";
 inline constexpr const char* kEntitySearchSql =
     "select EMPRESA, NOME, CODAUDESP \r\nfrom TABEMPRESA \r\norder by NOME";
 

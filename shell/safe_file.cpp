@@ -8,14 +8,14 @@
 #include <cstring>
 #include <random>
 
-#include "shell/errors.h"
 #include "shell/file_messages.h"
 
 namespace siops {
 namespace {
 
 // Unique enough across processes and calls: process id, a counter and random bits; creation with
-// O_EXCL retries on a clash.
+// O_EXCL retries on a clash. The name is the target's with a suffix, so it lies in the same folder
+// and the rename never crosses file systems.
 std::string temporaryNameFor(const std::string& path, unsigned attempt) {
     thread_local unsigned counter = 0;
     thread_local std::mt19937 random{std::random_device{}()};
@@ -23,44 +23,66 @@ std::string temporaryNameFor(const std::string& path, unsigned attempt) {
            std::to_string(random() % 1000000u + attempt);
 }
 
-std::string systemReason(int err) { return std::strerror(err); }
-
 }  // namespace
 
-void writeFileAtomically(const std::string& path, std::string_view bytes) {
-    // The temporary name is the target's name with a suffix, so it lies in the same folder and the
-    // rename never crosses file systems. Mode 0666 lets the process umask decide, as for any new file.
-    std::string temporary;
-    int fd = -1;
-    for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = temporaryNameFor(path, attempt);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+SafeFileError::SafeFileError(std::string path, std::string reason)
+    : AppError(ErrorKind::Other, msg::fileWriteFailed(path, reason)),
+      path_(std::move(path)),
+      reason_(std::move(reason)) {}
+
+SafeFile::SafeFile(std::string path) : path_(std::move(path)) {
+    // Mode 0666 lets the process umask decide, as for any new file.
+    for (unsigned attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temporary_ = temporaryNameFor(path_, attempt);
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) throw otherError(msg::fileWriteFailed(path, systemReason(errno)));
+    if (fd_ < 0) throw SafeFileError(path_, std::strerror(errno));
+}
 
-    auto fail = [&](int err) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temporary.c_str());
-        return otherError(msg::fileWriteFailed(path, systemReason(err)));
-    };
+SafeFile::~SafeFile() {
+    if (committed_) return;
+    if (fd_ >= 0) ::close(fd_);
+    ::unlink(temporary_.c_str());
+}
 
+void SafeFile::fail(int error) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    ::unlink(temporary_.c_str());
+    committed_ = true;  // nothing left to remove
+    throw SafeFileError(path_, std::strerror(error));
+}
+
+void SafeFile::write(std::string_view bytes) {
+    if (fd_ < 0) throw SafeFileError(path_, std::strerror(EBADF));
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
+        const ssize_t n = ::write(fd_, data, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw fail(errno);
+            fail(errno);
         }
         data += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) throw fail(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) throw fail(errno);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) throw fail(errno);
+}
+
+void SafeFile::commit() {
+    if (fd_ < 0) throw SafeFileError(path_, std::strerror(EBADF));
+    if (::fsync(fd_) != 0) fail(errno);
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) fail(errno);
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) fail(errno);
+    committed_ = true;
+}
+
+void writeFileAtomically(const std::string& path, std::string_view bytes) {
+    SafeFile file(path);
+    file.write(bytes);
+    file.commit();
 }
 
 }  // namespace siops

@@ -1,18 +1,58 @@
 #pragma once
-// Files that other programs read are written whole or not at all.
+// Files that other programs read are written whole or not at all, by one class: every writer of the
+// program (INI files, staging files, collector files, mapping files, the report's PDF and
+// spreadsheet) goes through SafeFile.
+//
+//   SafeFile file(path);             // a new temporary file beside path, created exclusively
+//   file.write(bytes);               // ... or a library writes file.temporaryPath() by name
+//   file.commit();                   // flushed, synced and renamed over path
+//
+// A SafeFile that is destroyed without commit() removes its temporary file, and a file already
+// named path is left as it was. Every failure raises SafeFileError, which names the file and keeps
+// the system's reason ("No space left on device", "Read-only file system", ...).
 
 #include <string>
 #include <string_view>
 
+#include "shell/errors.h"
+
 namespace siops {
 
-// Writes the bytes to a new temporary file beside `path` (same folder, unique name), flushes it to
-// disk once and renames it over `path`. On any failure the temporary file is removed, an existing
-// file named `path` is left as it was, and AppError (ErrorKind::Other) is raised with
-// safeFileWriteMessage(path, <system error>).
-void writeFileAtomically(const std::string& path, std::string_view bytes);
+class SafeFileError : public AppError {
+public:
+    SafeFileError(std::string path, std::string reason);
+    const std::string& path() const { return path_; }
+    const std::string& reason() const { return reason_; }
 
-// The error text of a failed write: it names the file and the system's reason.
-std::string safeFileWriteMessage(const std::string& path, const std::string& reason);
+private:
+    std::string path_, reason_;
+};
+
+class SafeFile {
+public:
+    explicit SafeFile(std::string path);
+    ~SafeFile();
+    SafeFile(const SafeFile&) = delete;
+    SafeFile& operator=(const SafeFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    // The temporary file, for writers that open a file by name; it is the same file that write()
+    // appends to.
+    const std::string& temporaryPath() const { return temporary_; }
+    // Its open descriptor, for writers that take an open file; it stays this object's.
+    int descriptor() const { return fd_; }
+
+    void write(std::string_view bytes);
+    void commit();
+
+private:
+    [[noreturn]] void fail(int error);
+    std::string path_, temporary_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// The whole file in one call.
+void writeFileAtomically(const std::string& path, std::string_view bytes);
 
 }  // namespace siops

@@ -21,23 +21,6 @@ public:
     virtual void endWait() {}
 };
 
-// Records everything; answers every question with a fixed answer. For tests and batch use.
-class RecordingUserInterface : public UserInterface {
-public:
-    void showMessage(const UserMessage& message) override { messages.push_back(message); }
-    bool askYesNo(const std::string& caption, const std::string& text) override {
-        questions.push_back(caption + "|" + text);
-        return answer;
-    }
-    void requestTermination() override { terminationRequested = true; }
-    void beginWait() override { ++waits; }
-
-    std::vector<UserMessage> messages;
-    std::vector<std::string> questions;
-    bool answer = false;
-    bool terminationRequested = false;
-    int waits = 0;
-};
 
 // Shows the wait indication for one scope.
 class WaitScope {

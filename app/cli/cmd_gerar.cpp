@@ -9,9 +9,7 @@
 #include "bimonthly/generation_run.h"
 #include "bimonthly/messages.h"
 #include "bimonthly/report.h"
-#ifdef SIOPS_REPORT_OUTPUT
-#include "bimonthly/ui/report/report_output.h"
-#endif
+#include "bimonthly/report_files/report_output.h"
 #include "shell/encoding.h"
 #include "shell/errors.h"
 #include "shell/firebird.h"
@@ -79,20 +77,16 @@ public:
     void runFinished() override { clearProgress(); }
     void printReport(const GenerationRun& run) override {
         if (reportPath_.empty()) return;
-#ifdef SIOPS_REPORT_OUTPUT
-        std::string subtitle = "Exercício " + run.ano();
-        if (bimester_ >= 0 && bimester_ < 6) subtitle += std::string(" - ") + msg::kBimesters[bimester_];
         writeReportPdfWithoutDisplay(
-            buildBimonthlyReport(run.cdsGERAR_REC, run.cdsGERAR_DES, run.cdsGERAR_DES_SUB, subtitle),
+            buildBimonthlyReport(
+                run.cdsGERAR_REC, run.cdsGERAR_DES, run.cdsGERAR_DES_SUB,
+                reportSubtitle(run.ano(), input_.bimesterPosition, input_.entity, input_.entityName)),
             reportPath_);
         out_ << "Relatório gravado: " << reportPath_ << "\n";
-#else
-        (void)run;
-#endif
     }
-    void setReport(std::string path, int bimester) {
+    void setReport(std::string path, const GenerationInput& input) {
         reportPath_ = std::move(path);
-        bimester_ = bimester;
+        input_ = input;
     }
 
 private:
@@ -108,7 +102,7 @@ private:
     int lastPercent_ = -1;
     bool shown_ = false;
     std::string reportPath_;
-    int bimester_ = -1;
+    GenerationInput input_;
 };
 
 }  // namespace
@@ -150,10 +144,6 @@ int cmdGerar(Context& ctx) {
             if (!(folder = needValue("--saida"))) return kUsage;
         } else if (a[i] == "--relatorio") {
             if (!(report = needValue("--relatorio"))) return kUsage;
-#ifndef SIOPS_REPORT_OUTPUT
-            ctx.err << "Esta versão do programa foi compilada sem o relatório.\n";
-            return kUsage;
-#endif
         } else if (a[i] == "--sem-receitas") {
             revenue = false;
         } else if (a[i] == "--sem-despesas") {
@@ -183,12 +173,7 @@ int cmdGerar(Context& ctx) {
         if (entity && trimBlanks(*entity) != trimBlanks(saved.entity)) {
             in.entityName.clear();
             if (!trimBlanks(*entity).empty()) {
-                dm.qrAux_Atual.setSql("SELECT NOME FROM TABEMPRESA WHERE EMPRESA = :EMPRESA");
-                dm.qrAux_Atual.setParam("EMPRESA", static_cast<std::int64_t>(toInteger(*entity)));
-                dm.qrAux_Atual.open();
-                if (!dm.qrAux_Atual.table().empty())
-                    in.entityName = asText(dm.qrAux_Atual.table().value(0, "NOME"));
-                dm.qrAux_Atual.close();
+                in.entityName = dm.entityName(toInteger(*entity)).value_or("");
             }
         }
         in.folder = folder.value_or(saved.folder);
@@ -199,7 +184,7 @@ int cmdGerar(Context& ctx) {
         in.print = report.has_value();
 
         TerminalEvents events(ctx.out, ctx.outIsTerminal);
-        if (report) events.setReport(*report, in.bimesterPosition);
+        if (report) events.setReport(*report, in);
         GenerationRun run(dm, ui, events);
         const RunOutcome outcome = run.run(in);
         for (const auto& f : run.filesWritten()) ctx.out << "Arquivo gravado: " << f << "\n";

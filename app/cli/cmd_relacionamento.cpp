@@ -22,7 +22,8 @@ constexpr const char* kRelacionamentoHelp =
     "                      que a própria base de dados indica, quando ele pode receber contas na tabela\n"
     "                      do SIOPS; as contas que já têm código não mudam. Grava ao final.\n"
     "  exportar ARQUIVO    grava os códigos relacionados num arquivo de relacionamento (XML; \".xml\" é\n"
-    "                      acrescentado ao nome que não o tiver)\n"
+    "                      acrescentado quando o nome não contém \".xml\", em maiúsculas ou minúsculas,\n"
+    "                      em parte alguma: \"mapa\" vira \"mapa.xml\", \"mapa.XML.bak\" fica como está)\n"
     "  importar ARQUIVO    lê um arquivo de relacionamento e grava ao final. Receita: a conta de mesmo\n"
     "                      código recebe o código do arquivo, mesmo que já tenha um. Despesa: a categoria\n"
     "                      e suas subcategorias que não têm código recebem o do arquivo.\n"
@@ -40,6 +41,14 @@ enum class Action { Automatic, Export, Import };
 int usage(Context& ctx, const std::string& problem) {
     ctx.err << problem << "\nUse \"siops relacionamento --help\" para ver as ações e opções.\n";
     return kUsage;
+}
+
+// The same failure gives the same message and status, whether it is found before the work or on the
+// way (the following year's database gone meanwhile).
+int followingYearMissing(Context& ctx, const std::string& file) {
+    ctx.err << "A base de dados do exercício seguinte" << (file.empty() ? "" : " (" + file + ")")
+            << " não foi encontrada.\n";
+    return kRefused;
 }
 
 std::string accounts(int n) { return std::to_string(n) + (n == 1 ? " conta recebeu" : " contas receberam"); }
@@ -91,11 +100,8 @@ int cmdRelacionamento(Context& ctx) {
         editor.show();
         YearTab tab = YearTab::Current;
         if (following) {
-            if (!editor.followingTabVisible()) {
-                ctx.err << "A base de dados do exercício seguinte (NUVA" << editor.year() + 1
-                        << ".FDB) não foi encontrada.\n";
-                return kRefused;
-            }
+            if (!editor.followingTabVisible())
+                return followingYearMissing(ctx, databaseFileName(editor.year() + 1));
             tab = YearTab::Following;
             editor.switchTab(tab);
         }
@@ -133,8 +139,7 @@ int cmdRelacionamento(Context& ctx) {
         ctx.out << accounts(coded) << " um código (" << where << ").\n";
         return kOk;
     } catch (const SilentAbort&) {
-        ctx.err << "A base de dados do exercício seguinte não foi encontrada.\n";
-        return kError;
+        return followingYearMissing(ctx, "");
     } catch (const std::exception& e) {
         printError(ctx.err, e);
         return kError;

@@ -149,17 +149,9 @@ public:
         });
     }
     void printReport(const GenerationRun& run) override {
-        std::string subtitle = uitext::kReportYear + run.ano();
-        if (input_.bimesterPosition >= 0 && input_.bimesterPosition < 6)
-            subtitle += std::string(" - ") + msg::kBimesters[input_.bimesterPosition];
-        subtitle += " - ";
-        if (trimBlanks(input_.entity).empty())
-            subtitle += uitext::kReportConsolidated;
-        else
-            subtitle += uitext::kReportEntity + trimBlanks(input_.entity) +
-                        (input_.entityName.empty() ? "" : " - " + input_.entityName);
-        const BimonthlyReport report =
-            buildBimonthlyReport(run.cdsGERAR_REC, run.cdsGERAR_DES, run.cdsGERAR_DES_SUB, subtitle);
+        const BimonthlyReport report = buildBimonthlyReport(
+            run.cdsGERAR_REC, run.cdsGERAR_DES, run.cdsGERAR_DES_SUB,
+            reportSubtitle(run.ano(), input_.bimesterPosition, input_.entity, input_.entityName));
         if (QThread::currentThread() == w_->thread()) {
             w_->printReport(report);
             return;
@@ -224,6 +216,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     normalWeight(edEmpresa);
     btnEntidade = pictureButton("btnEntidade", "search", uitext::kEntityHint, gEntity);
     lblNome = new QLabel(u(uitext::kDesignTimeDots), gEntity);
+    lblNome->setTextFormat(Qt::PlainText);
     lblNome->setObjectName(QStringLiteral("lblNome"));
     lblNome->setMinimumWidth(200);
     normalWeight(lblNome);
@@ -265,6 +258,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
 
     // Status.
     lblStatus = new QLabel(u(uitext::kDesignTimeDots), this);
+    lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     QFont bold = lblStatus->font();
     bold.setBold(true);

@@ -24,9 +24,6 @@ inline constexpr const char* kFolderHint = "Escolher a pasta";
 inline constexpr const char* kEntityHint = "Pesquisar a entidade";
 
 // The line under the report's page header.
-inline constexpr const char* kReportYear = "Exercício ";
-inline constexpr const char* kReportConsolidated = "Dados Consolidados";
-inline constexpr const char* kReportEntity = "Entidade ";
 
 // The report preview.
 inline constexpr const char* kPreviewTitle = "Visualização do Relatório";

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "bimonthly/ui/messages.h"
-#include "bimonthly/ui/report/report_output.h"
-#include "bimonthly/ui/report/report_painter.h"
+#include "bimonthly/report_files/report_output.h"
+#include "bimonthly/report_files/report_painter.h"
 #include "shell/action_guard.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/pictures.h"

@@ -86,6 +86,7 @@ StatusLegend::StatusLegend(QWidget* parent) : QWidget(parent) {
         auto* icon = new QLabel(this);
         icon->setPixmap(picture(QString::fromLatin1(pic), QSize(16, 16)));
         auto* label = new QLabel(QString::fromUtf8(text), this);
+        label->setTextFormat(Qt::PlainText);
         layout->addWidget(icon);
         layout->addWidget(label);
         layout->addSpacing(14);

@@ -37,6 +37,7 @@ TFLista::TFLista(CodePicker& picker, DialogService& dialogs, ActionGuard& guard,
     setFixedSize(743, 457);
 
     pNome = new QLabel(QString::fromStdString(picker_.title()), this);
+    pNome->setTextFormat(Qt::PlainText);
     pNome->setObjectName(QStringLiteral("pNome"));
     pNome->setFixedHeight(38);
     pNome->setStyleSheet(QStringLiteral(
@@ -69,6 +70,7 @@ TFLista::TFLista(CodePicker& picker, DialogService& dialogs, ActionGuard& guard,
     DBGrid1->setColumnWidth(0, 96);
 
     lblStatus = new QLabel(QString::fromStdString(picker_.status()), this);
+    lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setFixedHeight(26);
     lblStatus->setStyleSheet(QStringLiteral(
@@ -122,8 +124,13 @@ TFLista::TFLista(CodePicker& picker, DialogService& dialogs, ActionGuard& guard,
     edPesquisa->setText(QString::fromStdString(picker_.description()));
     showRows();
 
+    // The search takes both boxes as they stand: a description typed but not yet searched filters
+    // too.
     connect(edCodigo, &QLineEdit::textChanged, this, [this](const QString& text) {
-        guard_.run([&] { picker_.setCodePrefix(text.toStdString()); });
+        guard_.run([&] {
+            picker_.setDescription(edPesquisa->text().toStdString());
+            picker_.setCodePrefix(text.toStdString());
+        });
         showRows();
     });
     connect(BitPesquisar, &QPushButton::clicked, this, &TFLista::BitPesquisarClick);

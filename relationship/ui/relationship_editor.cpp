@@ -88,6 +88,7 @@ TFRelacionar::TFRelacionar(Tdm& dm, DialogService& dialogs, ActionGuard& guard, 
         "#PnTitulo { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #0b5e5a, stop:1 #18a092);"
         " border-bottom: 3px solid #f2b705; }"));
     lblTitulo = new QLabel(QString::fromStdString(core_->title()), PnTitulo);
+    lblTitulo->setTextFormat(Qt::PlainText);
     lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
     lblTitulo->setStyleSheet(QStringLiteral("color: white; font-size: 13pt; font-weight: bold;"));
     auto* titleIcon = new QLabel(PnTitulo);
@@ -191,6 +192,7 @@ TFRelacionar::TFRelacionar(Tdm& dm, DialogService& dialogs, ActionGuard& guard, 
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     status_ = new QLabel(StatusBar1);
+    status_->setTextFormat(Qt::PlainText);
     status_->setObjectName(QStringLiteral("StatusPanel"));
     StatusBar1->addWidget(status_, 1);
 

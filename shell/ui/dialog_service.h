@@ -7,18 +7,14 @@
 //   auto file = dialogs.chooseSaveFile("Exportar", "Arquivos de Exportação|*.xml", "MAPA.XML");
 //   if (dialogs.execDialog(picker) == QDialog::Accepted) ...   // modal windows, never dialog.exec()
 // QtDialogService may be called from any thread: calls from a worker run on the user-interface
-// thread and wait for the answer. ScriptedDialogService (tests) never blocks: answers are queued in
-// advance (nothing queued: No, no file, Rejected) and everything shown is recorded.
+// thread and wait for the answer. The tests' own service (tests/support) never blocks.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "shell/user_interface.h"
 
@@ -80,51 +76,6 @@ private:
     bool terminationRequested_ = false;
     int waitDepth_ = 0;
     TfrmAguardeVista* wait_ = nullptr;
-};
-
-class ScriptedDialogService : public DialogService {
-public:
-    void queueYesNo(bool answer);
-    void queueFolder(std::optional<std::string> folder);
-    void queueFile(std::optional<std::string> file);  // open and save pickers alike
-    // Runs on the shown dialog (before it is hidden again) and returns its result.
-    void queueDialog(std::function<int(QDialog&)> script);
-
-    void showMessage(const UserMessage& message) override;
-    bool askYesNo(const std::string& caption, const std::string& text) override;
-    void requestTermination() override;
-    void beginWait() override;
-    void endWait() override;
-    std::optional<std::string> chooseFolder(const std::string& title,
-                                            const std::string& startFolder) override;
-    std::optional<std::string> chooseOpenFile(const std::string& title, const std::string& filter,
-                                              const std::string& startFolder) override;
-    std::optional<std::string> chooseSaveFile(const std::string& title, const std::string& filter,
-                                              const std::string& suggestedPath) override;
-    int execDialog(QDialog& dialog) override;
-    void openWithDesktop(const std::string& path) override;
-
-    // What was shown (copies; safe while a worker thread is still reporting).
-    std::vector<UserMessage> messages() const;
-    std::vector<std::string> messageTexts() const;
-    std::vector<std::string> questions() const;  // caption + "|" + text
-    std::vector<std::string> pickers() const;    // "folder|title", "open|title|filter", "save|title|filter"
-    std::vector<std::string> dialogs() const;    // object name (or class name) of each modal window
-    std::vector<std::string> opened() const;     // paths handed to the desktop
-    bool terminationRequested() const;
-    int waits() const;      // beginWait calls
-    int waitDepth() const;  // begun and not yet ended
-    void clear();           // forgets what was recorded (not the queued answers)
-
-private:
-    mutable std::mutex mutex_;
-    std::deque<bool> yesNo_;
-    std::deque<std::optional<std::string>> folders_, files_;
-    std::deque<std::function<int(QDialog&)>> scripts_;
-    std::vector<UserMessage> messages_;
-    std::vector<std::string> questions_, pickers_, dialogs_, opened_;
-    bool terminationRequested_ = false;
-    int waits_ = 0, waitDepth_ = 0;
 };
 
 }  // namespace siops

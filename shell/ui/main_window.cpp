@@ -15,7 +15,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "bimonthly/ui/generation_window.h"
 #include "shell/action_guard.h"
 #include "shell/config.h"
 #include "shell/data_module.h"
@@ -183,6 +182,7 @@ TfrmPrincipalSIOPS2016::TfrmPrincipalSIOPS2016(Tdm& dm, DialogService& dialogs, 
     // Status bar: fiscal year, entity, version, user.
     for (int i = 0; i < 4; ++i) {
         panels_[i] = new QLabel(this);
+        panels_[i]->setTextFormat(Qt::PlainText);
         panels_[i]->setObjectName(QStringLiteral("panel%1").arg(i));
         panels_[i]->setAlignment(Qt::AlignCenter);
         panels_[i]->setFrameShape(QFrame::StyledPanel);
@@ -233,8 +233,8 @@ void TfrmPrincipalSIOPS2016::FormShow() {
         panels_[2]->setText(u(uitext::kVersionPrefix) + version);
         panels_[3]->setText(u(uitext::kUserPrefix) + user_);
         dm_.qrCliente.open();
-        const QString entity = QString::fromStdString(dm_.clienteText("clnt1"));
-        const QString year = QString::fromStdString(dm_.clienteText("mexer"));
+        const QString entity = QString::fromStdString(dm_.entityRecordName());
+        const QString year = QString::fromStdString(dm_.fiscalYear());
         panels_[1]->setText(entity);
         panels_[0]->setText(year);
         spGeraBim->setText(u(uitext::kBimonthlyButton) + year);
@@ -247,8 +247,6 @@ QMdiSubWindow* TfrmPrincipalSIOPS2016::activeChild() const {
     const auto list = mdiArea->subWindowList();
     return list.isEmpty() ? nullptr : list.last();
 }
-
-TfrmGerarBimestral* TfrmPrincipalSIOPS2016::frmGerarBimestral() const { return frmGerarBimestral_.data(); }
 
 int TfrmPrincipalSIOPS2016::childCount() const {
     int n = 0;
@@ -265,10 +263,10 @@ bool TfrmPrincipalSIOPS2016::closeActiveChild() {
 
 void TfrmPrincipalSIOPS2016::spGeraBimClick() {
     guard_.run([&] {
+        if (!bimonthlyWindow_) return;
         if (!closeActiveChild()) return;  // a run in progress keeps its window
-        auto* window = new TfrmGerarBimestral(dm_, dialogs_, guard_);
-        frmGerarBimestral_ = window;
-        connect(window, &TfrmGerarBimestral::runningChanged, this, &TfrmPrincipalSIOPS2016::runningChanged);
+        QWidget* window = bimonthlyWindow_();
+        bimonthlyChild_ = window;
         setUpdatesEnabled(false);
         QMdiSubWindow* sub = mdiArea->addSubWindow(window);
         sub->setAttribute(Qt::WA_DeleteOnClose);
@@ -300,14 +298,15 @@ void TfrmPrincipalSIOPS2016::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfrmPrincipalSIOPS2016::closeEvent(QCloseEvent* event) {
-    if (frmGerarBimestral_ && frmGerarBimestral_->running()) {
+    if (childBusy_ && bimonthlyChild_) {
         event->ignore();
         return;
     }
     QMainWindow::closeEvent(event);
 }
 
-void TfrmPrincipalSIOPS2016::runningChanged(bool running) {
+void TfrmPrincipalSIOPS2016::setChildBusy(bool running) {
+    childBusy_ = running;
     spGeraBim->setEnabled(!running);
     btnSair->setEnabled(!running);
     actRevenueRelationship->setEnabled(!running);

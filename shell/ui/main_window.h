@@ -4,11 +4,14 @@
 // "Relacionamento das Tabelas" and the status bar (fiscal year, entity, version, user). It keeps at
 // most one child window open and carries the program's focus highlight.
 //
-// The two menu items emit relationshipEditorRequested(revenue); the program connects it to the
-// relationship editor.
+// The window knows no subsystem window: the program registers what the button spGeraBim opens
+// (setBimonthlyWindow) and connects relationshipEditorRequested(revenue), which the two menu items
+// emit, to the relationship editor (app/ui/wiring.h). A child that is busy (a run in progress) says
+// so through setChildBusy: the window then keeps it open and disables what would open another.
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 
 class QLabel;
 class QMdiArea;
@@ -20,7 +23,6 @@ namespace siops {
 class ActionGuard;
 class DialogService;
 class Tdm;
-class TfrmGerarBimestral;
 
 class TfrmPrincipalSIOPS2016 : public QMainWindow {
     Q_OBJECT
@@ -35,8 +37,13 @@ public:
     static QString captionFor(const QDateTime* installed, const QString& version);
 
     QString panelText(int panel) const;
-    TfrmGerarBimestral* frmGerarBimestral() const;
     int childCount() const;
+
+    // What spGeraBim opens: a new child window, created for one use.
+    using ChildWindowFactory = std::function<QWidget*()>;
+    void setBimonthlyWindow(ChildWindowFactory factory) { bimonthlyWindow_ = std::move(factory); }
+    // The window spGeraBim opened, while it is open.
+    QWidget* bimonthlyWindow() const { return bimonthlyChild_.data(); }
 
     QToolButton* spGeraBim = nullptr;
     QToolButton* btnSair = nullptr;
@@ -48,6 +55,8 @@ public slots:
     void FormShow();
     void spGeraBimClick();
     void btnSairClick();
+    // A child window started or ended work that must not be interrupted.
+    void setChildBusy(bool busy);
 
 signals:
     void relationshipEditorRequested(bool revenue);
@@ -60,7 +69,6 @@ protected:
 private:
     bool closeActiveChild();  // false when the child refused to close
     QMdiSubWindow* activeChild() const;
-    void runningChanged(bool running);
 
     Tdm& dm_;
     DialogService& dialogs_;
@@ -68,7 +76,9 @@ private:
     QString user_;
     QLabel* panels_[4] = {};
     QWidget* leftBar_ = nullptr;
-    QPointer<TfrmGerarBimestral> frmGerarBimestral_;
+    ChildWindowFactory bimonthlyWindow_;
+    QPointer<QWidget> bimonthlyChild_;
+    bool childBusy_ = false;
     bool shown_ = false;
 };
 

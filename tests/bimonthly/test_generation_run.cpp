@@ -11,6 +11,7 @@
 #include "shell/data_packet.h"
 #include "shell/errors.h"
 #include "shell/ini_file.h"
+#include "support/recording_user_interface.h"
 #include "support/test_support.h"
 
 namespace siops {

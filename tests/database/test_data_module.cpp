@@ -8,6 +8,7 @@
 #include "shell/data_module.h"
 #include "shell/error_translation.h"
 #include "shell/errors.h"
+#include "support/recording_user_interface.h"
 #include "support/test_support.h"
 
 namespace siops {

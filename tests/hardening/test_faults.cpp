@@ -20,6 +20,7 @@
 #include "shell/error_translation.h"
 #include "shell/errors.h"
 #include "shell/login_settings.h"
+#include "support/recording_user_interface.h"
 
 namespace siops {
 namespace {

@@ -23,6 +23,7 @@
 #include "shell/ini_file.h"
 #include "shell/login_settings.h"
 #include "shell/messages.h"
+#include "support/recording_user_interface.h"
 
 namespace siops {
 namespace {

@@ -24,6 +24,7 @@
 #include "shell/error_translation.h"
 #include "shell/login_settings.h"
 #include "shell/messages.h"
+#include "support/recording_user_interface.h"
 
 namespace siops {
 namespace {

@@ -9,6 +9,7 @@
 #include "relationship/relationship_model.h"
 #include "shell/login_settings.h"
 #include "shell/messages.h"
+#include "support/recording_user_interface.h"
 
 namespace siops {
 namespace {

@@ -13,6 +13,7 @@
 #include "relationship/relationship_model.h"
 #include "relationship_fixture.h"
 #include "shell/data_module.h"
+#include "support/recording_user_interface.h"
 
 namespace siops::test {
 

@@ -11,6 +11,7 @@
 #include "relationship/relationship_model.h"
 #include "shell/data_module.h"
 #include "shell/errors.h"
+#include "support/recording_user_interface.h"
 
 namespace siops {
 namespace {

@@ -5,6 +5,7 @@
 #include "relationship/code_picker.h"
 #include "relationship/messages.h"
 #include "relationship/relationship_rules.h"
+#include "support/recording_user_interface.h"
 
 namespace siops {
 namespace {

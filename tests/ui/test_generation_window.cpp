@@ -19,6 +19,7 @@
 #include "shell/data_module.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/entity_search.h"
+#include "support/scripted_dialog_service.h"
 #include "support/test_support.h"
 
 using namespace siops;

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <filesystem>
 
+#include "app/ui/wiring.h"
 #include "bimonthly/ui/generation_window.h"
 #include "fixtures/demo_installation.h"
 #include "shell/action_guard.h"
@@ -14,6 +15,7 @@
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/focus_highlight.h"
 #include "shell/ui/main_window.h"
+#include "support/scripted_dialog_service.h"
 #include "support/test_support.h"
 
 using namespace siops;
@@ -25,6 +27,10 @@ namespace {
 struct Program {
     explicit Program(const QString& user = QStringLiteral("maria")) : window(dm, dialogs, guard, user) {
         guard.run([this] { dm.initialize(); });
+        wireMainWindow(window, dm, dialogs, guard);
+    }
+    TfrmGerarBimestral* generation() const {
+        return qobject_cast<TfrmGerarBimestral*>(window.bimonthlyWindow());
     }
     void show() {
         window.show();
@@ -76,6 +82,22 @@ private slots:
         QVERIFY(p.dialogs.messages().empty());
     }
 
+    // As the accounting system launches the program: the user is the second argument left once the
+    // program's and Qt's options are out.
+    void theUserIsTheSecondArgument_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("user");
+        QTest::newRow("two arguments") << QStringList{"siops-nuva", "NUVA", "maria"} << "maria";
+        QTest::newRow("one argument only") << QStringList{"siops-nuva", "maria"} << "";
+        QTest::newRow("none") << QStringList{"siops-nuva"} << "";
+        QTest::newRow("more") << QStringList{"siops-nuva", "NUVA", "joão da silva", "x"} << "joão da silva";
+    }
+    void theUserIsTheSecondArgument() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, user);
+        QCOMPARE(launchingUser(arguments), user);
+    }
+
     void emptyUserLeavesThePanelPrefixAlone() {
         Program p(QString{});
         p.show();
@@ -121,13 +143,13 @@ private slots:
         p.show();
         p.window.spGeraBim->click();
         Program::settle();
-        QPointer<TfrmGerarBimestral> first = p.window.frmGerarBimestral();
+        QPointer<TfrmGerarBimestral> first = p.generation();
         QVERIFY(first);
         QVERIFY(first->isVisible());
         p.window.spGeraBim->click();
         Program::settle();
         QVERIFY(!first);  // closed and destroyed
-        QVERIFY(p.window.frmGerarBimestral());
+        QVERIFY(p.generation());
         QCOMPARE(p.window.mdiArea->subWindowList().size(), 1);
         QCOMPARE(p.window.childCount(), 1);
         QVERIFY(p.window.mdiArea->subWindowList().first()->isMaximized());
@@ -141,7 +163,7 @@ private slots:
         p.window.btnSair->click();
         Program::settle();
         QCOMPARE(p.window.childCount(), 0);
-        QVERIFY(!p.window.frmGerarBimestral());
+        QVERIFY(!p.generation());
         QVERIFY(p.window.isVisible());
         p.window.btnSair->click();
         Program::settle();
@@ -153,7 +175,7 @@ private slots:
         p.show();
         p.window.spGeraBim->click();
         Program::settle();
-        TfrmGerarBimestral* child = p.window.frmGerarBimestral();
+        TfrmGerarBimestral* child = p.generation();
         child->edIBGE->setFocus();
         QTest::keyClick(child->edIBGE, Qt::Key_Escape);
         Program::settle();
@@ -174,7 +196,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&p.window));
         p.window.spGeraBim->click();
         Program::settle();
-        TfrmGerarBimestral* child = p.window.frmGerarBimestral();
+        TfrmGerarBimestral* child = p.generation();
         const QColor before = child->edIBGE->palette().color(QPalette::Base);
         QVERIFY(before != kMoneyGreen);
 

@@ -11,6 +11,7 @@
 #include "relationship/ui/code_picker_window.h"
 #include "shell/action_guard.h"
 #include "shell/ui/dialog_service.h"
+#include "support/scripted_dialog_service.h"
 
 using namespace siops;
 
@@ -94,6 +95,12 @@ private slots:
         QTest::mouseClick(p.window->BitPesquisar, Qt::LeftButton);
         QCOMPARE(p.rows(), 1);
         QCOMPARE(p.picker.currentCodigo(), "1721010200");
+
+        // Typing in the code box searches with the description box as it stands, searched or not.
+        p.window->edPesquisa->setText(QStringLiteral("predial"));
+        QTest::keyClicks(p.window->edCodigo, QStringLiteral("1"));
+        QCOMPARE(p.rows(), 1);
+        QCOMPARE(p.picker.currentCodigo(), "1112020000");
 
         p.window->activateWindow();
         p.window->edPesquisa->setFocus();

@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <filesystem>
 
+#include "app/ui/wiring.h"
 #include "relationship/messages.h"
 #include "relationship/relationship_fixture.h"
 #include "relationship/ui/code_picker_window.h"
@@ -21,6 +22,7 @@
 #include "shell/data_packet.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/main_window.h"
+#include "support/scripted_dialog_service.h"
 
 using namespace siops;
 namespace fs = std::filesystem;
@@ -284,8 +286,7 @@ private slots:
         ActionGuard guard(dialogs);
         guard.run([&] { dm.initialize(); });
         TfrmPrincipalSIOPS2016 main(dm, dialogs, guard, QStringLiteral("maria"));
-        QObject::connect(&main, &TfrmPrincipalSIOPS2016::relationshipEditorRequested, &main,
-                         [&](bool revenue) { openRelationshipEditor(dm, dialogs, guard, revenue, &main); });
+        wireMainWindow(main, dm, dialogs, guard);
         QStringList titles;
         const auto look = [&titles](QDialog& d) {
             titles << static_cast<TFRelacionar&>(d).lblTitulo->text();

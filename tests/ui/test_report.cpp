@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "bimonthly/report.h"
-#include "bimonthly/ui/report/report_output.h"
+#include "bimonthly/report_files/report_output.h"
 #include "collector/staging.h"
 #include "fixtures/demo_installation.h"
 #include "shell/errors.h"

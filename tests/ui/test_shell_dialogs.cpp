@@ -1,9 +1,11 @@
 // The guard every user action runs through, the dialog services, the wait window, the help picture
 // and the entity search.
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 #include <thread>
 
@@ -16,6 +18,7 @@
 #include "shell/ui/entity_search.h"
 #include "shell/ui/help_window.h"
 #include "shell/ui/wait_window.h"
+#include "support/scripted_dialog_service.h"
 #include "support/test_support.h"
 
 using namespace siops;
@@ -244,6 +247,29 @@ private slots:
         QTRY_COMPARE(step.load(), 3);
         worker.join();
         QVERIFY(visibleWaitWindows().empty());
+    }
+
+    // An entity name or an engine text that looks like markup is shown as typed, never rendered.
+    void messageBoxesShowTextAsTyped() {
+        QtDialogService dialogs;
+        const std::string text = "<b>PREFEITURA</b> & <i>FUNDO</i>";
+        for (const bool question : {false, true}) {
+            QString shown;
+            Qt::TextFormat format = Qt::AutoText;
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                shown = box->text();
+                format = box->textFormat();
+                box->button(question ? QMessageBox::No : QMessageBox::Ok)->click();
+            });
+            if (question)
+                dialogs.askYesNo("Atenção", text);
+            else
+                dialogs.showMessage({true, "Atenção", text, MessageIcon::Information, false});
+            QCOMPARE(shown, QString::fromStdString(text));
+            QCOMPARE(format, Qt::PlainText);
+        }
     }
 
     void helpPictureWindow() {

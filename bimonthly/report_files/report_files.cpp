@@ -1,19 +1,20 @@
 #include <xlsxwriter.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
+#include <optional>
 
-#include "bimonthly/ui/report/report_output.h"
-#include "bimonthly/ui/report/report_painter.h"
+#include "bimonthly/report_files/report_output.h"
+#include "bimonthly/report_files/report_painter.h"
 #include "shell/errors.h"
+#include "shell/safe_file.h"
 
 namespace siops {
 namespace {
@@ -105,30 +106,30 @@ QDateTime beginningOfASecond() {
 }  // namespace
 
 void writeReportPdf(const BimonthlyReport& report, const std::string& path) {
-    QSaveFile file(QString::fromStdString(path));
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) throw cannotWrite(path, reasonOf(file));
-    {
-        QPdfWriter pdf(&file);
-        pdf.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
-        pdf.setPageLayout(reportPageLayout());
-        pdf.setResolution(600);
-        pdf.setTitle(QString::fromStdString(report.title));
-        pdf.setCreator(QString::fromUtf8(msg::kReportApplication));
-        const QDateTime stamp = beginningOfASecond();
-        pdf.setDocumentXmpMetadata(xmpPacket(report, stamp));
-        QPainter painter;
-        if (!painter.begin(&pdf)) {
-            file.cancelWriting();
-            throw cannotWrite(path, "a gravação do PDF não pôde começar");
+    try {
+        SafeFile file(path);
+        QFile out;
+        if (!out.open(file.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+            throw cannotWrite(path, reasonOf(out));
+        {
+            QPdfWriter pdf(&out);
+            pdf.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+            pdf.setPageLayout(reportPageLayout());
+            pdf.setResolution(600);
+            pdf.setTitle(QString::fromStdString(report.title));
+            pdf.setCreator(QString::fromUtf8(msg::kReportApplication));
+            const QDateTime stamp = beginningOfASecond();
+            pdf.setDocumentXmpMetadata(xmpPacket(report, stamp));
+            QPainter painter;
+            if (!painter.begin(&pdf)) throw cannotWrite(path, "a gravação do PDF não pôde começar");
+            paintReport(report, painter, pdf);
+            painter.end();
         }
-        paintReport(report, painter, pdf);
-        painter.end();
-    }
-    if (file.error() != QFileDevice::NoError || !file.commit()) {
-        const std::string reason = reasonOf(file);
-        file.cancelWriting();
-        throw cannotWrite(path, reason);
+        if (!out.flush() || out.error() != QFileDevice::NoError) throw cannotWrite(path, reasonOf(out));
+        out.close();
+        file.commit();
+    } catch (const SafeFileError& e) {
+        throw cannotWrite(path, e.reason());
     }
 }
 
@@ -155,13 +156,14 @@ void writeReportPdfWithoutDisplay(const BimonthlyReport& report, const std::stri
 }
 
 void writeReportXlsx(const BimonthlyReport& report, const std::string& path) {
-    const fs::path target(path);
-    std::random_device random;
-    const fs::path temp = target.parent_path() / ("." + target.filename().string() + "." +
-                                                  std::to_string(random() % 1000000) + ".tmp");
-
+    std::optional<SafeFile> file;
+    try {
+        file.emplace(path);
+    } catch (const SafeFileError& e) {
+        throw cannotWrite(path, e.reason());
+    }
     lxw_workbook_options options = {};
-    lxw_workbook* workbook = workbook_new_opt(temp.string().c_str(), &options);
+    lxw_workbook* workbook = workbook_new_opt(file->temporaryPath().c_str(), &options);
     if (!workbook) throw cannotWrite(path, "a planilha não pôde ser criada");
 
     std::string title = report.title, author = msg::kReportAuthor, comments = report.subtitle;
@@ -222,17 +224,13 @@ void writeReportXlsx(const BimonthlyReport& report, const std::string& path) {
     }
 
     const lxw_error closed = workbook_close(workbook);
-    std::error_code ec;
-    if (closed != LXW_NO_ERROR) {
-        fs::remove(temp, ec);
+    if (closed != LXW_NO_ERROR)
         throw cannotWrite(path,
                           std::string("a planilha não pôde ser gravada (") + lxw_strerror(closed) + ")");
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw cannotWrite(path, "o arquivo existente não pôde ser substituído (" + ec.message() + ")");
+    try {
+        file->commit();
+    } catch (const SafeFileError& e) {
+        throw cannotWrite(path, e.reason());
     }
 }
 

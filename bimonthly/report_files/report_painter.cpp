@@ -1,4 +1,4 @@
-#include "bimonthly/ui/report/report_painter.h"
+#include "bimonthly/report_files/report_painter.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>

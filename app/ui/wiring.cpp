@@ -1,0 +1,24 @@
+#include "app/ui/wiring.h"
+
+#include "bimonthly/ui/generation_window.h"
+#include "relationship/ui/relationship_editor.h"
+#include "shell/ui/main_window.h"
+
+namespace siops {
+
+void wireMainWindow(TfrmPrincipalSIOPS2016& window, Tdm& dm, DialogService& dialogs, ActionGuard& guard) {
+    window.setBimonthlyWindow([&window, &dm, &dialogs, &guard]() -> QWidget* {
+        auto* generation = new TfrmGerarBimestral(dm, dialogs, guard);
+        QObject::connect(generation, &TfrmGerarBimestral::runningChanged, &window,
+                         &TfrmPrincipalSIOPS2016::setChildBusy);
+        return generation;
+    });
+    QObject::connect(&window, &TfrmPrincipalSIOPS2016::relationshipEditorRequested, &window,
+                     [&window, &dm, &dialogs, &guard](bool revenue) {
+                         openRelationshipEditor(dm, dialogs, guard, revenue, &window);
+                     });
+}
+
+QString launchingUser(const QStringList& arguments) { return arguments.value(2); }
+
+}  // namespace siops
