@@ -22,118 +22,478 @@ namespace {
 
 constexpr const char* kSettingsFile = "SIOPSNUVA.INI";
 constexpr const char* kSettingsSection = "SIOPS";
+constexpr int kTotalMaximum = 3;  // GTodos
 
-// What differs between the three kinds of a run.
+// ---------------------------------------------------------------------------------------------------
+// The three kinds of a run, as data: the pass table of Part 4.1.
+
+// A pass query: its dataset, and its text per entity (an entity chosen) and consolidated.
+struct PassQuery {
+    QuerySlot Tdm::*slot;
+    const char* perEntity;
+    const char* consolidated;
+};
+
+// A staging value field and the query column it takes.
+struct FieldMapping {
+    const char* field = nullptr;
+    const char* column = nullptr;
+};
+
+// When a code-table row that the bimester query has figures for gets a staging record.
+enum class AppendWhen {
+    Always,
+    CategoryNotStaged,  // no record holds the row's CODIGO as its category already
+};
+
+// What differs between the kinds: a column of the pass table.
 struct Kind {
+    bool GenerationInput::*runsWhen;  // the check box that asks for the kind
     CollectorKind collector;
     const char* codeTables[6];      // loaded for each bimester position
     const char* existenceCheck[6];  // the file whose presence is tested first
-    QuerySlot Tdm::*bimesterSlot;
-    QuerySlot Tdm::*followingSlot;
-    const char* keyColumn;
-    const char* bimesterPerEntity;
-    const char* bimesterConsolidated;
-    const char* followingPerEntity;
-    const char* followingConsolidated;
-    const char* bimesterStatus;
-    const char* followingStatus;
-    void (*create)(MemTable&, const std::string&);
-    const char* stagingBimester;
-    const char* stagingPlain;
+    bool walkInCodeOrder;           // the code table is ordered by CODIGO before the walk
+    const char* keyColumn;          // of both query results, compared with CODIGO
+    PassQuery bimesterQuery;
+    PassQuery followingQuery;
+    int followingStartMonth;         // the following year's dates: this month to December
+    FieldMapping bimesterFields[5];  // in this order; ends at the first empty mapping
+    FieldMapping followingField;
+    bool rounded;               // every value through ARREDONDA to 2 decimals
+    const char* categoryField;  // takes the first 9 characters of CODIGO; nullptr: none
+    AppendWhen appendWhen;
+    const char* bimesterStatus;   // + ano
+    const char* followingStatus;  // + (ano + 1)
     MemTable GenerationRun::*staging;
-    int followingStartMonth;
-    bool walkInCodeOrder;
+    void (*create)(MemTable& staging, const std::string& dataDir);
+    const char* stagingBimester;  // saved after the bimester pass
+    const char* stagingPlain;     // saved after the following-year pass
 };
 
-const Kind kRevenue = {CollectorKind::Revenue,
-                       {kRevenueCodeTable1, kRevenueCodeTable1, kRevenueCodeTable, kRevenueCodeTable,
-                        kRevenueCodeTable, kRevenueCodeTable6},
-                       {kRevenueCodeTable1, kRevenueCodeTable1, kRevenueCodeTable, kRevenueCodeTable,
-                        kRevenueCodeTable, kRevenueCodeTable6},
-                       &Tdm::cdsRECEITAS_BIM,
-                       &Tdm::cdsRECEITAS_SEG,
-                       "CODRE",
-                       sql::kRevenueBimesterPerEntity,
-                       sql::kRevenueBimesterConsolidated,
-                       sql::kRevenueFollowingPerEntity,
-                       sql::kRevenueFollowingConsolidated,
-                       msg::kRevenueBimesterStatus,
-                       msg::kRevenueFollowingStatus,
-                       CRIA_XML_RECEITA,
-                       kRevenueStagingFileBim,
-                       kRevenueStagingFile,
-                       &GenerationRun::cdsGERAR_REC,
-                       1,
-                       true};
+// In the order of a run (steps 12 and 13).
+constexpr Kind kKinds[] = {
+    {
+        .runsWhen = &GenerationInput::revenue,
+        .collector = CollectorKind::Revenue,
+        .codeTables = {kRevenueCodeTable1, kRevenueCodeTable1, kRevenueCodeTable, kRevenueCodeTable,
+                       kRevenueCodeTable, kRevenueCodeTable6},
+        .existenceCheck = {kRevenueCodeTable1, kRevenueCodeTable1, kRevenueCodeTable, kRevenueCodeTable,
+                           kRevenueCodeTable, kRevenueCodeTable6},
+        .walkInCodeOrder = true,
+        .keyColumn = "CODRE",
+        .bimesterQuery = {.slot = &Tdm::cdsRECEITAS_BIM,
+                          .perEntity = sql::kRevenueBimesterPerEntity,
+                          .consolidated = sql::kRevenueBimesterConsolidated},
+        .followingQuery = {.slot = &Tdm::cdsRECEITAS_SEG,
+                           .perEntity = sql::kRevenueFollowingPerEntity,
+                           .consolidated = sql::kRevenueFollowingConsolidated},
+        .followingStartMonth = 1,
+        .bimesterFields = {{"VALOR1", "ORCADA_INICIAL"},
+                           {"VALOR2", "ORCADA_ATUAL"},
+                           {"VALOR3", "REALIZADO"},
+                           {"VALOR4", "DEDUCOES"},
+                           {"VALOR6", "FUNDEB"}},
+        .followingField = {"VALOR7", "ORCADA_INICIAL_ATUAL"},
+        .rounded = false,
+        .categoryField = nullptr,
+        .appendWhen = AppendWhen::Always,
+        .bimesterStatus = msg::kRevenueBimesterStatus,
+        .followingStatus = msg::kRevenueFollowingStatus,
+        .staging = &GenerationRun::cdsGERAR_REC,
+        .create = CRIA_XML_RECEITA,
+        .stagingBimester = kRevenueStagingFileBim,
+        .stagingPlain = kRevenueStagingFile,
+    },
+    {
+        .runsWhen = &GenerationInput::expense,
+        .collector = CollectorKind::Expense,
+        .codeTables = {kExpenseCodeTable1, kExpenseCodeTable1, kExpenseCodeTable, kExpenseCodeTable,
+                       kExpenseCodeTable, kExpenseCodeTable6},
+        .existenceCheck = {kExpenseCodeTable1, kExpenseCodeTable1, kExpenseCodeTable, kExpenseCodeTable,
+                           kExpenseCodeTable, kExpenseCodeTable6},
+        .walkInCodeOrder = false,
+        .keyColumn = "CATEC",
+        .bimesterQuery = {.slot = &Tdm::cdsDESPESA_BIM,
+                          .perEntity = sql::kExpenseBimesterPerEntity,
+                          .consolidated = sql::kExpenseBimesterConsolidated},
+        .followingQuery = {.slot = &Tdm::cdsDESPESA_SEG,
+                           .perEntity = sql::kExpenseFollowingPerEntity,
+                           .consolidated = sql::kExpenseFollowingConsolidated},
+        .followingStartMonth = 11,
+        .bimesterFields = {{"VALOR1", "PREV_INICIAL"},
+                           {"VALOR2", "PREV_ATUAL"},
+                           {"VALOR3", "EMPENHADO"},
+                           {"VALOR4", "LIQUIDADO"},
+                           {"VALOR5", "PAGO"}},
+        .followingField = {"VALOR7", "DOTACAO"},
+        .rounded = true,
+        .categoryField = "CATEC",
+        .appendWhen = AppendWhen::CategoryNotStaged,
+        .bimesterStatus = msg::kExpenseBimesterStatus,
+        .followingStatus = msg::kExpenseFollowingStatus,
+        .staging = &GenerationRun::cdsGERAR_DES,
+        .create = CRIA_XML_DESPESA,
+        .stagingBimester = kExpenseStagingFileBim,
+        .stagingPlain = kExpenseStagingFile,
+    },
+    {
+        .runsWhen = &GenerationInput::expense,
+        .collector = CollectorKind::SubFunction,
+        .codeTables = {kSubFunctionCodeTable, kSubFunctionCodeTable, kSubFunctionCodeTable,
+                       kSubFunctionCodeTable, kSubFunctionCodeTable, kSubFunctionCodeTable6},
+        // Tested under its plain name for every bimester, also for the sixth, which then loads its
+        // own variant.
+        .existenceCheck = {kSubFunctionCodeTable, kSubFunctionCodeTable, kSubFunctionCodeTable,
+                           kSubFunctionCodeTable, kSubFunctionCodeTable, kSubFunctionCodeTable},
+        .walkInCodeOrder = false,
+        .keyColumn = "SUBFUNCAO",
+        .bimesterQuery = {.slot = &Tdm::cdsSUB_BIM,
+                          .perEntity = sql::kSubFunctionBimesterPerEntity,
+                          .consolidated = sql::kSubFunctionBimesterConsolidated},
+        .followingQuery = {.slot = &Tdm::cdsSUB_SEG,
+                           .perEntity = sql::kSubFunctionFollowingPerEntity,
+                           .consolidated = sql::kSubFunctionFollowingConsolidated},
+        .followingStartMonth = 11,
+        .bimesterFields =
+            {{"VALOR1", "PREV_ATUAL"}, {"VALOR2", "EMPENHADO"}, {"VALOR3", "LIQUIDADO"}, {"VALOR4", "PAGO"}},
+        .followingField = {"VALOR5", "DOTACAO"},
+        .rounded = true,
+        .categoryField = nullptr,
+        .appendWhen = AppendWhen::Always,
+        .bimesterStatus = msg::kSubFunctionBimesterStatus,
+        .followingStatus = msg::kSubFunctionFollowingStatus,
+        .staging = &GenerationRun::cdsGERAR_DES_SUB,
+        .create = CRIA_XML_DESPESA_SUB,
+        .stagingBimester = kSubFunctionStagingFileBim,
+        .stagingPlain = kSubFunctionStagingFile,
+    },
+};
 
-const Kind kExpense = {CollectorKind::Expense,
-                       {kExpenseCodeTable1, kExpenseCodeTable1, kExpenseCodeTable, kExpenseCodeTable,
-                        kExpenseCodeTable, kExpenseCodeTable6},
-                       {kExpenseCodeTable1, kExpenseCodeTable1, kExpenseCodeTable, kExpenseCodeTable,
-                        kExpenseCodeTable, kExpenseCodeTable6},
-                       &Tdm::cdsDESPESA_BIM,
-                       &Tdm::cdsDESPESA_SEG,
-                       "CATEC",
-                       sql::kExpenseBimesterPerEntity,
-                       sql::kExpenseBimesterConsolidated,
-                       sql::kExpenseFollowingPerEntity,
-                       sql::kExpenseFollowingConsolidated,
-                       msg::kExpenseBimesterStatus,
-                       msg::kExpenseFollowingStatus,
-                       CRIA_XML_DESPESA,
-                       kExpenseStagingFileBim,
-                       kExpenseStagingFile,
-                       &GenerationRun::cdsGERAR_DES,
-                       11,
-                       false};
-
-// The sub-function table is tested under its plain name for every bimester, also for the sixth,
-// which then loads its own variant.
-const Kind kSubFunction = {CollectorKind::SubFunction,
-                           {kSubFunctionCodeTable, kSubFunctionCodeTable, kSubFunctionCodeTable,
-                            kSubFunctionCodeTable, kSubFunctionCodeTable, kSubFunctionCodeTable6},
-                           {kSubFunctionCodeTable, kSubFunctionCodeTable, kSubFunctionCodeTable,
-                            kSubFunctionCodeTable, kSubFunctionCodeTable, kSubFunctionCodeTable},
-                           &Tdm::cdsSUB_BIM,
-                           &Tdm::cdsSUB_SEG,
-                           "SUBFUNCAO",
-                           sql::kSubFunctionBimesterPerEntity,
-                           sql::kSubFunctionBimesterConsolidated,
-                           sql::kSubFunctionFollowingPerEntity,
-                           sql::kSubFunctionFollowingConsolidated,
-                           msg::kSubFunctionBimesterStatus,
-                           msg::kSubFunctionFollowingStatus,
-                           CRIA_XML_DESPESA_SUB,
-                           kSubFunctionStagingFileBim,
-                           kSubFunctionStagingFile,
-                           &GenerationRun::cdsGERAR_DES_SUB,
-                           11,
-                           false};
+// ---------------------------------------------------------------------------------------------------
+// A run.
 
 // A code table stopped the run: its message has been shown.
 struct StopRun {};
 
-// Rows of a query result by key: the first row (in result order, among the rows of the entity when
-// one is chosen) whose key column equals the code. Built once per result.
-std::unordered_map<std::string, size_t> indexByKey(const MemTable& result, const char* keyColumn,
-                                                   std::optional<long long> entity) {
-    const int key = result.field(keyColumn);
-    const int empresa = result.field("EMPRESA");
-    std::unordered_map<std::string, size_t> index;
-    index.reserve(result.rowCount() * 2);
-    for (size_t r = 0; r < result.rowCount(); ++r) {
-        const Value& k = result.value(r, key);
-        if (isNull(k)) continue;
-        if (entity) {
-            const Value& e = result.value(r, empresa);
-            if (isNull(e) || asInteger(e) != *entity) continue;
-        }
-        index.try_emplace(asText(k), r);
+fb::Date dateOf(int day, int month, int year) { return {year, month, day}; }
+
+// What the passes of a run share, fixed by steps 1 to 11.
+struct RunContext {
+    Tdm& dm;
+    UserInterface& ui;
+    GenerationEvents& events;
+    const GenerationInput& in;
+    std::optional<long long> entity;  // the entity filter; none: consolidated
+    std::string ano;                  // the year as the database gives it
+    int year;
+    int bimester;  // 1..6
+    fb::Date periodStart, periodEnd;
+    std::string dataDir, tableDir;
+    int total = 0;  // GTodos position
+};
+
+// Steps 1 to 11: the checks that may refuse a run, in their order, and what they fix.
+class RunChecks {
+public:
+    RunChecks(Tdm& dm, UserInterface& ui, GenerationEvents& events, const GenerationInput& in)
+        : dm_(dm), ui_(ui), events_(events), in_(in) {}
+
+    // The context of the passes, or nothing when a check refused the run (its message shown).
+    // `ano` is set to the database's year by step 1.
+    std::optional<RunContext> perform(std::string& ano);
+
+private:
+    std::nullopt_t refuse(const std::string& text, std::optional<InputField> field) {
+        ui_.showMessage({true, msg::kCaption, text, MessageIcon::Information, false});
+        if (field) events_.focus(*field);
+        return std::nullopt;
     }
-    return index;
+    const char* nothingRelated(const std::string& year);
+    long long preCheck(const std::string& sqlText);
+    void resetFrame();
+    void checkOutputFiles(int bimester);
+
+    Tdm& dm_;
+    UserInterface& ui_;
+    GenerationEvents& events_;
+    const GenerationInput& in_;
+};
+
+std::optional<RunContext> RunChecks::perform(std::string& ano) {
+    // The entity is compared as a number: a text that is not one ends the run before any query.
+    std::optional<long long> entity;
+    if (!trimBlanks(in_.entity).empty()) entity = toInteger(in_.entity);
+
+    // 1. The fiscal year of the database.
+    dm_.qrCliente.close();
+    dm_.qrCliente.open();
+    ano = dm_.clienteText("mexer");
+
+    // 2. A bimester must be chosen.
+    if (in_.bimesterPosition < 0 || in_.bimesterPosition > 5)
+        return refuse(msg::kChooseBimester, InputField::Bimester);
+
+    // 3. The settings are written before every other check.
+    saveGenerationSettings({in_.entity, in_.entityName, in_.folder, in_.municipalityCode, in_.version});
+
+    // 4. Only 2016. The year goes into SQL text below: it must be four digits.
+    const long long year = toInteger(ano);
+    if (year != 2016) return refuse(std::string(msg::kYearNotAvailable) + ano + " !", InputField::Bimester);
+
+    // 5. and 6. Something must be related.
+    if (const char* text = nothingRelated(std::to_string(year))) return refuse(text, std::nullopt);
+
+    // 7. The period: from 1 January to the last day of the bimester's last month.
+    const int y = static_cast<int>(year);
+    const int bimester = in_.bimesterPosition + 1;
+    const fb::Date periodStart = dateOf(1, 1, y);
+    const fb::Date periodEnd = dateOf(ULTIMO_DIA_MES(2 * bimester, y), 2 * bimester, y);
+
+    // 8. Reset the frame.
+    resetFrame();
+
+    // 9. and 10.
+    if (trimBlanks(in_.municipalityCode).empty())
+        return refuse(msg::kNoMunicipalityCode, InputField::MunicipalityCode);
+    if (SO_NUMEROS(trimBlanks(in_.version)).empty()) return refuse(msg::kNoVersion, InputField::Version);
+
+    // 11.
+    checkOutputFiles(bimester);
+    events_.totalProgress(0, kTotalMaximum);
+    return RunContext{.dm = dm_,
+                      .ui = ui_,
+                      .events = events_,
+                      .in = in_,
+                      .entity = entity,
+                      .ano = ano,
+                      .year = y,
+                      .bimester = bimester,
+                      .periodStart = periodStart,
+                      .periodEnd = periodEnd,
+                      .dataDir = RETORNA_CAMINHO("D"),
+                      .tableDir = RETORNA_CAMINHO("TD")};
 }
 
-fb::Date dateOf(int day, int month, int year) { return {year, month, day}; }
+// Steps 5 and 6: the message of the first kind asked for that has nothing related, or nullptr.
+const char* RunChecks::nothingRelated(const std::string& year) {
+    if (in_.revenue && preCheck(std::string(sql::kRevenuePreCheckHead) + year + sql::kRevenuePreCheckMiddle +
+                                year + sql::kRevenuePreCheckTail) == 0)
+        return msg::kNoRevenueRelated;
+    if (in_.expense && preCheck(sql::kExpensePreCheck) == 0) return msg::kNoExpenseRelated;
+    return nullptr;
+}
+
+long long RunChecks::preCheck(const std::string& sqlText) {
+    WaitScope wait(ui_);
+    dm_.qrAux_Atual.close();
+    dm_.qrAux_Atual.setSql(sqlText);
+    dm_.qrAux_Atual.open();
+    const MemTable& t = dm_.qrAux_Atual.table();
+    return t.empty() ? 0 : asInteger(t.value(0, "tot"));
+}
+
+void RunChecks::resetFrame() {
+    dm_.qrCliente.close();
+    events_.clearStatus();
+    events_.partProgress(0, 0);
+    events_.totalProgress(0, kTotalMaximum);
+    events_.passCaption("");
+}
+
+// Step 11: the file names (a municipality code that would leave the folder is refused here, before
+// anything is written) and the folder they go to.
+void RunChecks::checkOutputFiles(int bimester) {
+    for (CollectorKind k : {CollectorKind::Revenue, CollectorKind::Expense, CollectorKind::SubFunction})
+        collectorFilePath(k, in_.folder, in_.municipalityCode, bimester, in_.version);
+    const std::filesystem::path probe =
+        collectorFilePath(CollectorKind::Revenue, in_.folder, in_.municipalityCode, bimester, in_.version);
+    const std::filesystem::path folder = probe.has_parent_path() ? probe.parent_path() : ".";
+    if (!std::filesystem::is_directory(folder))
+        throw otherError(std::string(msg::kOutputFolderMissing) + folder.string());
+}
+
+// A query result with its rows by key: the first row (in result order, among the rows of the
+// entity when one is chosen) whose key column equals the code. Built once per result.
+class KeyedResult {
+public:
+    KeyedResult(const MemTable& table, const char* keyColumn, std::optional<long long> entity)
+        : table_(table) {
+        const int key = table.field(keyColumn);
+        const int empresa = table.field("EMPRESA");
+        rows_.reserve(table.rowCount() * 2);
+        for (size_t r = 0; r < table.rowCount(); ++r) {
+            const Value& k = table.value(r, key);
+            if (isNull(k)) continue;
+            if (entity) {
+                const Value& e = table.value(r, empresa);
+                if (isNull(e) || asInteger(e) != *entity) continue;
+            }
+            rows_.try_emplace(asText(k), r);
+        }
+    }
+    std::optional<size_t> find(const std::string& code) const {
+        const auto found = rows_.find(code);
+        return found == rows_.end() ? std::nullopt : std::optional<size_t>(found->second);
+    }
+    double value(size_t row, const char* column, bool rounded) const {
+        const double v = asDouble(table_.value(row, column));
+        return rounded ? ARREDONDA(2, v) : v;
+    }
+
+private:
+    const MemTable& table_;
+    std::unordered_map<std::string, size_t> rows_;
+};
+
+// The passes of one kind: its code table (QrAux1), walked by the bimester pass and, in the sixth
+// bimester, by the following-year pass, into the kind's staging dataset.
+class KindPass {
+public:
+    KindPass(const Kind& kind, RunContext& run, MemTable& staging)
+        : kind_(kind), run_(run), staging_(staging) {}
+
+    // Bimester pass, steps 1 to 3: false when the table holds no row (the kind produces nothing).
+    // A missing table shows its message and stops the run.
+    bool loadCodeTable();
+    void bimesterPass();
+    void followingPass();
+
+private:
+    int rows() const { return static_cast<int>(walk_.size()); }
+    std::string codigo(size_t codeRow) const { return asText(codes_.value(codeRow, codigoF_)); }
+    bool admits(const std::string& code) const {
+        return kind_.appendWhen == AppendWhen::Always || !categories_.count(code);
+    }
+    void openStatus(const std::string& caption);
+    KeyedResult openQuery(const PassQuery& query, const fb::Date& first, const fb::Date& last);
+    size_t append(size_t codeRow);
+    void closePass(const std::string& caption, const char* stagingFile, int counter);
+
+    const Kind& kind_;
+    RunContext& run_;
+    MemTable& staging_;
+    MemTable codes_{"QrAux1"};
+    std::vector<size_t> walk_;
+    int tipoF_ = -1, codigoF_ = -1, chaveF_ = -1, tagF_ = -1;
+    // The staging records by code, and the categories they hold, as they are added.
+    std::unordered_map<std::string, size_t> byCode_;
+    std::unordered_set<std::string> categories_;
+};
+
+bool KindPass::loadCodeTable() {
+    const int position = run_.bimester - 1;
+    if (!std::filesystem::exists(fileInDirectory(run_.tableDir, kind_.existenceCheck[position]))) {
+        run_.ui.showMessage({true, msg::kCaption, msg::kCodeTableMissing, MessageIcon::Information, false});
+        throw StopRun{};
+    }
+    loadDataPacket(codes_, fileInDirectory(run_.tableDir, kind_.codeTables[position]));
+    if (codes_.empty()) return false;
+    if (kind_.walkInCodeOrder) codes_.orderBy("CODIGO");
+    walk_ = codes_.view();
+    tipoF_ = codes_.field("TIPO");
+    codigoF_ = codes_.field("CODIGO");
+    chaveF_ = codes_.field("CHAVE");
+    tagF_ = codes_.field("TAG");
+    return true;
+}
+
+// Bimester pass, steps 4 to 11.
+void KindPass::bimesterPass() {
+    run_.events.partProgress(0, rows());
+    kind_.create(staging_, run_.dataDir);
+    const std::string caption = kind_.bimesterStatus + run_.ano;
+    openStatus(caption);
+    const KeyedResult result = openQuery(kind_.bimesterQuery, run_.periodStart, run_.periodEnd);
+    int counter = 0, position = 0;
+    for (size_t codeRow : walk_) {
+        const std::string code = codigo(codeRow);
+        if (const auto q = result.find(code); q && admits(code)) {
+            const size_t rec = append(codeRow);
+            for (const FieldMapping& m : kind_.bimesterFields) {
+                if (!m.field) break;
+                staging_.setValue(rec, staging_.field(m.field), result.value(*q, m.column, kind_.rounded));
+            }
+            ++counter;
+        }
+        run_.events.partProgress(++position, rows());
+    }
+    closePass(caption, kind_.stagingBimester, counter);
+}
+
+// The following year's budget, on the same code table and staging dataset.
+void KindPass::followingPass() {
+    const std::string caption = kind_.followingStatus + std::to_string(run_.year + 1);
+    openStatus(caption);
+    run_.events.partProgress(0, rows());
+    const KeyedResult next =
+        openQuery(kind_.followingQuery, dateOf(1, kind_.followingStartMonth, run_.year + 1),
+                  dateOf(31, 12, run_.year + 1));
+    int counter = 0, position = 0;
+    for (size_t codeRow : walk_) {
+        const std::string code = codigo(codeRow);
+        if (const auto q = next.find(code)) {
+            const double v = next.value(*q, kind_.followingField.column, kind_.rounded);
+            const auto existing = byCode_.find(code);
+            const size_t rec = existing != byCode_.end() ? existing->second : append(codeRow);
+            staging_.setValue(rec, staging_.field(kind_.followingField.field), v);
+            ++counter;
+        }
+        run_.events.partProgress(++position, rows());
+    }
+    closePass(caption, kind_.stagingPlain, counter);
+}
+
+void KindPass::openStatus(const std::string& caption) {
+    run_.events.ESCREVE_ESTATUS(caption, "2", 0, 0);
+    run_.events.passCaption(caption);
+}
+
+KeyedResult KindPass::openQuery(const PassQuery& query, const fb::Date& first, const fb::Date& last) {
+    QuerySlot& slot = run_.dm.*query.slot;
+    slot.close();
+    slot.setSql(run_.entity ? query.perEntity : query.consolidated);
+    slot.setDates(first, last);
+    slot.open();
+    return KeyedResult(slot.table(), kind_.keyColumn, run_.entity);
+}
+
+// A staging record for a code-table row: TIPO, CODIGO, CHAVE and TAG of the row, and the category.
+size_t KindPass::append(size_t codeRow) {
+    const std::string code = codigo(codeRow);
+    const size_t rec = staging_.appendEmptyRow();
+    staging_.setValue(rec, staging_.field("TIPO"), asText(codes_.value(codeRow, tipoF_)));
+    staging_.setValue(rec, staging_.field("CODIGO"), code);
+    staging_.setValue(rec, staging_.field("CHAVE"), asText(codes_.value(codeRow, chaveF_)));
+    staging_.setValue(rec, staging_.field("TAG"), asText(codes_.value(codeRow, tagF_)));
+    if (kind_.categoryField) {
+        const std::string category = code.substr(0, 9);
+        staging_.setValue(rec, staging_.field(kind_.categoryField), category);
+        categories_.insert(category);
+    }
+    byCode_.try_emplace(code, rec);
+    return rec;
+}
+
+// The end of a pass: the staging file, GTodos, and the status row closed.
+void KindPass::closePass(const std::string& caption, const char* stagingFile, int counter) {
+    saveDataPacket(staging_, run_.dataDir + stagingFile);
+    run_.events.totalProgress(++run_.total, kTotalMaximum);
+    run_.events.ESCREVE_ESTATUS(caption, staging_.empty() ? "3" : "1", counter, 0);
+    run_.events.processEvents();
+}
+
+// One kind: its passes, then its collector file. The file's path when one was written.
+std::optional<std::string> runKind(const Kind& kind, RunContext& run, MemTable& staging) {
+    KindPass pass(kind, run, staging);
+    if (!pass.loadCodeTable()) return std::nullopt;
+    pass.bimesterPass();
+    if (run.bimester == 6) pass.followingPass();
+    const GenerationInput& in = run.in;
+    std::string path =
+        collectorFilePath(kind.collector, in.folder, in.municipalityCode, run.bimester, in.version);
+    if (!writeCollectorFile(kind.collector, staging, run.bimester, path)) return std::nullopt;
+    return path;
+}
 
 class RunFrame {
 public:
@@ -142,7 +502,7 @@ public:
     }
     ~RunFrame() {
         events_.partProgress(0, 0);
-        events_.totalProgress(0, 3);
+        events_.totalProgress(0, kTotalMaximum);
         events_.passCaption("");
         running_ = false;
         events_.runFinished();
@@ -191,235 +551,15 @@ RunOutcome GenerationRun::run(const GenerationInput& input) {
 }
 
 RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
-    const auto refuse = [&](const std::string& text, std::optional<InputField> field) {
-        ui_.showMessage({true, msg::kCaption, text, MessageIcon::Information, false});
-        if (field) events_.focus(*field);
-        return RunOutcome::Refused;
-    };
-
-    // The entity is compared as a number: a text that is not one ends the run before any query.
-    std::optional<long long> entity;
-    if (!trimBlanks(in.entity).empty()) entity = toInteger(in.entity);
-
-    // 1. The fiscal year of the database.
-    dm_.qrCliente.close();
-    dm_.qrCliente.open();
-    ano_ = dm_.clienteText("mexer");
-
-    // 2. A bimester must be chosen.
-    if (in.bimesterPosition < 0 || in.bimesterPosition > 5)
-        return refuse(msg::kChooseBimester, InputField::Bimester);
-
-    // 3. The settings are written before every other check.
-    saveGenerationSettings({in.entity, in.entityName, in.folder, in.municipalityCode, in.version});
-
-    // 4. Only 2016. The year goes into SQL text below: it must be four digits.
-    const long long year = toInteger(ano_);
-    if (year != 2016) return refuse(std::string(msg::kYearNotAvailable) + ano_ + " !", InputField::Bimester);
-    const std::string y = std::to_string(year);
-
-    // 5. and 6. Something must be related.
-    const auto preCheck = [&](const std::string& sqlText) {
-        WaitScope wait(ui_);
-        dm_.qrAux_Atual.close();
-        dm_.qrAux_Atual.setSql(sqlText);
-        dm_.qrAux_Atual.open();
-        const MemTable& t = dm_.qrAux_Atual.table();
-        return t.empty() ? 0 : asInteger(t.value(0, "tot"));
-    };
-    if (in.revenue && preCheck(std::string(sql::kRevenuePreCheckHead) + y + sql::kRevenuePreCheckMiddle + y +
-                               sql::kRevenuePreCheckTail) == 0)
-        return refuse(msg::kNoRevenueRelated, std::nullopt);
-    if (in.expense && preCheck(sql::kExpensePreCheck) == 0)
-        return refuse(msg::kNoExpenseRelated, std::nullopt);
-
-    // 7. The period: from 1 January to the last day of the bimester's last month.
-    const int bimester = in.bimesterPosition + 1;
-    const int lastMonth = 2 * bimester;
-    const fb::Date periodStart = dateOf(1, 1, static_cast<int>(year));
-    const fb::Date periodEnd =
-        dateOf(ULTIMO_DIA_MES(lastMonth, static_cast<int>(year)), lastMonth, static_cast<int>(year));
-
-    // 8. Reset the frame.
-    dm_.qrCliente.close();
-    events_.clearStatus();
-    events_.partProgress(0, 0);
-    events_.totalProgress(0, 3);
-    events_.passCaption("");
-
-    // 9. and 10.
-    if (trimBlanks(in.municipalityCode).empty())
-        return refuse(msg::kNoMunicipalityCode, InputField::MunicipalityCode);
-    if (SO_NUMEROS(trimBlanks(in.version)).empty()) return refuse(msg::kNoVersion, InputField::Version);
-
-    // 11. The file names (a municipality code that would leave the folder is refused here, before
-    // anything is written) and the folder they go to.
-    for (CollectorKind k : {CollectorKind::Revenue, CollectorKind::Expense, CollectorKind::SubFunction})
-        collectorFilePath(k, in.folder, in.municipalityCode, bimester, in.version);
-    {
-        const std::filesystem::path probe =
-            collectorFilePath(CollectorKind::Revenue, in.folder, in.municipalityCode, bimester, in.version);
-        const std::filesystem::path folder = probe.has_parent_path() ? probe.parent_path() : ".";
-        if (!std::filesystem::is_directory(folder))
-            throw otherError(std::string(msg::kOutputFolderMissing) + folder.string());
-    }
-    const int totalMax = 3;
-    int total = 0;
-    events_.totalProgress(0, totalMax);
-
-    const std::string dataDir = RETORNA_CAMINHO("D");
-    const std::string tableDir = RETORNA_CAMINHO("TD");
-
-    const auto kindRun = [&](const Kind& kind) {
-        // Bimester pass, 1. The code table.
-        if (!std::filesystem::exists(fileInDirectory(tableDir, kind.existenceCheck[in.bimesterPosition]))) {
-            ui_.showMessage({true, msg::kCaption, msg::kCodeTableMissing, MessageIcon::Information, false});
-            throw StopRun{};
-        }
-        MemTable QrAux1("QrAux1");
-        loadDataPacket(QrAux1, fileInDirectory(tableDir, kind.codeTables[in.bimesterPosition]));
-        // 3. An empty table: the kind produces nothing.
-        if (QrAux1.empty()) return;
-        if (kind.walkInCodeOrder) QrAux1.orderBy("CODIGO");
-        const std::vector<size_t> walk = QrAux1.view();
-        const int tipoF = QrAux1.field("TIPO"), codigoF = QrAux1.field("CODIGO"),
-                  chaveF = QrAux1.field("CHAVE"), tagF = QrAux1.field("TAG");
-        const int rows = static_cast<int>(walk.size());
-
-        // 4.-6.
-        MemTable& staging = this->*kind.staging;
-        events_.partProgress(0, rows);
-        kind.create(staging, dataDir);
-        const std::string bimesterCaption = kind.bimesterStatus + ano_;
-        events_.ESCREVE_ESTATUS(bimesterCaption, "2", 0, 0);
-        events_.passCaption(bimesterCaption);
-        int counter = 0;
-
-        // 7. The query of the bimester.
-        QuerySlot& slot = dm_.*kind.bimesterSlot;
-        slot.close();
-        slot.setSql(entity ? kind.bimesterPerEntity : kind.bimesterConsolidated);
-        slot.setDates(periodStart, periodEnd);
-        slot.open();
-        const MemTable& result = slot.table();
-        const auto index = indexByKey(result, kind.keyColumn, entity);
-
-        // The staging records by code, and (expense) by category, as they are added.
-        std::unordered_map<std::string, size_t> byCode;
-        std::unordered_set<std::string> categories;
-        const int catecF = kind.collector == CollectorKind::Expense ? staging.field("CATEC") : -1;
-        const auto value = [&](size_t row, const char* column) {
-            return asDouble(result.value(row, column));
-        };
-        const auto setValue = [&](size_t record, const char* field, double v) {
-            staging.setValue(record, staging.field(field), v);
-        };
-        const auto append = [&](size_t codeRow) {
-            const std::string codigo = asText(QrAux1.value(codeRow, codigoF));
-            const size_t rec = staging.appendEmptyRow();
-            staging.setValue(rec, staging.field("TIPO"), asText(QrAux1.value(codeRow, tipoF)));
-            staging.setValue(rec, staging.field("CODIGO"), codigo);
-            staging.setValue(rec, staging.field("CHAVE"), asText(QrAux1.value(codeRow, chaveF)));
-            staging.setValue(rec, staging.field("TAG"), asText(QrAux1.value(codeRow, tagF)));
-            if (catecF >= 0) {
-                const std::string catec = codigo.substr(0, 9);
-                staging.setValue(rec, catecF, catec);
-                categories.insert(catec);
-            }
-            byCode.try_emplace(codigo, rec);
-            return rec;
-        };
-
-        // 8. The walk.
-        int position = 0;
-        for (size_t codeRow : walk) {
-            const std::string codigo = asText(QrAux1.value(codeRow, codigoF));
-            if (const auto found = index.find(codigo); found != index.end()) {
-                const size_t q = found->second;
-                if (kind.collector == CollectorKind::Revenue) {
-                    const size_t rec = append(codeRow);
-                    setValue(rec, "VALOR1", value(q, "ORCADA_INICIAL"));
-                    setValue(rec, "VALOR2", value(q, "ORCADA_ATUAL"));
-                    setValue(rec, "VALOR3", value(q, "REALIZADO"));
-                    setValue(rec, "VALOR4", value(q, "DEDUCOES"));
-                    setValue(rec, "VALOR6", value(q, "FUNDEB"));
-                    ++counter;
-                } else if (kind.collector == CollectorKind::Expense) {
-                    if (!categories.count(codigo)) {
-                        const size_t rec = append(codeRow);
-                        setValue(rec, "VALOR1", ARREDONDA(2, value(q, "PREV_INICIAL")));
-                        setValue(rec, "VALOR2", ARREDONDA(2, value(q, "PREV_ATUAL")));
-                        setValue(rec, "VALOR3", ARREDONDA(2, value(q, "EMPENHADO")));
-                        setValue(rec, "VALOR4", ARREDONDA(2, value(q, "LIQUIDADO")));
-                        setValue(rec, "VALOR5", ARREDONDA(2, value(q, "PAGO")));
-                        ++counter;
-                    }
-                } else {
-                    const size_t rec = append(codeRow);
-                    setValue(rec, "VALOR1", ARREDONDA(2, value(q, "PREV_ATUAL")));
-                    setValue(rec, "VALOR2", ARREDONDA(2, value(q, "EMPENHADO")));
-                    setValue(rec, "VALOR3", ARREDONDA(2, value(q, "LIQUIDADO")));
-                    setValue(rec, "VALOR4", ARREDONDA(2, value(q, "PAGO")));
-                    ++counter;
-                }
-            }
-            events_.partProgress(++position, rows);
-        }
-
-        // 9.-11.
-        saveDataPacket(staging, dataDir + kind.stagingBimester);
-        events_.totalProgress(++total, totalMax);
-        events_.ESCREVE_ESTATUS(bimesterCaption, staging.empty() ? "3" : "1", counter, 0);
-        events_.processEvents();
-
-        // The following year's budget, in the sixth bimester.
-        if (bimester == 6) {
-            const std::string followingCaption = kind.followingStatus + std::to_string(year + 1);
-            events_.ESCREVE_ESTATUS(followingCaption, "2", 0, 0);
-            events_.passCaption(followingCaption);
-            events_.partProgress(0, rows);
-            counter = 0;
-            QuerySlot& seg = dm_.*kind.followingSlot;
-            seg.close();
-            seg.setSql(entity ? kind.followingPerEntity : kind.followingConsolidated);
-            seg.setDates(dateOf(1, kind.followingStartMonth, static_cast<int>(year + 1)),
-                         dateOf(31, 12, static_cast<int>(year + 1)));
-            seg.open();
-            const MemTable& next = seg.table();
-            const auto nextIndex = indexByKey(next, kind.keyColumn, entity);
-            const char* column =
-                kind.collector == CollectorKind::Revenue ? "ORCADA_INICIAL_ATUAL" : "DOTACAO";
-            const char* field = kind.collector == CollectorKind::SubFunction ? "VALOR5" : "VALOR7";
-            position = 0;
-            for (size_t codeRow : walk) {
-                const std::string codigo = asText(QrAux1.value(codeRow, codigoF));
-                if (const auto found = nextIndex.find(codigo); found != nextIndex.end()) {
-                    double v = asDouble(next.value(found->second, column));
-                    if (kind.collector != CollectorKind::Revenue) v = ARREDONDA(2, v);
-                    const auto existing = byCode.find(codigo);
-                    const size_t rec = existing != byCode.end() ? existing->second : append(codeRow);
-                    setValue(rec, field, v);
-                    ++counter;
-                }
-                events_.partProgress(++position, rows);
-            }
-            saveDataPacket(staging, dataDir + kind.stagingPlain);
-            events_.totalProgress(++total, totalMax);
-            events_.ESCREVE_ESTATUS(followingCaption, staging.empty() ? "3" : "1", counter, 0);
-            events_.processEvents();
-        }
-
-        // The collector file.
-        const std::string path =
-            collectorFilePath(kind.collector, in.folder, in.municipalityCode, bimester, in.version);
-        if (writeCollectorFile(kind.collector, staging, bimester, path)) filesWritten_.push_back(path);
-    };
+    // 1. to 11.
+    std::optional<RunContext> context = RunChecks(dm_, ui_, events_, in).perform(ano_);
+    if (!context) return RunOutcome::Refused;
 
     // 12. and 13.
-    if (in.revenue) kindRun(kRevenue);
-    if (in.expense) {
-        kindRun(kExpense);
-        kindRun(kSubFunction);
+    for (const Kind& kind : kKinds) {
+        if (!(in.*kind.runsWhen)) continue;
+        if (auto path = runKind(kind, *context, this->*kind.staging))
+            filesWritten_.push_back(std::move(*path));
     }
 
     // 14. and 15.
