@@ -80,13 +80,44 @@ inline std::string mappingColumnMissing(const std::string& path, const std::stri
     return "O arquivo \"" + path + "\" não é um arquivo de relacionamento: falta a coluna " + column + ".";
 }
 
+// A code longer than the database column takes, and what it came with (where: "" or " (conta ...)").
+inline constexpr const char* kNoAccountChanged = "Nenhuma conta foi alterada.";
+inline std::string codeLengthOverLimit(const std::string& code, const std::string& where, std::size_t length,
+                                       std::size_t limit) {
+    return "O código SIOPS \"" + code + "\"" + where + " tem " + std::to_string(length) +
+           " caracteres, e a base de dados aceita no máximo " + std::to_string(limit) + ".";
+}
+
 // A mapping file with a code longer than the database column takes: the whole import is refused.
 inline std::string importCodeTooLong(const std::string& code, const std::string& account, std::size_t length,
                                      std::size_t limit) {
-    return "O Arquivo Não Foi Importado! Nenhuma conta foi alterada.\r\rO código SIOPS \"" + code +
-           "\" (conta \"" + account + "\") tem " + std::to_string(length) +
-           " caracteres, e a base de dados aceita no máximo " + std::to_string(limit) + ".";
+    return std::string("O Arquivo Não Foi Importado! ") + kNoAccountChanged + "\r\r" +
+           codeLengthOverLimit(code, " (conta \"" + account + "\")", length, limit);
 }
+
+// A code chosen with F2 or typed in the grid that is longer than the database column takes.
+inline std::string codeTooLong(const std::string& code, std::size_t length, std::size_t limit) {
+    return std::string("O Código Não Foi Aceito! ") + kNoAccountChanged + "\r\r" +
+           codeLengthOverLimit(code, "", length, limit);
+}
+
+// The undo history: the entries "Desfazer" and "Refazer" name what they would undo or redo, and
+// each user operation has its name.
+inline constexpr const char* kUndo = "Desfazer";
+inline constexpr const char* kRedo = "Refazer";
+inline constexpr const char* kEditTypedCode = "Código Digitado";
+inline constexpr const char* kEditPickedCode = "Código Escolhido [F2]";
+// (clearing a code is named by kClearField)
+inline constexpr const char* kEditAutomatic = "Relacionamento Automático";
+inline constexpr const char* kEditImport = "Importação do Relacionamento";
+inline std::string undoEntry(const std::string& caption) {
+    return caption.empty() ? std::string(kUndo) : std::string(kUndo) + " " + caption;
+}
+inline std::string redoEntry(const std::string& caption) {
+    return caption.empty() ? std::string(kRedo) : std::string(kRedo) + " " + caption;
+}
+// Put before the window's caption while the active tab has changes that are not saved.
+inline constexpr const char* kUnsavedMark = "*";
 
 // The code picker.
 inline constexpr const char* kPickerCaption = "LISTA";

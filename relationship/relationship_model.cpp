@@ -169,7 +169,7 @@ void RelationshipModel::attentionMessage(const std::string& text, MessageIcon ic
 
 void RelationshipModel::loadTab(YearTab tab) {
     TabState& s = state(tab);
-    s = TabState();
+    s = TabState();  // an empty history too
     QuerySlot& q = slot(tab);
     q.open();
     MemTable& t = q.table();
@@ -209,10 +209,69 @@ void RelationshipModel::show() {
     if (!codeTable) plainMessage(msg::kTabdefOutdated);
 }
 
+void RelationshipModel::recordEdit(YearTab tab, const char* caption, const std::function<void()>& edit) {
+    MemTable& t = table(tab);
+    const int siops = siopsField(tab);
+    std::vector<Value> before;
+    before.reserve(t.rowCount());
+    for (std::size_t r = 0; r < t.rowCount(); ++r) before.push_back(t.value(r, siops));
+    const auto record = [&] {
+        TabState& s = state(tab);
+        EditCommand command{caption, {}};
+        for (std::size_t row : s.rows)
+            if (t.value(row, siops) != before[row])
+                command.changes.push_back({row, std::move(before[row]), t.value(row, siops)});
+        s.history.push(std::move(command));
+    };
+    try {
+        edit();
+    } catch (...) {
+        record();
+        throw;
+    }
+    record();
+}
+
+void RelationshipModel::reapply(YearTab tab, const EditCommand& command, bool after) {
+    MemTable& t = table(tab);
+    TabState& s = state(tab);
+    std::optional<std::size_t> first;
+    for (const CodeChange& c : command.changes) {
+        // Through post: a row back at its value in the database is no longer a pending change.
+        t.edit(c.row);
+        t.setField("CONTA_SIOPS_2016", after ? c.after : c.before);
+        t.post();
+        const std::size_t position = s.positions[c.row];
+        if (!first || position < *first) first = position;
+    }
+    if (first) s.cursor = first;
+}
+
+bool RelationshipModel::undo() {
+    EditHistory& h = state(activeTab_).history;
+    if (!h.canUndo()) return false;
+    reapply(activeTab_, h.undo(), false);
+    return true;
+}
+
+bool RelationshipModel::redo() {
+    EditHistory& h = state(activeTab_).history;
+    if (!h.canRedo()) return false;
+    reapply(activeTab_, h.redo(), true);
+    return true;
+}
+
+bool RelationshipModel::fitsColumn(const std::string& code) {
+    const std::size_t length = utf8Length(code);
+    if (length <= kSiopsCodeWidth) return true;
+    attentionMessage(msg::codeTooLong(code, length, kSiopsCodeWidth));
+    return false;
+}
+
 bool RelationshipModel::switchTab(YearTab to) {
     if (to == activeTab_) return true;
     if (to == YearTab::Following && !followingVisible_) return false;
-    PENDENTES_ = table(activeTab_).hasPendingChanges();
+    PENDENTES_ = !isClean();
     if (PENDENTES_ && ui_.askYesNo(msg::kAttention, msg::kUnsavedChanges)) {
         // The tab being left is still the active one: its table is the one saved.
         if (!save().saved) return false;
@@ -247,12 +306,16 @@ bool RelationshipModel::relateCurrentRow(PickerRunner& runner) {
         return false;
     }
 
-    const Value code = picker.currentCodigo();
+    const std::string chosen = picker.currentCodigo();
+    if (!fitsColumn(chosen)) return false;  // it could not be saved
+    const Value code = chosen;
     const int siops = siopsField(tab);
-    t.edit(*r);
-    t.setField("CONTA_SIOPS_2016", code);
-    t.post();
-    fillEmptyInRange(t, state(tab).index, siops, account, code);
+    recordEdit(tab, msg::kEditPickedCode, [&] {
+        t.edit(*r);
+        t.setField("CONTA_SIOPS_2016", code);
+        t.post();
+        fillEmptyInRange(t, state(tab).index, siops, account, code);
+    });
     state(tab).cursor = state(tab).positions[*r];  // back on the edited row
     return true;
 }
@@ -261,9 +324,30 @@ void RelationshipModel::clearCurrentCode() {
     const std::optional<std::size_t> r = currentRow(activeTab_);
     if (!r) return;
     MemTable& t = table(activeTab_);
-    t.edit(*r);
-    t.setField("CONTA_SIOPS_2016", Value{});
-    t.post();
+    recordEdit(activeTab_, msg::kClearField, [&] {
+        t.edit(*r);
+        t.setField("CONTA_SIOPS_2016", Value{});
+        t.post();
+    });
+}
+
+bool RelationshipModel::typeCode(std::size_t position, const std::string& text) {
+    const YearTab tab = activeTab_;
+    TabState& s = state(tab);
+    if (position >= s.rows.size()) return false;
+    s.cursor = position;
+    const std::string code = trimBlanks(text);
+    if (!fitsColumn(code)) return false;
+    const std::size_t row = s.rows[position];
+    const Value value = code.empty() ? Value{} : Value{code};
+    MemTable& t = table(tab);
+    if (t.value(row, siopsField(tab)) == value) return false;
+    recordEdit(tab, msg::kEditTypedCode, [&] {
+        t.edit(row);
+        t.setField("CONTA_SIOPS_2016", value);
+        t.post();
+    });
+    return true;
 }
 
 std::string RelationshipModel::describeRow(YearTab tab, std::size_t row) const {
@@ -333,6 +417,7 @@ SaveOutcome RelationshipModel::save() {
             if (out.failedRows == 0) {
                 tr.commit();
                 t.mergeChanges();
+                s.history.setClean();
                 out.saved = true;
                 out.rowsWritten = static_cast<int>(written.size());
                 s.cursor = s.rows.empty() ? std::nullopt : std::optional<std::size_t>(0);
@@ -362,7 +447,7 @@ SaveOutcome RelationshipModel::save() {
 }
 
 bool RelationshipModel::close() {
-    PENDENTES_ = table(activeTab_).hasPendingChanges();
+    PENDENTES_ = !isClean();
     if (PENDENTES_ && ui_.askYesNo(msg::kAttention, msg::kUnsavedChanges)) {
         if (!save().saved) return false;
     }
@@ -395,8 +480,10 @@ AutomaticOutcome RelationshipModel::automaticRelationship() {
             candidates.push_back({asText(w.value(r, codigo)), asText(w.value(r, siops))});
 
         TabState& s = state(tab);
-        out.accountsCoded =
-            applyAutomaticRelationship(table(tab), s.index, siopsField(tab), candidates, *validCodes_);
+        recordEdit(tab, msg::kEditAutomatic, [&] {
+            out.accountsCoded =
+                applyAutomaticRelationship(table(tab), s.index, siopsField(tab), candidates, *validCodes_);
+        });
         out.ran = true;
         s.cursor = s.rows.empty() ? std::nullopt : std::optional<std::size_t>(0);
     }
@@ -460,25 +547,27 @@ ImportOutcome RelationshipModel::importMapping(const std::string& path) {
         MemTable& t = table(tab);
         TabState& s = state(tab);
         const int siops = siopsField(tab);
-        for (std::size_t r = 0; r < cdsDADOS.rowCount(); ++r) {
-            const Value& code = cdsDADOS.value(r, fileCode);
-            const std::string account = asText(cdsDADOS.value(r, fileAccount));
-            if (isEmptyCode(code) || account.empty()) continue;
-            if (mode_ == RelationshipMode::Revenue) {
-                // Revenue: the account with exactly this code takes the file's code, coded or not.
-                const auto row = s.index.findExact(account);
-                if (!row) continue;
-                const Value value = asText(code);
-                if (t.value(*row, siops) == value) continue;
-                t.edit(*row);
-                t.setField("CONTA_SIOPS_2016", value);
-                t.post();
-                ++out.accountsCoded;
-            } else {
-                // Expense: the category and its sub-categories that have no code.
-                out.accountsCoded += fillEmptyInRange(t, s.index, siops, account, asText(code));
+        recordEdit(tab, msg::kEditImport, [&] {
+            for (std::size_t r = 0; r < cdsDADOS.rowCount(); ++r) {
+                const Value& code = cdsDADOS.value(r, fileCode);
+                const std::string account = asText(cdsDADOS.value(r, fileAccount));
+                if (isEmptyCode(code) || account.empty()) continue;
+                if (mode_ == RelationshipMode::Revenue) {
+                    // Revenue: the account with exactly this code takes the file's code, coded or not.
+                    const auto row = s.index.findExact(account);
+                    if (!row) continue;
+                    const Value value = asText(code);
+                    if (t.value(*row, siops) == value) continue;
+                    t.edit(*row);
+                    t.setField("CONTA_SIOPS_2016", value);
+                    t.post();
+                    ++out.accountsCoded;
+                } else {
+                    // Expense: the category and its sub-categories that have no code.
+                    out.accountsCoded += fillEmptyInRange(t, s.index, siops, account, asText(code));
+                }
             }
-        }
+        });
         s.cursor = s.rows.empty() ? std::nullopt : std::optional<std::size_t>(0);
     }
     out.status = ImportStatus::Imported;

@@ -12,15 +12,23 @@
 // back, the user is told that nothing was saved and why, and the changes stay pending for another
 // try. A connection lost during the save is raised as the connection's error, changes pending.
 //
+// Each user operation that changes codes is one step of the active tab's undo history (typing a
+// code, F2 with its propagation, clearing, the automatic relationship, an import), undone and redone
+// whole. The history knows the saved state: a tab has unsaved changes when its history stands
+// anywhere else, and only then do closing and switching tabs ask about them. A tab entered afresh
+// starts with an empty history.
+//
 // Messages and questions go through the UserInterface; the code picker is shown through a
 // PickerRunner. The window only draws what this model holds.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "relationship/code_picker.h"
+#include "relationship/edit_history.h"
 #include "relationship/relationship_rules.h"
 #include "shell/data_module.h"
 #include "shell/mem_table.h"
@@ -98,7 +106,7 @@ public:
     // Moves the cursor to the row whose account code equals code; false when there is none.
     bool locateAccount(YearTab tab, const std::string& code);
 
-    // The user switches the year tab (RzPageControlRChanging): with pending changes in the tab being
+    // The user switches the year tab (RzPageControlRChanging): with unsaved changes in the tab being
     // left, asks whether to save them first; then loads the tab being entered afresh (what it still
     // held is dropped). Returns false, and stays, when the tab is hidden or when the save asked for
     // did not go through (its changes stay pending for another try).
@@ -106,16 +114,36 @@ public:
 
     // F2 on the current row of the active tab: opens the picker at the row's starting prefix; the
     // chosen code goes to the row and to every row under it without a code; the cursor stays on the
-    // row. A heading row is refused with its message. Returns true when the row received the code.
+    // row. A heading row, and a code longer than the database column takes, are refused with their
+    // messages. Returns true when the row received the code.
     bool relateCurrentRow(PickerRunner& picker);
 
     // "Limpar Campo [SIOPS]": the current row's code becomes NULL (pending).
     void clearCurrentCode();
 
+    // A code typed into the code cell of the row at position in the active tab; the cursor goes
+    // there. Blanks around it are dropped and an empty text clears the code (NULL); a code longer
+    // than the database column takes is refused with its message. Only that row changes (typing
+    // does not propagate). Returns true when the row's code changed.
+    bool typeCode(std::size_t position, const std::string& text);
+
+    // The active tab's undo history. Undo and redo re-apply one step whole and put the cursor on the
+    // first row it changed; they return false when there is nothing to undo or redo.
+    bool canUndo() const { return state(activeTab_).history.canUndo(); }
+    bool canRedo() const { return state(activeTab_).history.canRedo(); }
+    // What the next undo or redo re-applies (kEditTypedCode, ...); empty when there is nothing.
+    std::string undoCaption() const { return state(activeTab_).history.undoCaption(); }
+    std::string redoCaption() const { return state(activeTab_).history.redoCaption(); }
+    bool undo();
+    bool redo();
+    // True when the active tab holds no change since it was loaded or last saved, or every change
+    // since then has been undone.
+    bool isClean() const { return state(activeTab_).history.isClean(); }
+
     // "Salvar" (btnOKClick): the active tab's pending changes, all or nothing.
     SaveOutcome save();
 
-    // "Fechar" or Esc (btncancelarClick), and the window's close box: with pending changes asks
+    // "Fechar" or Esc (btncancelarClick), and the window's close box: with unsaved changes asks
     // whether to save them. Returns false when the window must stay open: the save asked for did
     // not go through, and its changes stay pending.
     bool close();
@@ -140,6 +168,7 @@ private:
         std::vector<std::size_t> positions;  // physical row -> position in rows
         CodeRangeIndex index;                // by account code
         std::optional<std::size_t> cursor;
+        EditHistory history;
     };
 
     QuerySlot& slot(YearTab tab);
@@ -153,6 +182,13 @@ private:
     std::optional<std::size_t> currentRow(YearTab tab) const;
 
     void loadTab(YearTab tab);
+    // Runs one user operation on a tab's table and records the codes it changed as one step of the
+    // tab's history; what it changed before failing with an error is recorded too (it stays pending).
+    void recordEdit(YearTab tab, const char* caption, const std::function<void()>& edit);
+    // Puts a step's codes (before: undo; after: redo) back into the tab's table.
+    void reapply(YearTab tab, const EditCommand& command, bool after);
+    // False, with the message, when the database column cannot take code.
+    bool fitsColumn(const std::string& code);
     bool loadCodeTable();  // false when the file is missing
     void plainMessage(const std::string& text);
     void attentionMessage(const std::string& text, MessageIcon icon = MessageIcon::Information);

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -40,12 +41,33 @@ QTableView* yearTab(QTabWidget* tabs, const char* pageName, const char* gridName
     auto* grid = new QTableView(page);
     grid->setObjectName(QString::fromLatin1(gridName));
     setUpGrid(grid);
+    // The code cell takes a typed code (the other cells are read-only); F2 stays the picker's.
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(grid);
     tabs->addTab(page, QString());
     return grid;
 }
+
+// The grids' cells in the core's colours; while a code is being typed the window shows the tab as
+// unsaved, before the code reaches the core.
+class CodeCellDelegate : public CellStyleDelegate {
+public:
+    CodeCellDelegate(StyleFor styleFor, std::function<void()> typing, QObject* parent)
+        : CellStyleDelegate(std::move(styleFor), parent), typing_(std::move(typing)) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = CellStyleDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            QObject::connect(line, &QLineEdit::textEdited, this, typing_);
+        return editor;
+    }
+
+private:
+    std::function<void()> typing_;
+};
 
 QTabWidget* yearTabControl(QWidget* parent, const char* name) {
     auto* tabs = new QTabWidget(parent);
@@ -130,8 +152,23 @@ TFRelacionar::TFRelacionar(Tdm& dm, DialogService& dialogs, ActionGuard& guard, 
     RzPageControlTipo->tabBar()->hide();
     RzPageControlTipo->setCurrentWidget(revenue ? TabSheetReceita : TabSheetDespesa);
 
+    actUndo = new QAction(this);
+    actUndo->setObjectName(QStringLiteral("actUndo"));
+    actUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    actRedo = new QAction(this);
+    actRedo->setObjectName(QStringLiteral("actRedo"));
+    actRedo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    addAction(actUndo);
+    addAction(actRedo);
+    connect(actUndo, &QAction::triggered, this, &TFRelacionar::undo);
+    connect(actRedo, &QAction::triggered, this, &TFRelacionar::redo);
+
     PopLimpar = new QMenu(this);
     PopLimpar->setObjectName(QStringLiteral("PopLimpar"));
+    PopLimpar->addAction(actUndo);
+    PopLimpar->addAction(actRedo);
+    PopLimpar->addSeparator();
     LimparaCampo1 = PopLimpar->addAction(u(msg::kClearField));
     LimparaCampo1->setObjectName(QStringLiteral("LimparaCampo1"));
     connect(LimparaCampo1, &QAction::triggered, this, &TFRelacionar::LimparaCampo1Click);
@@ -141,8 +178,16 @@ TFRelacionar::TFRelacionar(Tdm& dm, DialogService& dialogs, ActionGuard& guard, 
         auto* m = new RelationshipTableModel(*core_, tab, this);
         models_[tab == YearTab::Current ? 0 : 1] = m;
         g->setModel(m);
-        g->setItemDelegate(new CellStyleDelegate(
-            [m](int row, int column, bool selected) { return m->cellStyle(row, column, selected); }, g));
+        // A typed code reaches the core at once (a click on "&Salvar" or "&Fechar" that ends the
+        // typing finds it there); the grid reloads once its cell editor has closed.
+        connect(m, &RelationshipTableModel::codeTyped, this,
+                [this, tab](int row, const QString& text) { typeCode(tab, row, text); });
+        auto* delegate = new CodeCellDelegate(
+            [m](int row, int column, bool selected) { return m->cellStyle(row, column, selected); },
+            [this] { showUnsaved(true); }, g);
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this,
+                [this] { QMetaObject::invokeMethod(this, &TFRelacionar::refresh, Qt::QueuedConnection); });
+        g->setItemDelegate(delegate);
         QHeaderView* header = g->horizontalHeader();
         const std::vector<int> widths = revenue ? std::vector<int>{150, 70, 140} : std::vector<int>{150, 120};
         for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
@@ -234,6 +279,11 @@ QTabWidget* TFRelacionar::yearTabs() const {
 
 QString TFRelacionar::statusText() const { return status_->text(); }
 
+void TFRelacionar::showUnsaved(bool unsaved) {
+    setWindowTitle(unsaved ? u(msg::kUnsavedMark) + u(msg::kEditorCaption) : u(msg::kEditorCaption));
+    btnOK->setEnabled(unsaved);
+}
+
 void TFRelacionar::refresh() {
     syncing_ = true;
     QTabWidget* tabs = yearTabs();
@@ -251,6 +301,12 @@ void TFRelacionar::refresh() {
         }
     }
     status_->setText(QString::fromStdString(core_->statusText()));
+
+    showUnsaved(!core_->isClean());
+    actUndo->setEnabled(core_->canUndo());
+    actUndo->setText(displayText(msg::undoEntry(core_->undoCaption())));
+    actRedo->setEnabled(core_->canRedo());
+    actRedo->setText(displayText(msg::redoEntry(core_->redoCaption())));
     syncing_ = false;
 }
 
@@ -284,10 +340,22 @@ void TFRelacionar::yearTabChanged(int index) {
 }
 
 bool TFRelacionar::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2 &&
-        (watched == grid(YearTab::Current) || watched == grid(YearTab::Following))) {
-        relateCurrentRow();
-        return true;
+    const bool isGrid = watched == grid(YearTab::Current) || watched == grid(YearTab::Following);
+    if (event->type() == QEvent::KeyPress && isGrid) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F2) {
+            relateCurrentRow();
+            return true;
+        }
+        // Typing on a row edits its code, whichever cell of the row was clicked: the grid then
+        // opens the code cell's editor with the key.
+        auto* g = static_cast<QTableView*>(watched);
+        const QString text = key->text();
+        const bool typing = !text.isEmpty() && text.at(0).isPrint() &&
+                            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        const QModelIndex current = g->currentIndex();
+        if (typing && current.isValid() && current.column() != 0)
+            g->setCurrentIndex(current.siblingAtColumn(0));
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -297,6 +365,22 @@ void TFRelacionar::relateCurrentRow() {
         WindowPickerRunner picker(dialogs_, guard_, this);
         core_->relateCurrentRow(picker);
     });
+    refresh();
+}
+
+void TFRelacionar::typeCode(YearTab tab, int row, const QString& text) {
+    // Called while the grid commits its cell editor: the grid reloads when the editor has closed.
+    if (tab != core_->activeTab()) return;
+    guard_.run([&] { core_->typeCode(static_cast<std::size_t>(row), text.toStdString()); });
+}
+
+void TFRelacionar::undo() {
+    guard_.run([this] { core_->undo(); });
+    refresh();
+}
+
+void TFRelacionar::redo() {
+    guard_.run([this] { core_->redo(); });
     refresh();
 }
 

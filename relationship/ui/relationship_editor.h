@@ -2,10 +2,13 @@
 // The relationship editor window TFRelacionar, over the core's RelationshipModel: the title band
 // with "Executar o Relacionamento Automático", the page of the mode (its header hidden) with the two
 // year tabs (current year light blue, following year light green, the latter only when its database
-// exists), the grids (F2 opens the code picker, the pop-up "Limpar Campo [SIOPS]" clears a code),
-// "Exportar"/"Importar Relacionamento", "&Salvar", "&Fechar" (also Esc and the close box) and the
-// status panel with the record count. Every action runs through the action guard; messages,
-// questions, file dialogs, the wait window and the picker go through the dialog service.
+// exists), the grids (F2 opens the code picker, typing on a row edits its code, the pop-up
+// "Limpar Campo [SIOPS]" clears a code), "Exportar"/"Importar Relacionamento", "&Salvar", "&Fechar"
+// (also Esc and the close box) and the status panel with the record count. Ctrl+Z undoes the last
+// edit of the tab, Ctrl+Shift+Z or Ctrl+Y redoes it (also "Desfazer"/"Refazer" in the pop-up); the
+// window's caption is marked and "&Salvar" enabled while the tab has changes that are not saved.
+// Every action runs through the action guard; messages, questions, file dialogs, the wait window
+// and the picker go through the dialog service.
 //   openRelationshipEditor(dm, dialogs, guard, true, mainWindow);   // the main window's menu items
 
 #include <QDialog>
@@ -61,6 +64,8 @@ public:
     QStatusBar* StatusBar1 = nullptr;
     QMenu* PopLimpar = nullptr;
     QAction* LimparaCampo1 = nullptr;
+    QAction* actUndo = nullptr;  // "Desfazer ...", Ctrl+Z
+    QAction* actRedo = nullptr;  // "Refazer ...", Ctrl+Shift+Z and Ctrl+Y
 
 public slots:
     void BitRelacionarClick();
@@ -70,6 +75,8 @@ public slots:
     void btncancelarClick();
     void LimparaCampo1Click();
     void relateCurrentRow();  // F2 in a grid
+    void undo();
+    void redo();
 
     // "&Fechar", Esc and the close box: asks about pending changes; stays open when a save asked
     // for did not go through.
@@ -82,7 +89,9 @@ protected:
 private:
     void FormShow();
     void yearTabChanged(int index);
-    void refresh();  // the grids, the cursor, the tabs and the status panel from the core
+    void typeCode(YearTab tab, int row, const QString& text);  // a code cell edited by typing
+    void refresh();  // the grids, the cursor, the tabs, the status panel and the caption from the core
+    void showUnsaved(bool unsaved);  // the caption's mark and "&Salvar"
     QTabWidget* yearTabs() const;
 
     DialogService& dialogs_;

@@ -24,11 +24,24 @@ int RelationshipTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant RelationshipTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
         return QString::fromStdString(asText(core_.cellValue(tab_, static_cast<std::size_t>(index.row()),
                                                              static_cast<std::size_t>(index.column()))));
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     return {};
+}
+
+Qt::ItemFlags RelationshipTableModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == 0) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool RelationshipTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || index.column() != 0 || index.row() >= rowCount())
+        return false;
+    emit codeTyped(index.row(), value.toString());
+    return true;
 }
 
 QVariant RelationshipTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

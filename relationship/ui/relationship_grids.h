@@ -20,7 +20,8 @@ enum class YearTab;
 
 inline QColor toQColor(const Rgb& c) { return QColor(c.r, c.g, c.b); }
 
-// One year tab's table of the editor.
+// One year tab's table of the editor. Only the code cell can be edited: what the user types there
+// is handed on by codeTyped, and the table shows it once the core has taken it.
 class RelationshipTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -30,11 +31,16 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
     CellStyle cellStyle(int row, int column, bool selected) const;
     YearTab tab() const { return tab_; }
     // The core's table changed (loaded, edited, saved): the grid reads it again.
     void reload();
+
+signals:
+    void codeTyped(int row, const QString& text);
 
 private:
     RelationshipModel& core_;

@@ -60,14 +60,12 @@ protected:
         return out;
     }
 
-    // Sets an account's code by hand, as a pending change.
+    // Types an account's code into the active tab's grid, as a pending change.
     static void setCode(RelationshipModel& m, YearTab tab, const std::string& account,
                         const std::string& code) {
+        ASSERT_EQ(m.activeTab(), tab);
         ASSERT_TRUE(m.locateAccount(tab, account)) << account;
-        MemTable& t = m.table(tab);
-        t.edit(m.rowAt(tab, *m.cursor(tab)));
-        t.setField("CONTA_SIOPS_2016", code);
-        t.post();
+        m.typeCode(*m.cursor(tab), code);
     }
 
     // A revenue nature of the model with at least two detailed accounts under it.

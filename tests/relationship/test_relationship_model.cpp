@@ -320,6 +320,7 @@ TEST_F(Editor, AFailedSaveRollsBackTellsWhyAndKeepsTheChanges) {
         EXPECT_EQ(m.table(Current).pendingRows().size(), 3u);
         EXPECT_EQ(asText(m.cellValue(Current, *m.cursor(Current), 1)), "3.3.90.30");  // on the failing row
         EXPECT_FALSE(m.PENDENTES());
+        EXPECT_FALSE(m.isClean());  // still unsaved
 
         // At closing, Yes to the question with the same failure keeps the window open.
         ui.answer = true;

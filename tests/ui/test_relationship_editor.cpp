@@ -1,10 +1,11 @@
 // The relationship editor window on a demo installation: its layout of the mode, the grids and their
-// colours, F2 through the picker window, the pop-up, saving, the year tabs, the file dialogs, closing,
-// and the main window's menu items. With SIOPS_SCREENSHOT_DIR set it also writes screenshots of the
-// editor and of the picker there (run it under Xvfb for the real look).
+// colours, F2 through the picker window, the pop-up, typing a code, undo and redo, saving, the year
+// tabs, the file dialogs, closing, and the main window's menu items. With SIOPS_SCREENSHOT_DIR set it also
+// writes screenshots of the editor and of the picker there (run it under Xvfb for the real look).
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -278,6 +279,71 @@ private slots:
         f.window.close();
         QVERIFY(!f.window.isVisible());
         QCOMPARE(f.dialogs.questions().size(), 2u);
+    }
+
+    void undoAndRedoKeysFollowTheSavedState() {
+        Editor e(RelationshipMode::Expense);
+        e.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&e.window));  // window shortcuts need the active window
+        const QString caption = QStringLiteral("(NUVA - SIOPS)");
+        const QString unsaved = QStringLiteral("*(NUVA - SIOPS)");
+        const auto clean = [&e, &caption] {
+            return e.window.windowTitle() == caption && !e.window.btnOK->isEnabled();
+        };
+        const auto notClean = [&e, &unsaved] {
+            return e.window.windowTitle() == unsaved && e.window.btnOK->isEnabled();
+        };
+        const int row = e.select("3.3.90.30");
+        const QString stored = e.cell(row, 0);
+        QVERIFY(!stored.isEmpty());
+        QVERIFY(clean());
+        QVERIFY(!e.window.actUndo->isEnabled());
+        QCOMPARE(e.window.actUndo->text(), QStringLiteral("Desfazer"));
+        QVERIFY(e.window.PopLimpar->actions().contains(e.window.actUndo));
+        QVERIFY(e.window.PopLimpar->actions().contains(e.window.actRedo));
+
+        e.window.LimparaCampo1->trigger();
+        QCOMPARE(e.cell(row, 0), QString());
+        QVERIFY(notClean());
+        QCOMPARE(e.window.actUndo->text(), QStringLiteral("Desfazer Limpar Campo [SIOPS]"));
+
+        QTest::keyClick(e.grid(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(e.cell(row, 0), stored);
+        QVERIFY(clean());
+        QCOMPARE(e.window.actRedo->text(), QStringLiteral("Refazer Limpar Campo [SIOPS]"));
+        QTest::keyClick(e.grid(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(e.cell(row, 0), QString());
+        QVERIFY(notClean());
+        QTest::mouseClick(e.window.btnOK, Qt::LeftButton);
+        QVERIFY(!inst_->codes(2016, false).at("3.3.90.30").has_value());
+        QVERIFY(clean());
+
+        // A code typed on the row, from its description cell: unsaved from the first key, and
+        // Salvar clicked while typing saves it.
+        e.grid()->setCurrentIndex(e.grid()->model()->index(row, 2));
+        QTest::keyClick(e.grid(), Qt::Key_3);
+        auto* editor = e.grid()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QVERIFY(notClean());
+        QTest::keyClicks(editor, QStringLiteral("3903001"));
+        QTest::mouseClick(e.window.btnOK, Qt::LeftButton);
+        QCOMPARE(inst_->codes(2016, false).at("3.3.90.30"), std::optional<std::string>("33903001"));
+        QTRY_VERIFY(clean());
+        QCOMPARE(e.cell(row, 0), QStringLiteral("33903001"));
+        QCOMPARE(e.window.actUndo->text(), QStringLiteral("Desfazer Código Digitado"));
+
+        // Undone past the save it is unsaved again; redone (Ctrl+Y) back to it, not.
+        QTest::keyClick(e.grid(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(e.cell(row, 0), QString());
+        QVERIFY(notClean());
+        QTest::keyClick(e.grid(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(e.cell(row, 0), QStringLiteral("33903001"));
+        QVERIFY(clean());
+
+        // Nothing unsaved: closing asks nothing.
+        QTest::mouseClick(e.window.btncancelar, Qt::LeftButton);
+        QVERIFY(!e.window.isVisible());
+        QVERIFY(e.dialogs.questions().empty());
     }
 
     void theMainWindowsMenuItemsOpenTheEditor() {
