@@ -220,14 +220,10 @@ private:
 };
 
 std::optional<RunContext> RunChecks::perform(std::string& ano) {
-    // The entity is compared as a number: a text that is not one ends the run before any query.
-    std::optional<long long> entity;
-    if (!trimBlanks(in_.entity).empty()) entity = toInteger(in_.entity);
-
     // 1. The fiscal year of the database.
     dm_.qrCliente.close();
     dm_.qrCliente.open();
-    ano = dm_.clienteText("mexer");
+    ano = dm_.fiscalYear();
 
     // 2. A bimester must be chosen.
     if (in_.bimesterPosition < 0 || in_.bimesterPosition > 5)
@@ -235,6 +231,11 @@ std::optional<RunContext> RunChecks::perform(std::string& ano) {
 
     // 3. The settings are written before every other check.
     saveGenerationSettings({in_.entity, in_.entityName, in_.folder, in_.municipalityCode, in_.version});
+
+    // The entity is compared as a number: a text that is not one ends the run here, with the
+    // conversion error, before any query.
+    std::optional<long long> entity;
+    if (!trimBlanks(in_.entity).empty()) entity = toInteger(in_.entity);
 
     // 4. Only 2016. The year goes into SQL text below: it must be four digits.
     const long long year = toInteger(ano);
@@ -444,7 +445,7 @@ void KindPass::followingPass() {
 }
 
 void KindPass::openStatus(const std::string& caption) {
-    run_.events.ESCREVE_ESTATUS(caption, "2", 0, 0);
+    run_.events.ESCREVE_ESTATUS(caption, StatusState::Filling, 0, 0);
     run_.events.passCaption(caption);
 }
 
@@ -478,7 +479,8 @@ size_t KindPass::append(size_t codeRow) {
 void KindPass::closePass(const std::string& caption, const char* stagingFile, int counter) {
     saveDataPacket(staging_, run_.dataDir + stagingFile);
     run_.events.totalProgress(++run_.total, kTotalMaximum);
-    run_.events.ESCREVE_ESTATUS(caption, staging_.empty() ? "3" : "1", counter, 0);
+    run_.events.ESCREVE_ESTATUS(
+        caption, staging_.empty() ? StatusState::NothingFound : StatusState::Generated, counter, 0);
     run_.events.processEvents();
 }
 
@@ -543,7 +545,9 @@ RunOutcome GenerationRun::run(const GenerationInput& input) {
     try {
         return runSteps(input);
     } catch (const CollectorWriteError& e) {
-        ui_.showMessage({true, msg::kCaption, e.what(), MessageIcon::Warning, false});
+        // The collector's warning, and under it the system's reason (disk full, folder gone, ...).
+        ui_.showMessage(
+            {true, msg::kCaption, std::string(e.what()) + "\r\r" + e.detail(), MessageIcon::Warning, false});
         return RunOutcome::WriteFailed;
     } catch (const StopRun&) {
         return RunOutcome::Stopped;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "collector/status.h"
 #include "shell/data_module.h"
 #include "shell/mem_table.h"
 #include "shell/user_interface.h"
@@ -34,10 +35,9 @@ class GenerationRun;
 class GenerationEvents {
 public:
     virtual ~GenerationEvents() = default;
-    // ESCREVE_ESTATUS: state "2" opens a row with its caption; "3" marks the last row empty; any
-    // other state closes the last row with the count, today's date and the errors.
-    virtual void ESCREVE_ESTATUS(const std::string& caption, const std::string& state, int count,
-                                 int errors) = 0;
+    // ESCREVE_ESTATUS: Filling opens a row with its caption; NothingFound marks the last row empty;
+    // any other state closes the last row with the count, today's date and the errors.
+    virtual void ESCREVE_ESTATUS(const std::string& caption, StatusState state, int count, int errors) = 0;
     virtual void passCaption(const std::string& caption) = 0;   // empty when idle
     virtual void partProgress(int position, int maximum) = 0;   // GParte
     virtual void totalProgress(int position, int maximum) = 0;  // GTodos

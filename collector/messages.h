@@ -15,4 +15,10 @@ inline constexpr const char* kMunicipalityCodeUnsafe =
 inline constexpr const char* kInvalidBimester = "Bimestre inválido: ";
 inline constexpr const char* kInvalidMonth = "Mês inválido: ";
 
+// The states of the status list (its legend) and of the command line's status rows.
+inline constexpr const char* kStatusGenerated = "Gerado com Sucesso";
+inline constexpr const char* kStatusBadData = "Dados incorretos no arquivo";
+inline constexpr const char* kStatusFilling = "Sendo Preenchido";
+inline constexpr const char* kStatusNothingFound = "Nenhuma Informação Encontrada";
+
 }  // namespace siops::msg

@@ -200,8 +200,8 @@ void RelationshipModel::show() {
     {
         WaitScope wait(ui_);
         dm_.qrCliente.open();
-        year_ = static_cast<int>(toInteger(dm_.clienteText("mexer")));
-        followingVisible_ = dm_.TESTA_BASE("NUVA" + std::to_string(year_ + 1) + ".FDB", "DS");
+        year_ = static_cast<int>(toInteger(dm_.fiscalYear()));
+        followingVisible_ = dm_.TESTA_BASE(databaseFileName(year_ + 1), "DS");
         activeTab_ = YearTab::Current;
         loadTab(YearTab::Current);
         codeTable = loadCodeTable();
@@ -457,7 +457,7 @@ bool RelationshipModel::close() {
 
 AutomaticOutcome RelationshipModel::automaticRelationship() {
     dm_.qrCliente.open();
-    const std::string y = dm_.clienteText("mexer");
+    const std::string y = dm_.fiscalYear();
     if (!loadCodeTable()) {
         plainMessage(msg::kTabdefOutdated);
         return {};

@@ -9,6 +9,17 @@ inline std::string fileWriteFailed(const std::string& path, const std::string& r
     return "Não foi possível gravar o arquivo \"" + path + "\": " + reason;
 }
 
+// The system's reason for a failed write, in the user's words for the usual ones.
+inline const char* const kDiskFull = "não há espaço livre no disco";
+inline const char* const kQuotaExceeded = "a cota de disco do usuário acabou";
+inline const char* const kFileTooLarge = "o arquivo passou do tamanho permitido (disco cheio?)";
+inline const char* const kReadOnlyDisk = "a pasta está num disco só de leitura";
+inline const char* const kNoPermission = "sem permissão para gravar na pasta";
+inline const char* const kFolderMissing = "a pasta não existe";
+inline const char* const kNotAFolder = "o caminho da pasta não é uma pasta";
+inline const char* const kFolderInTheWay = "existe uma pasta com o nome do arquivo";
+inline const char* const kFileInUse = "o arquivo está em uso por outro programa";
+
 inline std::string fileReadFailed(const std::string& path, const std::string& reason) {
     return "Não foi possível ler o arquivo \"" + path + "\": " + reason;
 }

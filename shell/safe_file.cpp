@@ -23,6 +23,34 @@ std::string temporaryNameFor(const std::string& path, unsigned attempt) {
            std::to_string(random() % 1000000u + attempt);
 }
 
+// The reason as the user reads it; the system's own text for the rare ones.
+std::string reasonFor(int error) {
+    switch (error) {
+        case ENOSPC:
+            return msg::kDiskFull;
+        case EDQUOT:
+            return msg::kQuotaExceeded;
+        case EFBIG:
+            return msg::kFileTooLarge;
+        case EROFS:
+            return msg::kReadOnlyDisk;
+        case EACCES:
+        case EPERM:
+            return msg::kNoPermission;
+        case ENOENT:
+            return msg::kFolderMissing;
+        case ENOTDIR:
+            return msg::kNotAFolder;
+        case EISDIR:
+            return msg::kFolderInTheWay;
+        case EBUSY:
+        case ETXTBSY:
+            return msg::kFileInUse;
+        default:
+            return std::strerror(error);
+    }
+}
+
 }  // namespace
 
 SafeFileError::SafeFileError(std::string path, std::string reason)
@@ -37,7 +65,7 @@ SafeFile::SafeFile(std::string path) : path_(std::move(path)) {
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST) break;
     }
-    if (fd_ < 0) throw SafeFileError(path_, std::strerror(errno));
+    if (fd_ < 0) throw SafeFileError(path_, reasonFor(errno));
 }
 
 SafeFile::~SafeFile() {
@@ -51,11 +79,11 @@ void SafeFile::fail(int error) {
     fd_ = -1;
     ::unlink(temporary_.c_str());
     committed_ = true;  // nothing left to remove
-    throw SafeFileError(path_, std::strerror(error));
+    throw SafeFileError(path_, reasonFor(error));
 }
 
 void SafeFile::write(std::string_view bytes) {
-    if (fd_ < 0) throw SafeFileError(path_, std::strerror(EBADF));
+    if (fd_ < 0) throw SafeFileError(path_, reasonFor(EBADF));
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -70,7 +98,7 @@ void SafeFile::write(std::string_view bytes) {
 }
 
 void SafeFile::commit() {
-    if (fd_ < 0) throw SafeFileError(path_, std::strerror(EBADF));
+    if (fd_ < 0) throw SafeFileError(path_, reasonFor(EBADF));
     if (::fsync(fd_) != 0) fail(errno);
     const int closed = ::close(fd_);
     fd_ = -1;

@@ -41,25 +41,20 @@ constexpr const char* kGerarHelp =
     "Saída: 0 arquivos gerados; 1 a geração foi recusada (o motivo é mostrado); 2 uso incorreto;\n"
     "3 outro erro.\n";
 
-const char* stateText(const std::string& state) {
-    if (state == "1") return "Gerado com Sucesso";
-    if (state == "3") return "Nenhuma Informação Encontrada";
-    return "Sendo Preenchido";
-}
-
 // Prints every status row as it closes, and a progress line on a terminal.
 class TerminalEvents : public GenerationEvents {
 public:
     TerminalEvents(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
 
-    void ESCREVE_ESTATUS(const std::string& caption, const std::string& state, int count, int) override {
-        if (state == "2") {
+    void ESCREVE_ESTATUS(const std::string& caption, StatusState state, int count, int) override {
+        if (state == StatusState::Filling) {
             caption_ = caption;
             return;
         }
         clearProgress();
-        out_ << caption_ << ": " << stateText(state);
-        if (state != "3") out_ << " (" << count << (count == 1 ? " registro)" : " registros)");
+        out_ << caption_ << ": " << statusStateText(state);
+        if (state != StatusState::NothingFound)
+            out_ << " (" << count << (count == 1 ? " registro)" : " registros)");
         out_ << "\n";
         out_.flush();
     }

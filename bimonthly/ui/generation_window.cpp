@@ -111,8 +111,7 @@ public:
 
     void setInput(const GenerationInput& input) { input_ = input; }
 
-    void ESCREVE_ESTATUS(const std::string& caption, const std::string& state, int count,
-                         int errors) override {
+    void ESCREVE_ESTATUS(const std::string& caption, StatusState state, int count, int errors) override {
         post([=, w = w_] { w->ESCREVE_ESTATUS(caption, state, count, errors); });
     }
     void passCaption(const std::string& caption) override {
@@ -453,9 +452,9 @@ void TfrmGerarBimestral::BitHelpClick() {
     });
 }
 
-void TfrmGerarBimestral::ESCREVE_ESTATUS(const std::string& caption, const std::string& state, int count,
+void TfrmGerarBimestral::ESCREVE_ESTATUS(const std::string& caption, StatusState state, int count,
                                          int errors) {
-    lstStatus->ESCREVE_ESTATUS(q(caption), q(state), count, errors);
+    lstStatus->ESCREVE_ESTATUS(q(caption), state, count, errors);
 }
 
 void TfrmGerarBimestral::btnGeraArqClick() {

@@ -42,7 +42,7 @@ public:
     GenerationInput input() const;  // what the controls hold now
 
     // On this thread only.
-    void ESCREVE_ESTATUS(const std::string& caption, const std::string& state, int count, int errors);
+    void ESCREVE_ESTATUS(const std::string& caption, StatusState state, int count, int errors);
 
     QWidget* pTitulo = nullptr;
     QComboBox* cboReferencia = nullptr;

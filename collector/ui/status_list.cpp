@@ -13,10 +13,17 @@ namespace {
 
 constexpr int kStateRole = Qt::UserRole + 1;
 
-QString pictureOf(const QString& state) {
-    if (state == QLatin1String("1")) return QStringLiteral("status-done");
-    if (state == QLatin1String("3")) return QStringLiteral("status-empty");
-    if (state == QLatin1String("2")) return QStringLiteral("status-running");
+QString pictureOf(StatusState state) {
+    switch (state) {
+        case StatusState::Generated:
+            return QStringLiteral("status-done");
+        case StatusState::NothingFound:
+            return QStringLiteral("status-empty");
+        case StatusState::Filling:
+            return QStringLiteral("status-running");
+        case StatusState::BadData:
+            break;
+    }
     return QStringLiteral("status-bad");
 }
 
@@ -40,19 +47,19 @@ StatusList::StatusList(QWidget* parent) : QTreeWidget(parent) {
     setUniformRowHeights(true);
 }
 
-void StatusList::ESCREVE_ESTATUS(const QString& caption, const QString& state, int count, int errors) {
-    if (state == QLatin1String("2")) {
+void StatusList::ESCREVE_ESTATUS(const QString& caption, StatusState state, int count, int errors) {
+    if (state == StatusState::Filling) {
         ilst_ = new QTreeWidgetItem(this, {caption});
         ilst_->setIcon(0, pictureIcon(pictureOf(state)));
-        ilst_->setData(0, kStateRole, state);
+        ilst_->setData(0, kStateRole, static_cast<int>(state));
         scrollToItem(ilst_);
         setFocus();
         return;
     }
     if (!ilst_) return;
-    if (state == QLatin1String("3")) {
+    if (state == StatusState::NothingFound) {
         ilst_->setIcon(0, pictureIcon(pictureOf(state)));
-        ilst_->setData(0, kStateRole, state);
+        ilst_->setData(0, kStateRole, static_cast<int>(state));
         return;
     }
     ilst_->setText(1, QString::number(count));
@@ -60,7 +67,7 @@ void StatusList::ESCREVE_ESTATUS(const QString& caption, const QString& state, i
     ilst_->setText(3, QString::number(errors));
     for (int c = 1; c < 4; ++c) ilst_->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     ilst_->setIcon(0, pictureIcon(pictureOf(state)));
-    ilst_->setData(0, kStateRole, state);
+    ilst_->setData(0, kStateRole, static_cast<int>(state));
 }
 
 void StatusList::clearRows() {
@@ -68,9 +75,9 @@ void StatusList::clearRows() {
     ilst_ = nullptr;
 }
 
-QString StatusList::rowState(int row) const {
+StatusState StatusList::rowState(int row) const {
     const QTreeWidgetItem* item = topLevelItem(row);
-    return item ? item->data(0, kStateRole).toString() : QString();
+    return item ? static_cast<StatusState>(item->data(0, kStateRole).toInt()) : StatusState::BadData;
 }
 
 StatusLegend::StatusLegend(QWidget* parent) : QWidget(parent) {
@@ -78,14 +85,14 @@ StatusLegend::StatusLegend(QWidget* parent) : QWidget(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    const std::pair<const char*, const char*> entries[] = {{"status-done", uitext::kLegendDone},
-                                                           {"status-bad", uitext::kLegendBad},
-                                                           {"status-running", uitext::kLegendRunning},
-                                                           {"status-empty", uitext::kLegendEmpty}};
-    for (const auto& [pic, text] : entries) {
+    const std::pair<const char*, StatusState> entries[] = {{"status-done", StatusState::Generated},
+                                                           {"status-bad", StatusState::BadData},
+                                                           {"status-running", StatusState::Filling},
+                                                           {"status-empty", StatusState::NothingFound}};
+    for (const auto& [pic, state] : entries) {
         auto* icon = new QLabel(this);
         icon->setPixmap(picture(QString::fromLatin1(pic), QSize(16, 16)));
-        auto* label = new QLabel(QString::fromUtf8(text), this);
+        auto* label = new QLabel(QString::fromUtf8(statusStateText(state)), this);
         label->setTextFormat(Qt::PlainText);
         layout->addWidget(icon);
         layout->addWidget(label);

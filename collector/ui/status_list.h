@@ -1,11 +1,12 @@
 #pragma once
 // The status list of a generation window (lstStatus) and its legend. One row per generation pass,
-// four columns "Arquivo Gerado", "Ocorrência", "Data", "Erros", a state picture per row:
-// "1" Gerado com Sucesso, "2" Sendo Preenchido, "3" Nenhuma Informação Encontrada (the legend's
-// "Dados incorretos no arquivo" belongs to no state a generation sets).
+// four columns "Arquivo Gerado", "Ocorrência", "Data", "Erros", a state picture per row
+// (collector/status.h).
 
 #include <QTreeWidget>
 #include <QWidget>
+
+#include "collector/status.h"
 
 namespace siops {
 
@@ -14,14 +15,14 @@ class StatusList : public QTreeWidget {
 public:
     explicit StatusList(QWidget* parent = nullptr);
 
-    // State "2": a new row with the caption, remembered as the last one, scrolled into view and
-    // given the focus. "3": the last row gets picture 3. Anything else: the last row gets the count,
-    // today's date (dd/mm/yyyy) and the errors, and the picture the state names.
-    void ESCREVE_ESTATUS(const QString& caption, const QString& state, int count, int errors);
+    // Filling: a new row with the caption, remembered as the last one, scrolled into view and
+    // given the focus. NothingFound: the last row gets its picture. Anything else: the last row gets
+    // the count, today's date (dd/mm/yyyy) and the errors, and the picture the state names.
+    void ESCREVE_ESTATUS(const QString& caption, StatusState state, int count, int errors);
     void clearRows();
 
-    // The state picture of a row ("1", "2", "3"), as last set.
-    QString rowState(int row) const;
+    // The state of a row, as last set.
+    StatusState rowState(int row) const;
     QTreeWidgetItem* lastRow() const { return ilst_; }
 
 private:

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "bimonthly/generation_run.h"
+#include "bimonthly/messages.h"
 #include "collector/formatting.h"
 #include "fixtures/demo_installation.h"
 #include "shell/data_packet.h"
@@ -19,18 +20,19 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Row {
-    std::string caption, state;
+    std::string caption;
+    StatusState state = StatusState::Filling;
     int count = -1;
 };
 
 class RecordingEvents : public GenerationEvents {
 public:
-    void ESCREVE_ESTATUS(const std::string& caption, const std::string& state, int count, int) override {
-        if (state == "2")
-            rows.push_back({caption, "2"});
+    void ESCREVE_ESTATUS(const std::string& caption, StatusState state, int count, int) override {
+        if (state == StatusState::Filling)
+            rows.push_back({caption, state});
         else {
             rows.back().state = state;
-            if (state != "3") rows.back().count = count;
+            if (state != StatusState::NothingFound) rows.back().count = count;
         }
     }
     void passCaption(const std::string&) override {}
@@ -175,7 +177,7 @@ TEST_F(Generation, SixthBimesterAddsTheFollowingYearsBudget) {
     EXPECT_EQ(events.rows[0].caption, "Receita da Administração Direta - Bimestral - Exercicio 2016");
     EXPECT_EQ(events.rows[1].caption, "Receita da Administração Direta - Exercicio 2017");
     EXPECT_EQ(events.rows[5].caption, "Despeas da Administração Direta - Por SubFunção - Exercicio 2017");
-    for (const auto& r : events.rows) EXPECT_EQ(r.state, "1") << r.caption;
+    for (const auto& r : events.rows) EXPECT_EQ(r.state, StatusState::Generated) << r.caption;
     EXPECT_EQ(events.totalAdvances, 6);
     EXPECT_EQ(events.totalMaximum, 3);
 
@@ -357,8 +359,8 @@ TEST_F(Generation, AMissingFollowingYearEndsTheSixthBimesterSilently) {
     EXPECT_THROW(run(input(6)), SilentAbort);
     EXPECT_TRUE(ui.messages.empty());
     ASSERT_EQ(events.rows.size(), 2u);
-    EXPECT_EQ(events.rows[0].state, "1");
-    EXPECT_EQ(events.rows[1].state, "2");  // the following-year row stays open
+    EXPECT_EQ(events.rows[0].state, StatusState::Generated);
+    EXPECT_EQ(events.rows[1].state, StatusState::Filling);  // the following-year row stays open
     EXPECT_TRUE(fs::exists(data() + "IMPORTAR_RECEITA_SIOPS_BIM.XML"));
     EXPECT_TRUE(fs::is_empty(out()));
     EXPECT_FALSE(generation.running());
@@ -375,6 +377,22 @@ TEST_F(Generation, EntityOrYearThatIsNotANumberEndsWithTheConversionError) {
             EXPECT_EQ(e.kind(), ErrorKind::Conversion) << entity;
         }
     }
+    EXPECT_TRUE(fs::is_empty(out()));
+}
+
+// The entity is checked where the run checks its inputs: after the bimester check and after the
+// settings are written, so the window keeps what was typed and an unchosen bimester is said first.
+TEST_F(Generation, AnEntityThatIsNotANumberIsRefusedAfterTheBimesterCheckAndTheSettingsWrite) {
+    GenerationInput in = input(1);
+    in.entity = "abc";
+    in.bimesterPosition = -1;
+    EXPECT_EQ(run(in), RunOutcome::Refused);
+    EXPECT_EQ(messages(), std::vector<std::string>{msg::kChooseBimester});
+    EXPECT_FALSE(fs::exists(data() + "SIOPSNUVA.INI"));
+
+    in.bimesterPosition = 0;
+    EXPECT_THROW(run(in), AppError);
+    EXPECT_EQ(loadGenerationSettings().entity, "abc");
     EXPECT_TRUE(fs::is_empty(out()));
 }
 
@@ -399,7 +417,7 @@ TEST_F(Generation, AKindThatFindsNothingLeavesAnOlderCollectorFileAlone) {
     in.revenue = false;
     EXPECT_EQ(run(in), RunOutcome::Success);
     ASSERT_EQ(events.rows.size(), 2u);
-    EXPECT_EQ(events.rows[1].state, "3");
+    EXPECT_EQ(events.rows[1].state, StatusState::NothingFound);
     EXPECT_EQ(events.rows[1].count, -1);  // no count for an empty pass
     EXPECT_EQ(test::readFile(older), "older run\r\n");
     MemTable staging;

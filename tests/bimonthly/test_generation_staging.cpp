@@ -23,6 +23,7 @@
 #include "relationship/code_table.h"
 #include "shell/data_packet.h"
 #include "shell/firebird.h"
+#include "support/recording_user_interface.h"
 #include "support/test_support.h"
 
 namespace siops {
@@ -222,7 +223,7 @@ void expectDiscriminating(const std::vector<Record>& records, const Figures<N>& 
 
 class NoEvents : public GenerationEvents {
 public:
-    void ESCREVE_ESTATUS(const std::string&, const std::string&, int, int) override {}
+    void ESCREVE_ESTATUS(const std::string&, StatusState, int, int) override {}
     void passCaption(const std::string&) override {}
     void partProgress(int, int) override {}
     void totalProgress(int, int) override {}

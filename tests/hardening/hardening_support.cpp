@@ -28,8 +28,8 @@ GenerationInput demoInput(const DemoInstallation& inst, int bimester) {
     return in;
 }
 
-void HookedEvents::ESCREVE_ESTATUS(const std::string& caption, const std::string& state, int, int) {
-    if (state == "2")
+void HookedEvents::ESCREVE_ESTATUS(const std::string& caption, StatusState state, int, int) {
+    if (state == StatusState::Filling)
         rows.push_back({caption, state});
     else if (!rows.empty())
         rows.back().state = state;

@@ -43,8 +43,7 @@ GenerationInput demoInput(const DemoInstallation& inst, int bimester);
 // Records the status rows and calls the hooks the test sets, at the moment the run reaches them.
 class HookedEvents : public GenerationEvents {
 public:
-    void ESCREVE_ESTATUS(const std::string& caption, const std::string& state, int count,
-                         int errors) override;
+    void ESCREVE_ESTATUS(const std::string& caption, StatusState state, int count, int errors) override;
     void passCaption(const std::string&) override {}
     void partProgress(int, int) override;
     void totalProgress(int, int) override {}
@@ -53,11 +52,12 @@ public:
     void runFinished() override;
 
     struct StatusRow {
-        std::string caption, state;
+        std::string caption;
+        StatusState state;
     };
     std::vector<StatusRow> rows;
-    // A status row opened (state "2") or closed (any other state).
-    std::function<void(const std::string& caption, const std::string& state)> onStatus;
+    // A status row opened (Filling) or closed (any other state).
+    std::function<void(const std::string& caption, StatusState state)> onStatus;
     // After a pass, right before the run goes on (the collector file of a kind comes next when the
     // kind's last pass has just closed its row).
     std::function<void()> onProcessEvents;

@@ -19,6 +19,7 @@
 #include "hardening/own_firebird_server.h"
 #include "shell/error_translation.h"
 #include "shell/errors.h"
+#include "shell/file_messages.h"
 #include "shell/login_settings.h"
 #include "support/recording_user_interface.h"
 
@@ -112,12 +113,14 @@ TEST_F(CollectorWriteFault, TheWarningAndNoPartialFile) {
     struct Case {
         const char* name;
         std::function<std::shared_ptr<void>()> sabotage;  // in force while the shared object lives
-        bool earlierFile;  // an earlier run's expense file lies in the folder (and must not stay there)
+        bool earlierFile;    // an earlier run's expense file lies in the folder (and must not stay there)
+        const char* reason;  // what the warning says under the collector's text
     };
     const Case cases[] = {
-        {"disk full", [] { return std::make_shared<FullDisk>(); }, true},
+        {"disk full", [] { return std::make_shared<FullDisk>(); }, true, msg::kFileTooLarge},
         // The folder is out of reach during the run: what it held comes back with it.
-        {"output folder replaced by a file", [&] { return std::make_shared<FolderGone>(inst.out()); }, false},
+        {"output folder replaced by a file", [&] { return std::make_shared<FolderGone>(inst.out()); }, false,
+         msg::kNotAFolder},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,8 +133,8 @@ TEST_F(CollectorWriteFault, TheWarningAndNoPartialFile) {
         // the first moment after that file.
         std::shared_ptr<void> sabotage;
         bool expenseClosed = false;
-        events.onStatus = [&](const std::string& caption, const std::string& state) {
-            expenseClosed = state != "2" && startsWith(caption, msg::kExpenseBimesterStatus);
+        events.onStatus = [&](const std::string& caption, StatusState state) {
+            expenseClosed = state != StatusState::Filling && startsWith(caption, msg::kExpenseBimesterStatus);
         };
         events.onProcessEvents = [&] {
             if (expenseClosed && !sabotage) sabotage = c.sabotage();
@@ -142,7 +145,10 @@ TEST_F(CollectorWriteFault, TheWarningAndNoPartialFile) {
         sabotage.reset();
         EXPECT_EQ(outcome, RunOutcome::WriteFailed);
         ASSERT_EQ(ui.messages.size(), 1u);
-        EXPECT_EQ(ui.messages[0].text, msg::kCollectorWriteFailed);
+        // The collector's warning, then the file and the system's reason.
+        EXPECT_EQ(ui.messages[0].text.rfind(std::string(msg::kCollectorWriteFailed) + "\r\r", 0), 0u);
+        EXPECT_NE(ui.messages[0].text.find(expenseFile), std::string::npos) << ui.messages[0].text;
+        EXPECT_NE(ui.messages[0].text.find(c.reason), std::string::npos) << ui.messages[0].text;
         EXPECT_EQ(ui.messages[0].icon, MessageIcon::Warning);
         expectCompleteFiles(inst, generation, bimester, {CollectorKind::Revenue});
         ASSERT_EQ(events.rows.size(), 2u);  // no sub-function pass
@@ -188,8 +194,9 @@ TEST(ServerFault, TheServerStopsInTheMiddleOfAGeneration) {
         test::DemoInstallation inst(server->address());
         RecordingUserInterface ui;
         test::HookedEvents events;
-        events.onStatus = [&](const std::string& caption, const std::string& state) {
-            if (state == "2" && startsWith(caption, c.stopWhenOpening)) server->stop(c.signal);
+        events.onStatus = [&](const std::string& caption, StatusState state) {
+            if (state == StatusState::Filling && startsWith(caption, c.stopWhenOpening))
+                server->stop(c.signal);
         };
         const int bimester = 6;
         {

@@ -57,7 +57,7 @@ struct Window {
         QStringList rows;
         for (int i = 0; i < window->lstStatus->topLevelItemCount(); ++i)
             rows << window->lstStatus->topLevelItem(i)->text(0) + QStringLiteral("|") +
-                        window->lstStatus->rowState(i);
+                        QString::number(static_cast<int>(window->lstStatus->rowState(i)));
         return rows;
     }
     ScriptedDialogService dialogs;
@@ -363,7 +363,7 @@ private slots:
         QVERIFY(w.dialogs.dialogs().empty());
         QVERIFY(filesIn(folder).empty());
         for (int i = 0; i < w.window->lstStatus->topLevelItemCount(); ++i) {
-            QCOMPARE(w.window->lstStatus->rowState(i), QStringLiteral("3"));
+            QCOMPARE(w.window->lstStatus->rowState(i), StatusState::NothingFound);
             QCOMPARE(w.window->lstStatus->topLevelItem(i)->text(1), QString());  // no sub-items
         }
     }
