@@ -28,8 +28,6 @@ constexpr const char* kInstalledRoots[] = {"/usr/lib/x86_64-linux-gnu/firebird/3
                                            "/opt/firebird"};
 constexpr const char* kCompleteMark = ".siops-completo";
 
-std::string rootInUse;
-
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("não foi possível ler " + file.string());
@@ -190,8 +188,8 @@ void prepareClient() {
         if (installed.empty()) return;
         try {
             if (sharesFiles(serverModeOf(readAll(fs::path(installed) / "firebird.conf")))) return;
-            rootInUse = makePrivateRoot(installed, mode, cacheDir());
-            ::setenv("FIREBIRD", rootInUse.c_str(), 1);
+            const std::string root = makePrivateRoot(installed, mode, cacheDir());
+            ::setenv("FIREBIRD", root.c_str(), 1);
         } catch (const std::exception& e) {
             std::fprintf(stderr,
                          "Aviso: a base de dados local não poderá ser aberta por dois programas ao mesmo "
@@ -200,7 +198,5 @@ void prepareClient() {
         }
     });
 }
-
-std::string clientRoot() { return rootInUse; }
 
 }  // namespace siops::fb

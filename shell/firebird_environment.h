@@ -28,9 +28,6 @@ namespace siops::fb {
 // root cannot be made, the installed configuration is used as it is.
 void prepareClient();
 
-// The Firebird root this process's client uses ("" when it is the installed one, untouched).
-std::string clientRoot();
-
 // The root folder for the given installed root and mode under cacheDir, made when missing; raises
 // std::runtime_error with the reason when it cannot be made or is not safe to use. For tests.
 std::string makePrivateRoot(const std::string& installedRoot, const std::string& mode,

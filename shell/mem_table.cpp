@@ -91,7 +91,6 @@ void MemTable::setFilter(Filter filter) { filter_ = std::move(filter); }
 void MemTable::clearFilter() { filter_ = nullptr; }
 
 void MemTable::orderBy(std::string_view field) { orderField_ = this->field(field); }
-void MemTable::clearOrder() { orderField_ = -1; }
 
 namespace {
 // NULL < numbers < text; numbers numerically; text by bytes.

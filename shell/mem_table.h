@@ -86,7 +86,6 @@ public:
     bool filtered() const { return static_cast<bool>(filter_); }
     // Orders the view by a field (text: byte order; numbers: numeric; NULL first); stable.
     void orderBy(std::string_view field);
-    void clearOrder();
     std::vector<std::size_t> view() const;
 
     // First row of the view whose fields equal the values, compared exactly (case-sensitive text).

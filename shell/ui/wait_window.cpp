@@ -60,7 +60,6 @@ void TfrmAguardeVista::setTag(int tag) {
 
 void TfrmAguardeVista::setMaximum(int maximum) { PROGRESS->setMaximum(maximum); }
 
-void TfrmAguardeVista::setPosition(int position) { PROGRESS->setValue(position); }
 
 void TfrmAguardeVista::showEvent(QShowEvent* event) {
     if (!cursorSet_) {

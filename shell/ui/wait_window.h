@@ -25,7 +25,6 @@ public:
     void setTag(int tag);
     int tag() const { return tag_; }
     void setMaximum(int maximum);
-    void setPosition(int position);
 
     QLabel* lblCaption = nullptr;
     QProgressBar* PROGRESS = nullptr;
