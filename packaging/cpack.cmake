@@ -14,11 +14,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "misc")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.varentis.com.br/downloads")
-# The shared libraries the programs link (Qt 6 Widgets/PrintSupport/Svg, libfbclient2, libpugixml1v5,
-# libxlsxwriter) are found by dpkg-shlibdeps; what is only loaded at run time is named here: the
-# embedded Firebird engine (a plugin of the client library).
+# The shared libraries the programs link (Qt 6 Widgets/PrintSupport/Svg/Pdf/PdfWidgets, libfbclient2,
+# libpugixml1v5, libxlsxwriter) are found by dpkg-shlibdeps; the report preview's PDF libraries are
+# named as well, so the package says what it needs even where dpkg-shlibdeps is not run. What is only
+# loaded at run time is named here too: the embedded Firebird engine (a plugin of the client library).
+# xdg-utils is recommended: its xdg-email hands the report to the desktop's mail client, and the
+# preview says so when it is missing.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core | fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, libqt6pdf6 (>= 6.4), libqt6pdfwidgets6 (>= 6.4)")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core | fonts-liberation2, xdg-utils")
 set(CPACK_GENERATOR "DEB")
 include(CPack)

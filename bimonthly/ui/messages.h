@@ -39,6 +39,26 @@ inline constexpr const char* kSaveXlsxTitle = "Salvar o Relatório em Planilha";
 inline constexpr const char* kPdfFilter = "Arquivos PDF|*.pdf";
 inline constexpr const char* kXlsxFilter = "Planilhas do Excel|*.xlsx";
 inline constexpr const char* kPdfDefaultName = "SIOPS_BIMESTRAL.pdf";
+inline constexpr const char* kPreviewZoomShown = "Zoom: %1%";
+inline constexpr const char* kPreviewSearchHint = "Pesquisar no relatório (Ctrl+F)";
+inline constexpr const char* kPreviewFindPrevious = "Anterior";
+inline constexpr const char* kPreviewFindNext = "Próximo";
+inline constexpr const char* kPreviewMatchOf = "%1 de %2";
+inline constexpr const char* kPreviewMatchCount = "%1 ocorrência(s)";
+inline constexpr const char* kPreviewNoMatch = "Nenhuma ocorrência";
+inline constexpr const char* kPreviewCannotShow = "Não foi possível mostrar o relatório: ";
+
+// Sending the report by e-mail (the caption of its messages is the action's text).
+inline constexpr const char* kPreviewEmail = "Enviar por e-mail";
+inline constexpr const char* kEmailToolMissing =
+    "Não foi possível abrir o programa de e-mail: o xdg-email (pacote xdg-utils) não está instalado "
+    "neste computador.\rSalve o relatório em PDF e anexe-o à mensagem no seu programa de e-mail.";
+inline constexpr const char* kEmailNoClient =
+    "Nenhum programa de e-mail está configurado neste computador.\rConfigure um programa de e-mail "
+    "padrão ou salve o relatório em PDF e anexe-o à mensagem.";
+inline constexpr const char* kEmailFailed =
+    "O programa de e-mail não pôde ser aberto (o xdg-email terminou com o código %1).\rSalve o "
+    "relatório em PDF e anexe-o à mensagem no seu programa de e-mail.";
 inline constexpr const char* kXlsxDefaultName = "SIOPS_BIMESTRAL.xlsx";
 
 }  // namespace siops::uitext

@@ -1,43 +1,71 @@
 #pragma once
-// The report preview and IMPRIME_RELATORIO: the report of the three staging datasets shown page after
-// page at 100 %, from which the user prints it, saves it as a PDF (PDF/A, the maker as author) or as a
-// spreadsheet (opened afterwards with the desktop's default program).
+// The report preview and IMPRIME_RELATORIO: the report of the three staging datasets written to a PDF
+// of the preview's own (removed with it) and shown page under page at 100 %, with text search (every
+// match highlighted, next and previous), from which the user prints it (drawn for the printer as
+// before, not from the PDF), saves it as a PDF (PDF/A, the maker as author) or as a spreadsheet
+// (opened afterwards with the desktop's default program), or sends the PDF by e-mail through the
+// desktop's mail client (xdg-email).
 
 #include <QDialog>
+#include <QPdfDocument>
 #include <QPrinter>
+#include <QTemporaryDir>
 
 #include "bimonthly/report.h"
 
 class QAction;
-class QPrintPreviewWidget;
+class QLabel;
+class QLineEdit;
 class QToolBar;
 
 namespace siops {
 
 class ActionGuard;
 class DialogService;
+class ReportPdfView;
 
 class TfrmPreviewRelatorio : public QDialog {
     Q_OBJECT
 public:
     TfrmPreviewRelatorio(BimonthlyReport report, DialogService& dialogs, ActionGuard& guard,
                          QWidget* parent = nullptr);
+    ~TfrmPreviewRelatorio() override;
 
     void print();
     void savePdf();
     void saveSpreadsheet();
-    const BimonthlyReport& report() const { return report_; }
+    // Hands a copy of the PDF to `xdg-email --attach`; the answer comes when xdg-email ends: nothing
+    // when it opened the mail client, else a message through the dialog service.
+    void sendByEmail();
+    // Searches edSearch's text (anew when it changed) and moves to the next or previous match.
+    void findNext();
+    void findPrevious();
+    void zoomTo(qreal factor);
 
-    QPrintPreviewWidget* preview = nullptr;
-    QToolBar* toolbar = nullptr;
-    QAction *actPrint = nullptr, *actPdf = nullptr, *actXlsx = nullptr, *actClose = nullptr;
+    const BimonthlyReport& report() const { return report_; }
+    const QString& pdfPath() const { return pdfPath_; }
+
+    ReportPdfView* preview = nullptr;
+    QToolBar *toolbar = nullptr, *searchBar = nullptr;
+    QLineEdit* edSearch = nullptr;
+    QLabel *lblMatches = nullptr, *lblZoom = nullptr;
+    QAction *actPrint = nullptr, *actPdf = nullptr, *actXlsx = nullptr, *actEmail = nullptr,
+            *actClose = nullptr;
+    QAction *actZoomOut = nullptr, *actZoom100 = nullptr, *actZoomIn = nullptr;
+    QAction *actFindPrevious = nullptr, *actFindNext = nullptr;
 
 private:
+    void searchIfChanged();
+    void showMatch(int index);
+
     BimonthlyReport report_;
     DialogService& dialogs_;
     ActionGuard& guard_;
     QPrinter printer_;
     QString lastFolder_;
+    QTemporaryDir folder_;  // holds the shown PDF; declared before the document, which reads it
+    QString pdfPath_;
+    QPdfDocument document_;
 };
 
 // Shows the report's preview modally through the dialog service.

@@ -1,14 +1,25 @@
 // The bimonthly report: its content, its PDF (three sections, PDF/A, author), its spreadsheet, files
-// that cannot be written, and `siops gerar --relatorio` without a display.
+// that cannot be written, `siops gerar --relatorio` without a display, and the preview: searching its
+// pages and sending the PDF by e-mail.
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPdfDocument>
 #include <QProcess>
+#include <QScrollBar>
 #include <QtTest>
 #include <filesystem>
 
 #include "bimonthly/report.h"
 #include "bimonthly/report_files/report_output.h"
+#include "bimonthly/ui/messages.h"
+#include "bimonthly/ui/report_pdf_view.h"
+#include "bimonthly/ui/report_preview.h"
 #include "collector/staging.h"
 #include "fixtures/demo_installation.h"
+#include "shell/action_guard.h"
 #include "shell/errors.h"
+#include "support/scripted_dialog_service.h"
 #include "support/test_support.h"
 
 using namespace siops;
@@ -45,6 +56,41 @@ QString pdfText(const std::string& pdf) {
 }
 
 const double kNone = std::nan("");
+
+// An environment variable set for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// Several pages: 150 revenue and 150 sub-function lines, CODE1149 ending both sections, and one
+// expense code found nowhere else.
+BimonthlyReport longReport() {
+    std::vector<std::pair<std::string, std::vector<double>>> many;
+    for (int i = 0; i < 150; ++i)
+        many.push_back({"CODE" + std::to_string(1000 + i), {double(i), 1, 2, 3, 4}});
+    return buildBimonthlyReport(staging(revenueStagingFields(), many),
+                                staging(expenseStagingFields(), {{"987650123", {1, 2, 3, 4, 5}}}),
+                                staging(subFunctionStagingFields(), many));
+}
+
+bool noProcessRunning() {
+    return QCoreApplication::instance()->findChildren<QProcess*>(Qt::FindDirectChildrenOnly).isEmpty();
+}
 
 }  // namespace
 
@@ -251,6 +297,136 @@ private slots:
         QVERIFY2(failed.contains(QStringLiteral("Não foi possível gravar o relatório em ") + blocked),
                  qPrintable(failed));
         QVERIFY(fs::exists(out + "EXP_17_M221100_1614312_Receita.IMPT"));
+    }
+
+    void previewFindsACodeOnALaterPageAndHighlightsIt() {
+        ScriptedDialogService dialogs;
+        ActionGuard guard{dialogs};
+        QString pdf;
+        {
+            TfrmPreviewRelatorio w(longReport(), dialogs, guard);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            pdf = w.pdfPath();
+            QVERIFY(QFileInfo::exists(pdf));
+            ReportPdfView* view = w.preview;
+            const int pages = view->document()->pageCount();
+            QVERIFY2(pages >= 4, qPrintable(QString::number(pages)));
+            QCOMPARE(view->pageMode(), QPdfView::PageMode::MultiPage);
+            QCOMPARE(view->zoomFactor(), 1.0);
+            QCOMPARE(w.lblZoom->text(), QStringLiteral("Zoom: 100%"));
+            QCOMPARE(view->verticalScrollBar()->value(), 0);
+
+            // The expense code is printed once, on a page after the first; Enter goes to it.
+            QTest::keyClicks(w.edSearch, QStringLiteral("987650123"));
+            QTest::keyClick(w.edSearch, Qt::Key_Return);
+            QCOMPARE(view->matches().size(), size_t(1));
+            const ReportPdfView::Match match = view->matches().front();
+            QVERIFY(match.page > 0);
+            QCOMPARE(view->currentMatch(), 0);
+            QCOMPARE(w.lblMatches->text(), QStringLiteral("1 de 1"));
+            QVERIFY(dialogs.messages().empty());
+
+            // Scrolled to it, and drawn over in the current match's colour.
+            const QRect page = view->pageGeometry(match.page);
+            const qreal scale = page.width() / view->document()->pagePointSize(match.page).width();
+            const QPoint centre =
+                (page.topLeft() + match.rects.front().center() * scale).toPoint() -
+                QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+            QVERIFY2(view->viewport()->rect().contains(centre),
+                     qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+            const QColor pixel = view->viewport()->grab().toImage().pixelColor(centre);
+            QVERIFY2(pixel.red() > pixel.blue() + 60, qPrintable(pixel.name()));
+
+            // A code on two pages: next, next, round to the first; previous goes back.
+            view->verticalScrollBar()->setValue(0);
+            w.edSearch->selectAll();
+            QTest::keyClicks(w.edSearch, QStringLiteral("CODE1149"));
+            w.actFindNext->trigger();
+            QCOMPARE(view->matches().size(), size_t(2));
+            QVERIFY(view->matches()[0].page > 0 && view->matches()[1].page > view->matches()[0].page);
+            QCOMPARE(view->currentMatch(), 0);
+            const int firstScroll = view->verticalScrollBar()->value();
+            QVERIFY(firstScroll > 0);
+            w.actFindNext->trigger();
+            QCOMPARE(view->currentMatch(), 1);
+            QCOMPARE(w.lblMatches->text(), QStringLiteral("2 de 2"));
+            QVERIFY(view->verticalScrollBar()->value() > firstScroll);
+            w.actFindNext->trigger();
+            QCOMPARE(view->currentMatch(), 0);
+            QCOMPARE(view->verticalScrollBar()->value(), firstScroll);
+            w.actFindPrevious->trigger();
+            QCOMPARE(view->currentMatch(), 1);
+
+            // A text found nowhere says so.
+            w.edSearch->selectAll();
+            QTest::keyClicks(w.edSearch, QStringLiteral("XYZ123"));
+            QTest::keyClick(w.edSearch, Qt::Key_Return);
+            QVERIFY(view->matches().empty());
+            QCOMPARE(view->currentMatch(), -1);
+            QCOMPARE(w.lblMatches->text(), QString::fromUtf8(uitext::kPreviewNoMatch));
+        }
+        QVERIFY(!QFileInfo::exists(pdf));  // the preview's own PDF goes with it
+    }
+
+    void emailHandsThePdfToTheMailClientOrSaysWhy_data() {
+        QTest::addColumn<bool>("installed");  // xdg-email on the PATH
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");  // empty: none
+        QTest::newRow("no xdg-email") << false << 0 << QString::fromUtf8(uitext::kEmailToolMissing);
+        QTest::newRow("no mail client") << true << 3 << QString::fromUtf8(uitext::kEmailNoClient);
+        QTest::newRow("mail client fails") << true << 4 << QString::fromUtf8(uitext::kEmailFailed).arg(4);
+        QTest::newRow("mail client opens") << true << 0 << QString();
+    }
+    void emailHandsThePdfToTheMailClientOrSaysWhy() {
+        QFETCH(bool, installed);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const std::string root = dir_.str() + "email-" + QTest::currentDataTag() + "/";
+        const std::string bin = root + "bin/", tmp = root + "tmp/", argsFile = root + "args.txt";
+        fs::create_directories(bin);
+        fs::create_directories(tmp);
+        if (installed) {
+            test::writeFile(bin + "xdg-email", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + argsFile +
+                                                   "'\nexit " + std::to_string(exitCode) + "\n");
+            fs::permissions(bin + "xdg-email", fs::perms::owner_all);
+        }
+        const ScopedEnv path("PATH", QByteArray::fromStdString(bin));
+        const ScopedEnv tmpdir("TMPDIR", QByteArray::fromStdString(tmp));
+        const auto emailFolders = [&] {
+            std::vector<fs::path> found;
+            for (const auto& e : fs::directory_iterator(tmp))
+                if (e.path().filename().string().rfind("siops-email-", 0) == 0) found.push_back(e.path());
+            return found;
+        };
+
+        ScriptedDialogService dialogs;
+        ActionGuard guard{dialogs};
+        TfrmPreviewRelatorio w(sample_, dialogs, guard);
+        w.actEmail->trigger();
+        QTRY_VERIFY(noProcessRunning());
+
+        if (message.isEmpty()) {
+            QVERIFY(dialogs.messages().empty());
+            // The mail client gets a copy of its own that outlives the preview.
+            const QStringList args =
+                QString::fromStdString(test::readFile(argsFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QCOMPARE(args.size(), 4);
+            QCOMPARE(args[0], QStringLiteral("--subject"));
+            QCOMPARE(args[1], QString::fromStdString(sample_.title));
+            QCOMPARE(args[2], QStringLiteral("--attach"));
+            QVERIFY(args[3] != w.pdfPath());
+            QCOMPARE(QFileInfo(args[3]).fileName(), QStringLiteral("SIOPS_BIMESTRAL.pdf"));
+            QVERIFY(test::readFile(args[3].toStdString()).rfind("%PDF-", 0) == 0);
+            QCOMPARE(emailFolders().size(), size_t(1));
+        } else {
+            QCOMPARE(dialogs.messages().size(), size_t(1));
+            const UserMessage shown = dialogs.messages().front();
+            QCOMPARE(QString::fromStdString(shown.text), message);
+            QCOMPARE(shown.caption, std::string("Enviar por e-mail"));
+            QVERIFY(shown.icon == MessageIcon::Warning);
+            QVERIFY(emailFolders().empty());  // nothing left behind for a message that was not sent
+        }
     }
 };
 
