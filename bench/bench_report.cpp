@@ -16,10 +16,11 @@
 namespace siops {
 namespace {
 
-// A large city's 6th bimester: about 4,600 revenue codes and 9,000 staging records in all.
-constexpr int kRevenue = 4600;
-constexpr int kExpense = 3900;
-constexpr int kSubFunction = 500;
+// A large city's 6th bimester, as the demo's large city (siops demo --escala 20) gives it: 1,444
+// revenue, 2,723 expense and 8 sub-function records, a report of 79 pages.
+constexpr int kRevenue = 1444;
+constexpr int kExpense = 2723;
+constexpr int kSubFunction = 8;
 
 void ensureApplication() {
     if (QGuiApplication::instance()) return;
