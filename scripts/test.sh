@@ -25,7 +25,14 @@ if [ "$asan" -eq 1 ]; then
   # leaks, and only those, are not ours to report.
   printf 'leak:libfbclient.so\nleak:libEngine12.so\nleak:libicuuc.so\nleak:libicui18n.so\n' \
     > "$SIOPS_BUILD_DIR/lsan-firebird.supp"
-  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+  # The sanitizer runtime of GCC 12 records where each thread's block of a loaded library's
+  # thread-local variables lies (the Firebird engine plugin has such variables) by reading a header
+  # that glibc put in front of the block until 2.25. glibc now takes the block from malloc; when it
+  # lands 16 bytes past a page boundary the runtime reads the allocator's own chunk header as that
+  # range, and the leak check at exit scans from near address 0 and dies ("Tracer caught signal
+  # 11"). Without the interception the blocks are what glibc makes them, heap blocks reachable from
+  # the thread's own TLS, so the leak check still follows every pointer kept in them.
+  export ASAN_OPTIONS=intercept_tls_get_addr=0:${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/$SIOPS_BUILD_DIR/lsan-firebird.supp:print_suppressions=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
   bash scripts/build.sh -DSIOPS_ASAN=ON -DSIOPS_BUILD_GUI=OFF
