@@ -22,6 +22,7 @@
 #include <thread>
 #endif
 
+#include "app/messages.h"
 #include "app/ui/wiring.h"
 #include "shell/action_guard.h"
 #include "shell/config.h"
@@ -33,14 +34,6 @@
 #include "shell/ui/pictures.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "Uso: siops-nuva [--config-dir PASTA] [ARGUMENTO USUÁRIO]\n"
-    "\n"
-    "  --config-dir PASTA  pasta onde está o NUVA.INI (padrão: a pasta do programa,\n"
-    "                      ou a variável de ambiente NUVA_CONFIG_DIR)\n"
-    "  USUÁRIO             nome do usuário do módulo principal, mostrado na barra de status\n"
-    "                      (o segundo argumento, como o módulo principal o passa; o primeiro não é lido)\n";
 
 // The application-wide handler: an exception that escapes an event handler in spite of the guards
 // is shown through the guard instead of ending the program. Installed when the configuration
@@ -110,12 +103,12 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(siops::app::msg::nuvaUsage().c_str(), stdout);
             return 0;
         } else if (a == "--config-dir") {
             if (i + 1 >= argc) {
-                std::fputs("A opção --config-dir precisa de uma pasta.\n\n", stderr);
-                std::fputs(kUsage, stderr);
+                std::fprintf(stderr, "%s\n\n%s", siops::app::msg::kConfigDirNeedsFolder,
+                             siops::app::msg::nuvaUsage().c_str());
                 return 2;
             }
             qputenv("NUVA_CONFIG_DIR", argv[++i]);

@@ -62,6 +62,19 @@ inline constexpr const char* kReportAuthor = "Varentis Sociedade Civil Ltda. - S
 inline constexpr const char* kReportApplication = "NUVA 8.0";
 inline constexpr const char* kReportCannotWrite =
     "Não foi possível gravar o relatório em ";  // + path + ": " + reason
+// Why a report file could not be written.
+inline constexpr const char* kReportFolderNotWritable = "a pasta não existe ou não permite gravar";
+inline constexpr const char* kReportWriteFailedDiskFull = "a gravação falhou (disco cheio?)";
+inline constexpr const char* kReportNotReplaced =
+    "o arquivo existente não pôde ser substituído (está aberto em outro programa?)";
+inline constexpr const char* kReportWriteFailed = "a gravação falhou";
+inline constexpr const char* kReportPdfNotStarted = "a gravação do PDF não pôde começar";
+inline constexpr const char* kReportSheetNotCreated = "a planilha não pôde ser criada";
+inline constexpr const char* kReportSheetNotWritten = "a planilha não pôde ser gravada (";  // + reason + ")"
+// The spreadsheet's sheet, the page head and foot.
+inline constexpr const char* kReportSheetName = "Relatório";
+inline constexpr const char* kReportIssuedOn = "Emitido em ";  // + date and time
+inline constexpr const char* kReportPageOf = "Página %1 de %2";
 }  // namespace msg
 
 }  // namespace siops

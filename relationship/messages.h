@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "shell/messages.h"
+
 namespace siops::msg {
 
 // Caption of the plain message boxes (the program's title) and of the notices.
-inline constexpr const char* kPlainCaption = "Ruziziz ar Uvoduriv - SIOPS";
+inline constexpr const char* kPlainCaption = kApplicationTitle;
 inline constexpr const char* kAttention = "Atenção";
 
 // The editor window.

@@ -13,6 +13,7 @@
 #include "shell/encoding.h"
 #include "shell/errors.h"
 #include "shell/firebird_environment.h"
+#include "shell/messages.h"
 
 namespace siops::fb {
 
@@ -33,8 +34,7 @@ IMaster* masterFor(const std::string& clientLibrary) {
     if (auto it = loaded.find(clientLibrary); it != loaded.end()) return it->second;
     void* lib = dlopen(clientLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
     auto* get = lib ? reinterpret_cast<IMaster* (*)()>(dlsym(lib, "fb_get_master_interface")) : nullptr;
-    if (!get)
-        throw otherError("Não foi possível carregar a biblioteca cliente do Firebird: " + clientLibrary);
+    if (!get) throw otherError(msg::clientLibraryNotLoaded(clientLibrary));
     return loaded[clientLibrary] = get();
 }
 

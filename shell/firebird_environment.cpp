@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "shell/encoding.h"
+#include "shell/messages.h"
 
 namespace siops::fb {
 namespace fs = std::filesystem;
@@ -30,7 +31,7 @@ constexpr const char* kCompleteMark = ".siops-completo";
 
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("não foi possível ler " + file.string());
+    if (!in) throw std::runtime_error(msg::cannotReadFile(file.string()));
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -73,13 +74,12 @@ std::string installedRoot() {
 // someone else's, or writable by others.
 void checkPrivate(const std::string& dir) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::runtime_error("não foi possível criar " + dir + ": " + std::strerror(errno));
+        throw std::runtime_error(msg::cannotCreate(dir) + ": " + std::strerror(errno));
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw std::runtime_error(dir + " não é uma pasta");
-    if (st.st_uid != ::geteuid()) throw std::runtime_error(dir + " pertence a outro usuário");
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
-        throw std::runtime_error(dir + " pode ser alterada por outros usuários");
+        throw std::runtime_error(msg::notAFolder(dir));
+    if (st.st_uid != ::geteuid()) throw std::runtime_error(msg::ownedByAnotherUser(dir));
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) throw std::runtime_error(msg::writableByOthers(dir));
 }
 
 std::string cacheDir() {
@@ -137,7 +137,7 @@ std::string makePrivateRoot(const std::string& installedRoot, const std::string&
 
     std::string pattern = base + "/novo-XXXXXX";
     if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("não foi possível criar uma pasta em " + base + ": " + std::strerror(errno));
+        throw std::runtime_error(msg::cannotCreateFolderIn(base) + ": " + std::strerror(errno));
     const fs::path tmp = pattern;
     try {
         for (const auto& entry : fs::directory_iterator(installed)) {
@@ -147,8 +147,7 @@ std::string makePrivateRoot(const std::string& installedRoot, const std::string&
                 out << conf
                     << "\n# siops-nuva: several processes share a database file\nServerMode = " << mode
                     << "\n";
-                if (!out.flush())
-                    throw std::runtime_error("não foi possível gravar " + (tmp / name).string());
+                if (!out.flush()) throw std::runtime_error(msg::cannotWriteFile((tmp / name).string()));
             } else if (name == "intl") {
                 // The character-set library is registered by its real path under the root: a copy.
                 fs::create_directory(tmp / name);
@@ -171,7 +170,7 @@ std::string makePrivateRoot(const std::string& installedRoot, const std::string&
         std::error_code ec;
         fs::remove_all(tmp, ec);
         if (!fs::exists(target + "/" + kCompleteMark))
-            throw std::runtime_error("não foi possível criar " + target + ": " + std::strerror(errno));
+            throw std::runtime_error(msg::cannotCreate(target) + ": " + std::strerror(errno));
     }
     checkPrivate(target);
     return target;
@@ -191,10 +190,7 @@ void prepareClient() {
             const std::string root = makePrivateRoot(installed, mode, cacheDir());
             ::setenv("FIREBIRD", root.c_str(), 1);
         } catch (const std::exception& e) {
-            std::fprintf(stderr,
-                         "Aviso: a base de dados local não poderá ser aberta por dois programas ao mesmo "
-                         "tempo (%s).\n",
-                         e.what());
+            std::fprintf(stderr, "%s\n", msg::localDatabaseNotShared(e.what()).c_str());
         }
     });
 }

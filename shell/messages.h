@@ -2,7 +2,12 @@
 // Texts of the application shell that the user sees, byte for byte. "\r" is one carriage return:
 // the message boxes break lines there.
 
+#include <string>
+
 namespace siops::msg {
+
+// The program's title, as the windows, message boxes and reports show it.
+inline constexpr const char* kApplicationTitle = "Ruziziz ar Uvoduriv - SIOPS";
 
 // Captions of the message boxes.
 inline constexpr const char* kCaptionAttention = "Atenção";
@@ -90,5 +95,25 @@ inline constexpr const char* kColumnUnknown2 = "\" não foi encontrado na tabela
 inline constexpr const char* kColumnUnknownEnd =
     "Caso a atualização não resolver o problema, atualize a \"Definição das tabelas\"-\"TABDEF\" através do "
     "módulo \"atualizador automático via internet\" ou pelo site ";
+
+// The database client and the private copy of its configuration.
+inline std::string clientLibraryNotLoaded(const std::string& library) {
+    return "Não foi possível carregar a biblioteca cliente do Firebird: " + library;
+}
+inline std::string cannotReadFile(const std::string& path) { return "não foi possível ler " + path; }
+inline std::string cannotCreate(const std::string& path) { return "não foi possível criar " + path; }
+inline std::string cannotCreateFolderIn(const std::string& parent) {
+    return "não foi possível criar uma pasta em " + parent;
+}
+inline std::string cannotWriteFile(const std::string& path) { return "não foi possível gravar " + path; }
+inline std::string notAFolder(const std::string& path) { return path + " não é uma pasta"; }
+inline std::string ownedByAnotherUser(const std::string& path) { return path + " pertence a outro usuário"; }
+inline std::string writableByOthers(const std::string& path) {
+    return path + " pode ser alterada por outros usuários";
+}
+inline std::string localDatabaseNotShared(const std::string& reason) {
+    return "Aviso: a base de dados local não poderá ser aberta por dois programas ao mesmo tempo (" + reason +
+           ").";
+}
 
 }  // namespace siops::msg

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/cli/messages.h"
 #include "app/cli/terminal_ui.h"
 #include "shell/error_translation.h"
 #include "shell/errors.h"
@@ -14,33 +15,22 @@ namespace {
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> list = {
-        {"caminho", "mostra os diretórios e bases de dados que os códigos dão (ex.: B BS D TD)", cmdCaminho},
-        {"gerar", "gera os arquivos do coletor do SIOPS de um bimestre (receita, despesa, subfunção)",
-         cmdGerar},
-        {"demo", "cria uma instalação de demonstração com bases de dados e tabelas do SIOPS", cmdDemo},
-        {"relacionamento", "relaciona contas aos códigos do SIOPS: automatico, exportar, importar",
-         cmdRelacionamento},
+        {"caminho", msg::kCaminhoSummary, cmdCaminho},
+        {"gerar", msg::kGerarSummary, cmdGerar},
+        {"demo", msg::kDemoSummary, cmdDemo},
+        {"relacionamento", msg::kRelacionamentoSummary, cmdRelacionamento},
     };
     return list;
 }
 
 void printHelp(std::ostream& out) {
-    out << "Uso: siops [--config-dir PASTA] COMANDO [opções]\n"
-           "\n"
-           "Gera os arquivos de importação do coletor do SIOPS a partir das bases de dados do NUVA.\n"
-           "\n"
-           "Opções gerais:\n"
-           "  --config-dir PASTA  pasta onde está o NUVA.INI (padrão: a pasta do programa,\n"
-           "                      ou a variável de ambiente NUVA_CONFIG_DIR)\n"
-           "  --help              mostra esta ajuda\n"
-           "\n"
-           "Comandos:\n";
+    out << msg::help();
     for (const auto& c : commands()) {
         std::string name = c.name;
         name.resize(std::max<size_t>(name.size(), 18), ' ');
         out << "  " << name << c.summary << "\n";
     }
-    out << "\nUse \"siops COMANDO --help\" para as opções de cada comando.\n";
+    out << msg::kHelpFoot;
 }
 
 }  // namespace
@@ -59,7 +49,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
             return kOk;
         } else if (args[i] == "--config-dir") {
             if (i + 1 >= args.size()) {
-                err << "A opção --config-dir precisa de uma pasta.\n";
+                err << app::msg::kConfigDirNeedsFolder << "\n";
                 return kUsage;
             }
             setenv("NUVA_CONFIG_DIR", args[++i].c_str(), 1);
@@ -79,7 +69,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                     isatty(STDOUT_FILENO) == 1};
         return c.run(ctx);
     }
-    err << "Comando desconhecido: " << args[i] << "\n";
+    err << msg::unknownCommand(args[i]) << "\n";
     printHelp(err);
     return kUsage;
 }

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "app/cli/cli.h"
+#include "app/cli/messages.h"
 #include "app/cli/terminal_ui.h"
 #include "bimonthly/generation_run.h"
 #include "bimonthly/messages.h"
@@ -16,30 +17,6 @@
 
 namespace siops::cli {
 namespace {
-
-constexpr const char* kGerarHelp =
-    "Uso: siops [--config-dir PASTA] gerar [opções]\n"
-    "\n"
-    "Gera, para um bimestre de 2016, os arquivos de importação do coletor do SIOPS: receita\n"
-    "(EXP_17_M...Receita.IMPT), despesa (EXP_18_M...Despesa.IMPT) e despesa por subfunção\n"
-    "(EXP_19_M...SubFunc.IMPT), a partir das bases de dados indicadas no NUVA.INI.\n"
-    "Uma opção não informada é lida do SIOPSNUVA.INI, como a janela de geração a mostra; os valores\n"
-    "usados são gravados de volta nele.\n"
-    "\n"
-    "  --bimestre N      bimestre de referência, de 1 a 6 (obrigatório)\n"
-    "  --empresa N       número da entidade contábil; sem ele, o valor do SIOPSNUVA.INI\n"
-    "  --consolidado     exporta os dados consolidados de todas as entidades\n"
-    "  --ibge CÓDIGO     código do município no SIOPS (vai no nome dos arquivos)\n"
-    "  --versao TEXTO    versão do coletor do SIOPS (os números vão no nome dos arquivos)\n"
-    "  --saida PASTA     pasta onde os arquivos são salvos\n"
-    "  --sem-receitas    não gera o arquivo de receitas\n"
-    "  --sem-despesas    não gera os arquivos de despesas e de despesas por subfunção\n"
-    "  --relatorio ARQUIVO.pdf\n"
-    "                    grava também o relatório dos valores gerados em PDF (gera todos os arquivos;\n"
-    "                    não precisa de tela)\n"
-    "\n"
-    "Saída: 0 arquivos gerados; 1 a geração foi recusada (o motivo é mostrado); 2 uso incorreto;\n"
-    "3 outro erro.\n";
 
 // Prints every status row as it closes, and a progress line on a terminal.
 class TerminalEvents : public GenerationEvents {
@@ -53,8 +30,7 @@ public:
         }
         clearProgress();
         out_ << caption_ << ": " << statusStateText(state);
-        if (state != StatusState::NothingFound)
-            out_ << " (" << count << (count == 1 ? " registro)" : " registros)");
+        if (state != StatusState::NothingFound) out_ << msg::recordCount(count);
         out_ << "\n";
         out_.flush();
     }
@@ -77,7 +53,7 @@ public:
                 run.cdsGERAR_REC, run.cdsGERAR_DES, run.cdsGERAR_DES_SUB,
                 reportSubtitle(run.ano(), input_.bimesterPosition, input_.entity, input_.entityName)),
             reportPath_);
-        out_ << "Relatório gravado: " << reportPath_ << "\n";
+        out_ << msg::reportWritten(reportPath_) << "\n";
     }
     void setReport(std::string path, const GenerationInput& input) {
         reportPath_ = std::move(path);
@@ -110,20 +86,20 @@ int cmdGerar(Context& ctx) {
     for (size_t i = 0; i < a.size(); ++i) {
         const auto needValue = [&](const char* option) -> std::optional<std::string> {
             if (i + 1 >= a.size()) {
-                ctx.err << "A opção " << option << " precisa de um valor.\n";
+                ctx.err << msg::optionNeedsValue(option) << "\n";
                 return std::nullopt;
             }
             return a[++i];
         };
         if (a[i] == "--help" || a[i] == "-h") {
-            ctx.out << kGerarHelp;
+            ctx.out << msg::kGerarHelp;
             return kOk;
         } else if (a[i] == "--bimestre") {
             const auto v = needValue("--bimestre");
             if (!v) return kUsage;
             const std::string t = trimBlanks(*v);
             if (t.size() != 1 || t[0] < '1' || t[0] > '6') {
-                ctx.err << "O bimestre deve ser um número de 1 a 6.\n";
+                ctx.err << msg::kBimesterOutOfRange << "\n";
                 return kUsage;
             }
             bimester = t[0] - '0';
@@ -144,15 +120,14 @@ int cmdGerar(Context& ctx) {
         } else if (a[i] == "--sem-despesas") {
             expense = false;
         } else {
-            ctx.err << "Opção desconhecida: " << a[i] << "\n\n" << kGerarHelp;
+            ctx.err << msg::unknownOption(a[i]) << "\n\n" << msg::kGerarHelp;
             return kUsage;
         }
     }
 
     // A run that prints generates every file, as the window's "Imprimir Relatórios" has it.
     if (report && (!revenue || !expense)) {
-        ctx.err << "A opção --relatorio gera todos os arquivos: não use --sem-receitas nem --sem-despesas "
-                   "com ela.\n";
+        ctx.err << msg::kReportNeedsAllFiles << "\n";
         return kUsage;
     }
 
@@ -182,11 +157,11 @@ int cmdGerar(Context& ctx) {
         if (report) events.setReport(*report, in);
         GenerationRun run(dm, ui, events);
         const RunOutcome outcome = run.run(in);
-        for (const auto& f : run.filesWritten()) ctx.out << "Arquivo gravado: " << f << "\n";
+        for (const auto& f : run.filesWritten()) ctx.out << msg::fileWritten(f) << "\n";
         // For measurements: how much of the run the database client took.
         if (const char* timing = std::getenv("SIOPS_TIMING"); timing && *timing == '1')
-            ctx.err << "tempo na base de dados: " << std::fixed << std::setprecision(3)
-                    << fb::secondsInDatabase() << " s\n";
+            ctx.err << msg::kTimeInDatabase << std::fixed << std::setprecision(3) << fb::secondsInDatabase()
+                    << " s\n";
         switch (outcome) {
             case RunOutcome::Success:
                 return kOk;
@@ -198,7 +173,7 @@ int cmdGerar(Context& ctx) {
         }
     } catch (const SilentAbort&) {
         // The window ends such a run silently; a batch run says why it stopped.
-        ctx.err << "A base de dados do exercício seguinte não foi encontrada; a geração foi interrompida.\n";
+        ctx.err << msg::kGenerationFollowingYearMissing << "\n";
         return kError;
     } catch (const std::exception& e) {
         printError(ctx.err, e);

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "app/cli/cli.h"
+#include "app/cli/messages.h"
 #include "app/cli/terminal_ui.h"
 #include "relationship/relationship_model.h"
 #include "shell/data_module.h"
@@ -11,47 +12,19 @@
 namespace siops::cli {
 namespace {
 
-constexpr const char* kRelacionamentoHelp =
-    "Uso: siops [--config-dir PASTA] relacionamento AÇÃO (--receita | --despesa) [--exercicio-seguinte]\n"
-    "\n"
-    "Relaciona as contas de receita ou as categorias de despesa da saúde aos códigos do SIOPS, como a\n"
-    "janela \"Relacionamento dos Códigos SIOPS\" faz, na base de dados do exercício indicada no NUVA.INI.\n"
-    "\n"
-    "Ações:\n"
-    "  automatico          executa o relacionamento automático: cada conta sem código recebe o código\n"
-    "                      que a própria base de dados indica, quando ele pode receber contas na tabela\n"
-    "                      do SIOPS; as contas que já têm código não mudam. Grava ao final.\n"
-    "  exportar ARQUIVO    grava os códigos relacionados num arquivo de relacionamento (XML; \".xml\" é\n"
-    "                      acrescentado quando o nome não contém \".xml\", em maiúsculas ou minúsculas,\n"
-    "                      em parte alguma: \"mapa\" vira \"mapa.xml\", \"mapa.XML.bak\" fica como está)\n"
-    "  importar ARQUIVO    lê um arquivo de relacionamento e grava ao final. Receita: a conta de mesmo\n"
-    "                      código recebe o código do arquivo, mesmo que já tenha um. Despesa: a categoria\n"
-    "                      e suas subcategorias que não têm código recebem o do arquivo.\n"
-    "\n"
-    "Opções:\n"
-    "  --receita              trabalha nas contas de receita\n"
-    "  --despesa              trabalha nas categorias de despesa\n"
-    "  --exercicio-seguinte   trabalha na base de dados do exercício seguinte\n"
-    "  --help                 mostra esta ajuda\n"
-    "\n"
-    "Saída: 0 concluído; 1 recusado (o motivo é mostrado); 2 uso incorreto; 3 outro erro.\n";
-
 enum class Action { Automatic, Export, Import };
 
 int usage(Context& ctx, const std::string& problem) {
-    ctx.err << problem << "\nUse \"siops relacionamento --help\" para ver as ações e opções.\n";
+    ctx.err << problem << "\n" << msg::kRelacionamentoSeeHelp << "\n";
     return kUsage;
 }
 
 // The same failure gives the same message and status, whether it is found before the work or on the
 // way (the following year's database gone meanwhile).
 int followingYearMissing(Context& ctx, const std::string& file) {
-    ctx.err << "A base de dados do exercício seguinte" << (file.empty() ? "" : " (" + file + ")")
-            << " não foi encontrada.\n";
+    ctx.err << msg::followingYearMissing(file) << "\n";
     return kRefused;
 }
-
-std::string accounts(int n) { return std::to_string(n) + (n == 1 ? " conta recebeu" : " contas receberam"); }
 
 }  // namespace
 
@@ -62,17 +35,17 @@ int cmdRelacionamento(Context& ctx) {
     bool following = false;
     for (const std::string& a : ctx.args) {
         if (a == "--help" || a == "-h") {
-            ctx.out << kRelacionamentoHelp;
+            ctx.out << msg::kRelacionamentoHelp;
             return kOk;
         } else if (a == "--receita" || a == "--despesa") {
             const RelationshipMode m =
                 a == "--receita" ? RelationshipMode::Revenue : RelationshipMode::Expense;
-            if (mode && *mode != m) return usage(ctx, "Escolha --receita ou --despesa, não as duas.");
+            if (mode && *mode != m) return usage(ctx, msg::kRevenueAndExpense);
             mode = m;
         } else if (a == "--exercicio-seguinte") {
             following = true;
         } else if (a.rfind("--", 0) == 0) {
-            return usage(ctx, "Opção desconhecida: " + a);
+            return usage(ctx, msg::unknownOption(a));
         } else if (!action) {
             if (a == "automatico")
                 action = Action::Automatic;
@@ -81,16 +54,16 @@ int cmdRelacionamento(Context& ctx) {
             else if (a == "importar")
                 action = Action::Import;
             else
-                return usage(ctx, "Ação desconhecida: " + a);
+                return usage(ctx, msg::unknownAction(a));
         } else if (*action != Action::Automatic && !file) {
             file = a;
         } else {
-            return usage(ctx, "Argumento a mais: " + a);
+            return usage(ctx, msg::extraArgument(a));
         }
     }
-    if (!action) return usage(ctx, "Informe a ação: automatico, exportar ARQUIVO ou importar ARQUIVO.");
-    if (*action != Action::Automatic && !file) return usage(ctx, "Informe o ARQUIVO de relacionamento.");
-    if (!mode) return usage(ctx, "Informe --receita ou --despesa.");
+    if (!action) return usage(ctx, msg::kActionMissing);
+    if (*action != Action::Automatic && !file) return usage(ctx, msg::kMappingFileMissing);
+    if (!mode) return usage(ctx, msg::kModeMissing);
 
     TerminalUserInterface ui(ctx.err);
     try {
@@ -105,8 +78,8 @@ int cmdRelacionamento(Context& ctx) {
             tab = YearTab::Following;
             editor.switchTab(tab);
         }
-        const std::string where = std::string(*mode == RelationshipMode::Revenue ? "receita" : "despesa") +
-                                  ", exercício " + std::to_string(editor.year() + (following ? 1 : 0));
+        const std::string where =
+            msg::relationshipScope(*mode == RelationshipMode::Revenue, editor.year() + (following ? 1 : 0));
 
         int coded = 0;
         switch (*action) {
@@ -118,14 +91,12 @@ int cmdRelacionamento(Context& ctx) {
             }
             case Action::Export: {
                 const ExportOutcome out = editor.exportMapping(*file);
-                ctx.out << "Arquivo gravado: " << out.path << " (" << out.rows
-                        << (out.rows == 1 ? " conta relacionada, " : " contas relacionadas, ") << where
-                        << ")\n";
+                ctx.out << msg::mappingExported(out.path, out.rows, where) << "\n";
                 return kOk;
             }
             case Action::Import: {
                 if (!std::filesystem::is_regular_file(*file)) {
-                    ctx.err << "O arquivo não existe: " << *file << "\n";
+                    ctx.err << msg::fileDoesNotExist(*file) << "\n";
                     return kRefused;
                 }
                 const ImportOutcome in = editor.importMapping(*file);
@@ -136,7 +107,7 @@ int cmdRelacionamento(Context& ctx) {
         }
         const SaveOutcome saved = editor.save();
         if (!saved.saved) return kError;  // nothing was written; the message says why
-        ctx.out << accounts(coded) << " um código (" << where << ").\n";
+        ctx.out << msg::accountsCoded(coded, where) << "\n";
         return kOk;
     } catch (const SilentAbort&) {
         return followingYearMissing(ctx, "");

@@ -30,17 +30,17 @@ std::string reasonOf(const QFileDevice& file) {
     switch (file.error()) {
         case QFileDevice::OpenError:
         case QFileDevice::PermissionsError:
-            why = "a pasta não existe ou não permite gravar";
+            why = msg::kReportFolderNotWritable;
             break;
         case QFileDevice::WriteError:
         case QFileDevice::ResourceError:
-            why = "a gravação falhou (disco cheio?)";
+            why = msg::kReportWriteFailedDiskFull;
             break;
         case QFileDevice::RenameError:
-            why = "o arquivo existente não pôde ser substituído (está aberto em outro programa?)";
+            why = msg::kReportNotReplaced;
             break;
         default:
-            why = "a gravação falhou";
+            why = msg::kReportWriteFailed;
             break;
     }
     const std::string detail = file.errorString().toStdString();
@@ -121,7 +121,7 @@ void writeReportPdf(const BimonthlyReport& report, const std::string& path) {
             const QDateTime stamp = beginningOfASecond();
             pdf.setDocumentXmpMetadata(xmpPacket(report, stamp));
             QPainter painter;
-            if (!painter.begin(&pdf)) throw cannotWrite(path, "a gravação do PDF não pôde começar");
+            if (!painter.begin(&pdf)) throw cannotWrite(path, msg::kReportPdfNotStarted);
             paintReport(report, painter, pdf);
             painter.end();
         }
@@ -164,7 +164,7 @@ void writeReportXlsx(const BimonthlyReport& report, const std::string& path) {
     }
     lxw_workbook_options options = {};
     lxw_workbook* workbook = workbook_new_opt(file->temporaryPath().c_str(), &options);
-    if (!workbook) throw cannotWrite(path, "a planilha não pôde ser criada");
+    if (!workbook) throw cannotWrite(path, msg::kReportSheetNotCreated);
 
     std::string title = report.title, author = msg::kReportAuthor, comments = report.subtitle;
     lxw_doc_properties properties = {};
@@ -196,7 +196,7 @@ void writeReportXlsx(const BimonthlyReport& report, const std::string& path) {
     format_set_font_size(moneyFormat, 8);
     format_set_num_format(moneyFormat, "#,##0.00;-#,##0.00");
 
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Relatório");
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, msg::kReportSheetName);
     worksheet_set_column(sheet, 0, 0, 24, nullptr);
     worksheet_set_column(sheet, 1, 5, 16, nullptr);
     lxw_row_t row = 0;
@@ -225,8 +225,7 @@ void writeReportXlsx(const BimonthlyReport& report, const std::string& path) {
 
     const lxw_error closed = workbook_close(workbook);
     if (closed != LXW_NO_ERROR)
-        throw cannotWrite(path,
-                          std::string("a planilha não pôde ser gravada (") + lxw_strerror(closed) + ")");
+        throw cannotWrite(path, std::string(msg::kReportSheetNotWritten) + lxw_strerror(closed) + ")");
     try {
         file->commit();
     } catch (const SafeFileError& e) {

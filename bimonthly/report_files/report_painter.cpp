@@ -6,6 +6,8 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include "shell/messages.h"
+
 namespace siops {
 namespace {
 
@@ -97,11 +99,11 @@ private:
         p_->setPen(kAccent);
         p_->setFont(reportFont(7, true));
         p_->drawText(QRectF(0, 0, width_ * 0.6, h), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Ruziziz ar Uvoduriv - SIOPS"));
+                     QString::fromUtf8(msg::kApplicationTitle));
         p_->setFont(small_);
         p_->setPen(kMuted);
         p_->drawText(QRectF(width_ * 0.4, 0, width_ * 0.6, h), Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("Emitido em ") + stamp_);
+                     QString::fromUtf8(msg::kReportIssuedOn) + stamp_);
         p_->drawText(QRectF(0, h, width_, h), Qt::AlignLeft | Qt::AlignVCenter, q(report_.subtitle));
         p_->setPen(QPen(kAccent, px(0.8)));
         p_->drawLine(QPointF(0, 2 * h + px(3)), QPointF(width_, 2 * h + px(3)));
@@ -116,7 +118,7 @@ private:
         p_->setFont(small_);
         p_->drawText(QRectF(0, y, width_ * 0.6, h), Qt::AlignLeft | Qt::AlignVCenter, q(report_.title));
         p_->drawText(QRectF(width_ * 0.4, y, width_ * 0.6, h), Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("Página %1 de %2").arg(page_).arg(std::max(totalPages_, page_)));
+                     QString::fromUtf8(msg::kReportPageOf).arg(page_).arg(std::max(totalPages_, page_)));
     }
 
     void nextPage() {

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include "shell/ui/messages.h"
 #include "shell/ui/wait_window.h"
 
 namespace siops {
@@ -82,8 +83,8 @@ bool QtDialogService::askYesNo(const std::string& caption, const std::string& te
         QMessageBox box(QMessageBox::Question, q(caption), displayText(text),
                         QMessageBox::Yes | QMessageBox::No, owner_ ? owner_->window() : nullptr);
         box.setTextFormat(Qt::PlainText);
-        box.button(QMessageBox::Yes)->setText(QStringLiteral("&Sim"));
-        box.button(QMessageBox::No)->setText(QStringLiteral("&Não"));
+        box.button(QMessageBox::Yes)->setText(QString::fromUtf8(uitext::kSim));
+        box.button(QMessageBox::No)->setText(QString::fromUtf8(uitext::kNao));
         box.setDefaultButton(QMessageBox::Yes);
         yes = box.exec() == QMessageBox::Yes;
     });

@@ -30,7 +30,8 @@ TFrmPesquisaEmpresa::TFrmPesquisaEmpresa(Tdm& dm, QWidget* parent)
 
     grid = new QTableWidget(0, 2, this);
     grid->setObjectName(QStringLiteral("DBGrid1"));
-    grid->setHorizontalHeaderLabels({QStringLiteral("EMPRESA"), QStringLiteral("NOME")});
+    grid->setHorizontalHeaderLabels(
+        {QString::fromUtf8(uitext::kEntityColumn), QString::fromUtf8(uitext::kNameColumn)});
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -1,9 +1,11 @@
 #pragma once
 // Texts of the desktop program's shell windows, byte for byte.
 
+#include "shell/messages.h"
+
 namespace siops::uitext {
 
-inline constexpr const char* kApplicationTitle = "Ruziziz ar Uvoduriv - SIOPS";
+inline constexpr const char* kApplicationTitle = msg::kApplicationTitle;
 inline constexpr const char* kMainCaption =
     "Ruziziz ar Uvoduriv - SIOPS - Sistema de Informações sobre Orçamentos Públicos e Saúde";
 inline constexpr const char* kUpdatedOn = " - Atualizado dia ";
@@ -25,5 +27,11 @@ inline constexpr const char* kHelpCaption = "Ajuda";
 inline constexpr const char* kEntitySearchCaption = "Pesquisa de Entidades";
 inline constexpr const char* kOk = "&Ok";
 inline constexpr const char* kCancela = "&Cancela";
+inline constexpr const char* kEntityColumn = "EMPRESA";
+inline constexpr const char* kNameColumn = "NOME";
+
+// The buttons of a yes/no question.
+inline constexpr const char* kSim = "&Sim";
+inline constexpr const char* kNao = "&Não";
 
 }  // namespace siops::uitext

@@ -1,0 +1,174 @@
+#pragma once
+// Texts of the command line `siops` that the user sees, byte for byte: help texts, usage problems and
+// the summaries the commands print. The --config-dir texts it shares with the desktop program are in
+// app/messages.h.
+
+#include <cstddef>
+#include <string>
+
+#include "app/messages.h"
+
+namespace siops::cli::msg {
+
+// `siops --help`: the head, one line per command (its summary) and the foot.
+inline std::string help() {
+    return std::string(
+               "Uso: siops [--config-dir PASTA] COMANDO [opções]\n"
+               "\n"
+               "Gera os arquivos de importação do coletor do SIOPS a partir das bases de dados do NUVA.\n"
+               "\n"
+               "Opções gerais:\n") +
+           app::msg::kConfigDirOption +
+           "  --help              mostra esta ajuda\n"
+           "\n"
+           "Comandos:\n";
+}
+inline constexpr const char* kHelpFoot = "\nUse \"siops COMANDO --help\" para as opções de cada comando.\n";
+
+inline constexpr const char* kCaminhoSummary =
+    "mostra os diretórios e bases de dados que os códigos dão (ex.: B BS D TD)";
+inline constexpr const char* kGerarSummary =
+    "gera os arquivos do coletor do SIOPS de um bimestre (receita, despesa, subfunção)";
+inline constexpr const char* kDemoSummary =
+    "cria uma instalação de demonstração com bases de dados e tabelas do SIOPS";
+inline constexpr const char* kRelacionamentoSummary =
+    "relaciona contas aos códigos do SIOPS: automatico, exportar, importar";
+
+inline std::string unknownCommand(const std::string& name) { return "Comando desconhecido: " + name; }
+inline std::string unknownOption(const std::string& option) { return "Opção desconhecida: " + option; }
+inline std::string optionNeedsValue(const std::string& option) {
+    return "A opção " + option + " precisa de um valor.";
+}
+
+inline std::string fileWritten(const std::string& path) { return "Arquivo gravado: " + path; }
+
+// siops caminho
+inline constexpr const char* kCaminhoHelp =
+    "Uso: siops [--config-dir PASTA] caminho CÓDIGO...\n"
+    "\n"
+    "Mostra, um por linha, o diretório ou a base de dados que cada código dá para o ano do\n"
+    "NUVA.INI (maiúsculas ou minúsculas tanto faz). Códigos usados pelo programa:\n"
+    "  D    diretório de dados do ano atual\n"
+    "  B    base de dados do ano atual\n"
+    "  BS   base de dados do ano seguinte\n"
+    "  TD   diretório das tabelas do SIOPS (TABDEF)\n"
+    "Outros: DA, DAn, BA, BAn, B2A, B3A, B4A, TB, BK, BKA, BKT, BKAD, BKAB, AP, TPD, TPB, DE, DI,\n"
+    "RTM, EXE (alguns criam o diretório quando ele não existe).\n"
+    "\n"
+    "Um código que dá erro mostra a mensagem na saída de erros; os outros são mostrados\n"
+    "assim mesmo e o comando termina com o código de saída 1.\n";
+
+// siops demo
+inline constexpr const char* kDemoHelp =
+    "Uso: siops demo PASTA [--escala N] [--substituir]\n"
+    "\n"
+    "Cria em PASTA uma instalação de demonstração completa: NUVA.INI, as bases de dados\n"
+    "ARQ2016/NUVA2016.FDB e ARQ2017/NUVA2017.FDB de um município fictício e as oito tabelas\n"
+    "de códigos do SIOPS em TABDEF/. Depois, use: siops --config-dir PASTA ...\n"
+    "\n"
+    "  --escala N     tamanho do município: 1 (cidade pequena, padrão) a 20 (cidade grande)\n"
+    "  --substituir   apaga e cria de novo uma instalação que já exista em PASTA\n";
+inline constexpr const char* kScaleOutOfRange = "A escala deve ser um número de 1 a 100.";
+
+inline std::string demoCreated(const std::string& folder, const std::string& clientName, int year,
+                               std::size_t entities, std::size_t revenueAccounts,
+                               std::size_t expenseRecords) {
+    return "Instalação de demonstração criada em " + folder + "\n  " + clientName + ", exercício " +
+           std::to_string(year) + "\n  " + std::to_string(entities) + " entidades, " +
+           std::to_string(revenueAccounts) + " contas de receita, " + std::to_string(expenseRecords) +
+           " fichas de despesa";
+}
+
+// siops gerar
+inline constexpr const char* kGerarHelp =
+    "Uso: siops [--config-dir PASTA] gerar [opções]\n"
+    "\n"
+    "Gera, para um bimestre de 2016, os arquivos de importação do coletor do SIOPS: receita\n"
+    "(EXP_17_M...Receita.IMPT), despesa (EXP_18_M...Despesa.IMPT) e despesa por subfunção\n"
+    "(EXP_19_M...SubFunc.IMPT), a partir das bases de dados indicadas no NUVA.INI.\n"
+    "Uma opção não informada é lida do SIOPSNUVA.INI, como a janela de geração a mostra; os valores\n"
+    "usados são gravados de volta nele.\n"
+    "\n"
+    "  --bimestre N      bimestre de referência, de 1 a 6 (obrigatório)\n"
+    "  --empresa N       número da entidade contábil; sem ele, o valor do SIOPSNUVA.INI\n"
+    "  --consolidado     exporta os dados consolidados de todas as entidades\n"
+    "  --ibge CÓDIGO     código do município no SIOPS (vai no nome dos arquivos)\n"
+    "  --versao TEXTO    versão do coletor do SIOPS (os números vão no nome dos arquivos)\n"
+    "  --saida PASTA     pasta onde os arquivos são salvos\n"
+    "  --sem-receitas    não gera o arquivo de receitas\n"
+    "  --sem-despesas    não gera os arquivos de despesas e de despesas por subfunção\n"
+    "  --relatorio ARQUIVO.pdf\n"
+    "                    grava também o relatório dos valores gerados em PDF (gera todos os arquivos;\n"
+    "                    não precisa de tela)\n"
+    "\n"
+    "Saída: 0 arquivos gerados; 1 a geração foi recusada (o motivo é mostrado); 2 uso incorreto;\n"
+    "3 outro erro.\n";
+inline constexpr const char* kBimesterOutOfRange = "O bimestre deve ser um número de 1 a 6.";
+inline constexpr const char* kReportNeedsAllFiles =
+    "A opção --relatorio gera todos os arquivos: não use --sem-receitas nem --sem-despesas com ela.";
+inline constexpr const char* kGenerationFollowingYearMissing =
+    "A base de dados do exercício seguinte não foi encontrada; a geração foi interrompida.";
+
+// After a status row's state: how many records it closed with.
+inline std::string recordCount(int count) {
+    return " (" + std::to_string(count) + (count == 1 ? " registro)" : " registros)");
+}
+inline std::string reportWritten(const std::string& path) { return "Relatório gravado: " + path; }
+inline constexpr const char* kTimeInDatabase = "tempo na base de dados: ";  // + seconds + " s"
+
+// siops relacionamento
+inline constexpr const char* kRelacionamentoHelp =
+    "Uso: siops [--config-dir PASTA] relacionamento AÇÃO (--receita | --despesa) [--exercicio-seguinte]\n"
+    "\n"
+    "Relaciona as contas de receita ou as categorias de despesa da saúde aos códigos do SIOPS, como a\n"
+    "janela \"Relacionamento dos Códigos SIOPS\" faz, na base de dados do exercício indicada no NUVA.INI.\n"
+    "\n"
+    "Ações:\n"
+    "  automatico          executa o relacionamento automático: cada conta sem código recebe o código\n"
+    "                      que a própria base de dados indica, quando ele pode receber contas na tabela\n"
+    "                      do SIOPS; as contas que já têm código não mudam. Grava ao final.\n"
+    "  exportar ARQUIVO    grava os códigos relacionados num arquivo de relacionamento (XML; \".xml\" é\n"
+    "                      acrescentado quando o nome não contém \".xml\", em maiúsculas ou minúsculas,\n"
+    "                      em parte alguma: \"mapa\" vira \"mapa.xml\", \"mapa.XML.bak\" fica como está)\n"
+    "  importar ARQUIVO    lê um arquivo de relacionamento e grava ao final. Receita: a conta de mesmo\n"
+    "                      código recebe o código do arquivo, mesmo que já tenha um. Despesa: a categoria\n"
+    "                      e suas subcategorias que não têm código recebem o do arquivo.\n"
+    "\n"
+    "Opções:\n"
+    "  --receita              trabalha nas contas de receita\n"
+    "  --despesa              trabalha nas categorias de despesa\n"
+    "  --exercicio-seguinte   trabalha na base de dados do exercício seguinte\n"
+    "  --help                 mostra esta ajuda\n"
+    "\n"
+    "Saída: 0 concluído; 1 recusado (o motivo é mostrado); 2 uso incorreto; 3 outro erro.\n";
+// After a usage problem.
+inline constexpr const char* kRelacionamentoSeeHelp =
+    "Use \"siops relacionamento --help\" para ver as ações e opções.";
+inline constexpr const char* kRevenueAndExpense = "Escolha --receita ou --despesa, não as duas.";
+inline std::string unknownAction(const std::string& action) { return "Ação desconhecida: " + action; }
+inline std::string extraArgument(const std::string& argument) { return "Argumento a mais: " + argument; }
+inline constexpr const char* kActionMissing =
+    "Informe a ação: automatico, exportar ARQUIVO ou importar ARQUIVO.";
+inline constexpr const char* kMappingFileMissing = "Informe o ARQUIVO de relacionamento.";
+inline constexpr const char* kModeMissing = "Informe --receita ou --despesa.";
+// `file` is empty when the database's file name is not known.
+inline std::string followingYearMissing(const std::string& file) {
+    return "A base de dados do exercício seguinte" + (file.empty() ? std::string() : " (" + file + ")") +
+           " não foi encontrada.";
+}
+inline std::string fileDoesNotExist(const std::string& path) { return "O arquivo não existe: " + path; }
+
+// Where a relationship command worked: the accounts and the fiscal year.
+inline std::string relationshipScope(bool revenue, int year) {
+    return std::string(revenue ? "receita" : "despesa") + ", exercício " + std::to_string(year);
+}
+inline std::string mappingExported(const std::string& path, int rows, const std::string& scope) {
+    return fileWritten(path) + " (" + std::to_string(rows) +
+           (rows == 1 ? " conta relacionada, " : " contas relacionadas, ") + scope + ")";
+}
+inline std::string accountsCoded(int count, const std::string& scope) {
+    return std::to_string(count) + (count == 1 ? " conta recebeu" : " contas receberam") + " um código (" +
+           scope + ").";
+}
+
+}  // namespace siops::cli::msg
