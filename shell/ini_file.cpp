@@ -81,7 +81,13 @@ IniFile IniFile::fromBytes(std::string_view bytes) {
     if (startsWith(bytes, kBom)) {
         // UTF-8; a stray byte that is not UTF-8 is taken as Windows-1252, and the mark never
         // becomes part of the first line.
-        const std::string_view rest = bytes.substr(kBom.size());
+        std::string_view rest = bytes.substr(kBom.size());
+        // A second mark right after the first (a file converted twice: the mark itself, or its
+        // Windows-1252 reading "ï»¿") is no text either. Kept, it would be written back as the
+        // bytes of a mark in front of Windows-1252 text, and the file would read as UTF-8.
+        constexpr std::string_view kMarkAsText = "\xC3\xAF\xC2\xBB\xC2\xBF";
+        while (startsWith(rest, kBom) || startsWith(rest, kMarkAsText))
+            rest.remove_prefix(startsWith(rest, kBom) ? kBom.size() : kMarkAsText.size());
         text = isValidUtf8(rest) ? std::string(rest) : win1252ToUtf8(utf8ToWin1252(rest));
     } else {
         text = win1252ToUtf8(bytes);

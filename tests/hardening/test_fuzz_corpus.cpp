@@ -90,6 +90,17 @@ TEST(FuzzFindings, IniFilesKeepTheirFirstSectionAndEveryByte) {
     EXPECT_EQ(marked.value("NUVA", "Caminho"), "C:\\Gerência\\");
     EXPECT_EQ(marked.toBytes().substr(0, 8), "[NUVA]\r\n");
 
+    // A file marked twice (the mark, then the mark again or its Windows-1252 reading "ï»¿"): the
+    // settings written to it read back as written, accented letters included, and the file written
+    // starts with no mark.
+    for (const std::string second : {std::string("\xEF\xBB\xBF"), std::string("\xC3\xAF\xC2\xBB\xC2\xBF")}) {
+        IniFile twice = IniFile::fromBytes("\xEF\xBB\xBF" + second + "[S]\r\n=x\r\n");
+        twice.setValue("SIOPS", "NOME", "MUNICÍPIO DE SÃO JOÃO \x1b[SIOPS]");
+        const std::string written = twice.toBytes();
+        EXPECT_NE(written.substr(0, 3), "\xEF\xBB\xBF");
+        EXPECT_EQ(IniFile::fromBytes(written).value("SIOPS", "NOME"), "MUNICÍPIO DE SÃO JOÃO \x1b[SIOPS]");
+    }
+
     const std::string undefinedBytes = "[S]\r\nk=a\x81\x8D\x8F\x90\x9Dz \x80\xFF\r\n";
     EXPECT_EQ(IniFile::fromBytes(undefinedBytes).toBytes(), undefinedBytes);
     std::string every;
