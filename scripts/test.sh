@@ -40,13 +40,14 @@ else
   bash scripts/build.sh
 fi
 
-# A server that already runs (a developer's) is used as it is and left running.
-if (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; then
-  echo "firebird: using the server that already listens on 127.0.0.1:3050"
-else
-  bash scripts/firebird-server.sh start
+# The server-mode tests run against a server of their own on its own port (scripts/firebird-server.sh),
+# stopped on exit; another server on the machine is left alone. SIOPS_TEST_SERVER, when set, names a
+# server to use instead.
+if [ -z "${SIOPS_TEST_SERVER:-}" ]; then
+  export SIOPS_FB_RUN_DIR=${SIOPS_FB_RUN_DIR:-$PWD/${SIOPS_BUILD_DIR:-build}/firebird-server}
+  server=$(bash scripts/firebird-server.sh start | tee /dev/stderr | tail -n 1)
   trap 'bash scripts/firebird-server.sh stop' EXIT
+  export SIOPS_TEST_SERVER=$server
 fi
-export SIOPS_TEST_SERVER=localhost/3050
 
 ctest --test-dir "${SIOPS_BUILD_DIR:-build}" --output-on-failure --timeout 600 -j "$(nproc)"

@@ -93,7 +93,7 @@ TEST(FuzzFindings, IniFilesKeepTheirFirstSectionAndEveryByte) {
     // A file marked twice (the mark, then the mark again or its Windows-1252 reading "ï»¿"): the
     // settings written to it read back as written, accented letters included, and the file written
     // starts with no mark.
-    for (const std::string second : {std::string("\xEF\xBB\xBF"), std::string("\xC3\xAF\xC2\xBB\xC2\xBF")}) {
+    for (const std::string& second : {std::string("\xEF\xBB\xBF"), std::string("\xC3\xAF\xC2\xBB\xC2\xBF")}) {
         IniFile twice = IniFile::fromBytes("\xEF\xBB\xBF" + second + "[S]\r\n=x\r\n");
         twice.setValue("SIOPS", "NOME", "MUNICÍPIO DE SÃO JOÃO \x1b[SIOPS]");
         const std::string written = twice.toBytes();
