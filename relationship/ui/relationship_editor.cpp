@@ -397,6 +397,11 @@ void TFRelacionar::btnOKClick() {
 void TFRelacionar::btncancelarClick() { reject(); }
 
 void TFRelacionar::reject() {
+    // A code still in the cell's editor reaches the core before the close decides: moving the focus
+    // away closes the editor and hands its text over.
+    if (QTableView* g = grid(core_->activeTab());
+        g->isPersistentEditorOpen(g->currentIndex()) || (focusWidget() && g->isAncestorOf(focusWidget())))
+        g->setFocus();
     bool mayClose = false;
     guard_.run([&] { mayClose = core_->close(); });
     refresh();

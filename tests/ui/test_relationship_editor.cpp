@@ -346,6 +346,25 @@ private slots:
         QVERIFY(e.dialogs.questions().empty());
     }
 
+    // A code still in the cell's editor when the window's close box is clicked reaches the core
+    // before the close decides: the unsaved-changes question is asked, and "Sim" saves it.
+    void aCodeStillBeingTypedIsNotLostByTheCloseBox() {
+        Editor e(RelationshipMode::Expense);
+        e.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&e.window));
+        const int row = e.select("3.3.90.30");
+        e.grid()->setCurrentIndex(e.grid()->model()->index(row, 2));
+        QTest::keyClick(e.grid(), Qt::Key_3);
+        auto* editor = e.grid()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("3903002"));
+        e.dialogs.queueYesNo(true);
+        e.window.close();
+        QCOMPARE(e.dialogs.questions().size(), size_t(1));
+        QCOMPARE(inst_->codes(2016, false).at("3.3.90.30"), std::optional<std::string>("33903002"));
+        QVERIFY(!e.window.isVisible());
+    }
+
     void theMainWindowsMenuItemsOpenTheEditor() {
         ScriptedDialogService dialogs;
         Tdm dm(dialogs);
