@@ -25,7 +25,7 @@ constexpr const char* kSettingsSection = "SIOPS";
 constexpr int kTotalMaximum = 3;  // GTodos
 
 // ---------------------------------------------------------------------------------------------------
-// The three kinds of a run, as data: the pass table of Part 4.1.
+// The three kinds of a run, as data: for each, what its passes read and where the values go.
 
 // A pass query: its dataset, and its text per entity (an entity chosen) and consolidated.
 struct PassQuery {

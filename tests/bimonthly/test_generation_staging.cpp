@@ -1,7 +1,7 @@
 // The expense and sub-function staging datasets against the demo model.
 //
 // The expected records are worked out here from the model's postings alone: the figures summed as
-// DESPESA_NIVEL and the pass queries of Part 4.1 sum them, then laid out by the pass table (which
+// DESPESA_NIVEL and the run's pass queries sum them, then laid out as the run lays them out (which
 // query column goes into which VALOR field, ARREDONDA to 2 decimals, the following year's field,
 // the rule for a category repeated in the code table). They are compared field by field, in
 // insertion order, with cdsGERAR_DES and cdsGERAR_DES_SUB and with their staging files.
@@ -125,7 +125,7 @@ struct Record {
     std::map<std::string, double> values;
 };
 
-// What the pass table of Part 4.1 says for a kind.
+// Where a kind's query columns go in its staging record.
 struct Layout {
     bool expense;                             // CATEC, and the rule for a repeated category
     std::vector<std::string> bimesterFields;  // the field of each query column, in order
@@ -241,7 +241,7 @@ public:
     std::string data() const { return root() + "ARQ2016/"; }
     void writeTables() { demo::writeCodeTables(root() + "TABDEF/", tables); }
 
-    // The code tables a bimester loads (Part 4.1), as written in TABDEF.
+    // The code tables a bimester loads, as written in TABDEF.
     const std::vector<CodeRow>& expenseTable(int bimester) const {
         return bimester <= 2 ? tables.expense1 : bimester <= 5 ? tables.expense : tables.expense6;
     }
