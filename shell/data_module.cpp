@@ -122,11 +122,33 @@ AppError DbConnection::lostConnectionError(const AppError& e) const {
         "Unable to complete network request to host \"" + serverOf(location_) + "\".\n" + e.text(), failure);
 }
 
+fb::ResultSet DbConnection::query(const std::string& sql, const std::vector<fb::NamedParam>& params) {
+    return use([&](fb::Connection& connection) {
+        fb::Transaction tr(connection, true);
+        fb::ResultSet rows = fb::query(tr, sql, params);
+        tr.commit();
+        return rows;
+    });
+}
+
+namespace {
+
+// The rows of a result under its own columns, as a table of that name.
+void fillWithResult(MemTable& table, fb::ResultSet&& result) {
+    std::vector<FieldDef> fields;
+    for (const auto& c : result.columns) fields.push_back({c.name, c.type, c.width, false});
+    table.defineFields(std::move(fields));
+    table.reserve(result.rows.size());
+    for (auto& row : result.rows) table.appendRow(std::move(row));
+}
+
+}  // namespace
+
 void QuerySlot::open() {
     close();
     std::vector<fb::NamedParam> params;
     for (const auto& [name, value] : params_) params.push_back({name, value});
-    const fb::ResultSet result = connection_.use([&](fb::Connection& connection) {
+    fb::ResultSet result = connection_.use([&](fb::Connection& connection) {
         trace(connection_.location(), sql_, params_);
         fb::Transaction tr(connection, true);
         fb::ResultSet rows = fb::query(tr, sql_, params);
@@ -135,11 +157,7 @@ void QuerySlot::open() {
     });
 
     if (declared_.empty()) {
-        std::vector<FieldDef> fields;
-        for (const auto& c : result.columns) fields.push_back({c.name, c.type, c.width, false});
-        table_.defineFields(std::move(fields));
-        table_.reserve(result.rows.size());
-        for (auto& row : result.rows) table_.appendRow(std::move(row));
+        fillWithResult(table_, std::move(result));
     } else {
         std::vector<int> source;
         for (const auto& f : declared_) {
@@ -219,27 +237,13 @@ void Tdm::reconnect() {
 }
 
 MemTable Tdm::entitySearch() {
-    const fb::ResultSet rs = Conexao.use([](fb::Connection& c) {
-        fb::Transaction tr(c, true);
-        fb::ResultSet rows = fb::query(tr, kEntitySearchSql);
-        tr.commit();
-        return rows;
-    });
     MemTable t("cdsLocEmpresa");
-    std::vector<FieldDef> fields;
-    for (const auto& c : rs.columns) fields.push_back({c.name, c.type, c.width});
-    t.defineFields(std::move(fields));
-    for (const Row& r : rs.rows) t.appendRow(r);
+    fillWithResult(t, Conexao.query(kEntitySearchSql));
     return t;
 }
 
 std::optional<std::string> Tdm::entityName(std::int64_t empresa) {
-    const fb::ResultSet rs = Conexao.use([empresa](fb::Connection& c) {
-        fb::Transaction tr(c, true);
-        fb::ResultSet rows = fb::query(tr, kEntityNameSql, {{"EMPRESA", empresa}});
-        tr.commit();
-        return rows;
-    });
+    const fb::ResultSet rs = Conexao.query(kEntityNameSql, {{"EMPRESA", empresa}});
     if (rs.rows.empty()) return std::nullopt;
     return asText(rs.rows[0].at(0));
 }

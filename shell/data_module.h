@@ -51,6 +51,9 @@ public:
         }
     }
 
+    // A read-only query on the connection, through use().
+    fb::ResultSet query(const std::string& sql, const std::vector<fb::NamedParam>& params = {});
+
 private:
     static bool unableToComplete(const AppError& e);
     AppError lostConnectionError(const AppError& e) const;

@@ -116,12 +116,12 @@ void ensureUtf8Filenames() {
     if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
 }
 
-}  // namespace
-
-std::string makePrivateRoot(const std::string& installedRoot, const std::string& mode,
-                            const std::string& base) {
+// The root folder for the installed root (whose firebird.conf says conf) and the mode, under base,
+// made when missing; raises std::runtime_error with the reason when it cannot be made or is not
+// safe to use.
+std::string makePrivateRoot(const std::string& installedRoot, const std::string& conf,
+                            const std::string& mode, const std::string& base) {
     const fs::path installed = fs::path(installedRoot);
-    const std::string conf = readAll(installed / "firebird.conf");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(installed))
         names.push_back(entry.path().filename().string());
@@ -176,6 +176,8 @@ std::string makePrivateRoot(const std::string& installedRoot, const std::string&
     return target;
 }
 
+}  // namespace
+
 void prepareClient() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -186,8 +188,9 @@ void prepareClient() {
         const std::string installed = installedRoot();
         if (installed.empty()) return;
         try {
-            if (sharesFiles(serverModeOf(readAll(fs::path(installed) / "firebird.conf")))) return;
-            const std::string root = makePrivateRoot(installed, mode, cacheDir());
+            const std::string conf = readAll(fs::path(installed) / "firebird.conf");
+            if (sharesFiles(serverModeOf(conf))) return;
+            const std::string root = makePrivateRoot(installed, conf, mode, cacheDir());
             ::setenv("FIREBIRD", root.c_str(), 1);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", msg::localDatabaseNotShared(e.what()).c_str());

@@ -28,9 +28,4 @@ namespace siops::fb {
 // root cannot be made, the installed configuration is used as it is.
 void prepareClient();
 
-// The root folder for the given installed root and mode under cacheDir, made when missing; raises
-// std::runtime_error with the reason when it cannot be made or is not safe to use. For tests.
-std::string makePrivateRoot(const std::string& installedRoot, const std::string& mode,
-                            const std::string& cacheDir);
-
 }  // namespace siops::fb
