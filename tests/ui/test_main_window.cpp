@@ -212,6 +212,22 @@ private slots:
         QVERIFY(child->edCaminho->palette().color(QPalette::Base) != kMoneyGreen);
     }
 
+    // With SIOPS_SCREENSHOT_DIR set: the main window, then with the generation window open.
+    void screenshots() {
+        const QByteArray dir = qgetenv("SIOPS_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("screenshots are taken with SIOPS_SCREENSHOT_DIR set");
+        Program p;
+        p.window.resize(1100, 720);
+        p.show();
+        Program::settle();
+        QVERIFY(p.window.grab().save(QString::fromUtf8(dir) + QStringLiteral("/main-window.png")));
+        p.window.spGeraBim->click();
+        Program::settle();
+        QVERIFY(p.generation());
+        QVERIFY(
+            p.window.grab().save(QString::fromUtf8(dir) + QStringLiteral("/generation-window-empty.png")));
+    }
+
     void relationshipMenuAsksForTheEditorInItsMode() {
         Program p;
         QSignalSpy spy(&p.window, &TfrmPrincipalSIOPS2016::relationshipEditorRequested);
