@@ -14,20 +14,13 @@
 #include <string>
 #include <vector>
 
-#ifdef Q_OS_UNIX
-#include <pthread.h>
-
-#include <atomic>
-#include <csignal>
-#include <thread>
-#endif
-
 #include "app/messages.h"
 #include "app/ui/wiring.h"
 #include "shell/action_guard.h"
 #include "shell/config.h"
 #include "shell/data_module.h"
 #include "shell/firebird_environment.h"
+#include "shell/stop_signals.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/messages.h"
@@ -60,39 +53,13 @@ public:
 siops::Tdm* openDataModule = nullptr;
 void closeDataModuleAtExit() {
     if (!openDataModule) return;
-    openDataModule->Conexao.close();
-    openDataModule->ConexaoSeg.close();
+    try {
+        openDataModule->Conexao.close();
+        openDataModule->ConexaoSeg.close();
+    } catch (const std::exception&) {
+        // Lent to a generation at that moment: its thread ends with the process.
+    }
 }
-
-#ifdef Q_OS_UNIX
-// SIGTERM and SIGINT end the event loop, so that the program closes its windows and connections as
-// on "Sair". They are blocked in every thread (the mask is inherited, so this happens before any
-// thread is started) and taken by one thread that waits for them: delivered to a thread of the
-// embedded database engine they would interrupt it and leave its shutdown waiting forever.
-std::atomic<QCoreApplication*> runningApplication{nullptr};
-std::atomic<bool> terminationSignalled{false};
-
-void quitOnTerminationSignals() {
-    static sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    if (pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) != 0) return;
-    std::thread([] {
-        for (;;) {
-            int signal = 0;
-            if (sigwait(&stopSignals, &signal) != 0) continue;
-            terminationSignalled = true;
-            // exit(), not quit(): it also ends the loop of a message box shown during start-up.
-            if (QCoreApplication* app = runningApplication.load())
-                QMetaObject::invokeMethod(
-                    app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-            else
-                std::_Exit(128 + signal);  // before the program is up or after it is gone
-        }
-    }).detach();
-}
-#endif
 
 }  // namespace
 
@@ -121,16 +88,17 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
 
-#ifdef Q_OS_UNIX
-    quitOnTerminationSignals();
-#endif
+    // SIGTERM, SIGINT and SIGHUP end the event loop, so that the program closes its windows and
+    // connections as on "Sair"; a generation in progress stops between two of its steps (the
+    // window asks stopsignals::received()) and its window waits for it. Before the program is up
+    // or after it is gone, a signal ends it at once.
+    siops::stopsignals::install();
     NuvaApplication app(count, args.data());
-#ifdef Q_OS_UNIX
-    runningApplication = &app;
-    struct Gone {
-        ~Gone() { runningApplication = nullptr; }
-    } gone;
-#endif
+    // exit(), not quit(): it also ends the loop of a message box shown at that moment.
+    siops::stopsignals::Handling quitting([&app](int) {
+        QMetaObject::invokeMethod(
+            &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
     QApplication::setApplicationName(QString::fromUtf8(siops::uitext::kApplicationTitle));
     QApplication::setOrganizationName(QStringLiteral("Varentis"));
     QApplication::setWindowIcon(siops::pictureIcon(QStringLiteral("siops-nuva")));
@@ -158,10 +126,9 @@ int main(int argc, char** argv) {
     dialogs.setOwner(&window);
     siops::wireMainWindow(window, dm, dialogs, guard);
     window.showMaximized();
-#ifdef Q_OS_UNIX
-    if (terminationSignalled) return 1;  // asked to end while starting up
-#endif
+    if (const int signal = siops::stopsignals::received()) return 128 + signal;  // while starting up
     const int result = app.exec();
     siops::setExceptionHandlerInstaller({});
+    if (const int signal = siops::stopsignals::received()) return 128 + signal;
     return dialogs.terminationRequested() ? 1 : result;
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -174,6 +175,21 @@ constexpr Kind kKinds[] = {
 
 // A code table stopped the run: its message has been shown.
 struct StopRun {};
+// The caller asked the run to stop (GenerationEvents::stopRequested).
+struct RunInterrupted {};
+
+void stopIfRequested(GenerationEvents& events) {
+    if (events.stopRequested()) throw RunInterrupted{};
+}
+
+// "C:\SIOPS\", "\\server\share\": a folder from a Windows installation's settings, which this
+// machine would take as part of a file name in the current folder.
+bool isWindowsFolder(const std::string& folder) {
+    const std::string f = trimBlanks(folder);
+    const bool drive =
+        f.size() >= 2 && f[1] == ':' && ((f[0] >= 'A' && f[0] <= 'Z') || (f[0] >= 'a' && f[0] <= 'z'));
+    return drive || f.find('\\') != std::string::npos;
+}
 
 fb::Date dateOf(int day, int month, int year) { return {year, month, day}; }
 
@@ -229,7 +245,16 @@ std::optional<RunContext> RunChecks::perform(std::string& ano) {
     if (in_.bimesterPosition < 0 || in_.bimesterPosition > 5)
         return refuse(msg::kChooseBimester, InputField::Bimester);
 
-    // 3. The settings are written before every other check.
+    // 3. The settings are written before every other check; a typed character that the settings
+    // file (Windows-1252) and the collector files cannot hold would come back as "?", so such a text
+    // is refused here.
+    for (const auto& [text, name, field] :
+         {std::tuple{&in_.folder, msg::kFieldFolder, InputField::Folder},
+          std::tuple{&in_.entity, msg::kFieldEntity, InputField::Entity},
+          std::tuple{&in_.municipalityCode, msg::kFieldMunicipalityCode, InputField::MunicipalityCode},
+          std::tuple{&in_.version, msg::kFieldVersion, InputField::Version}})
+        if (const auto c = firstOutsideWin1252(*text))
+            return refuse(msg::characterNotAccepted(name, *text, *c), field);
     saveGenerationSettings({in_.entity, in_.entityName, in_.folder, in_.municipalityCode, in_.version});
 
     // The entity is compared as a number: a text that is not one ends the run here, with the
@@ -259,6 +284,7 @@ std::optional<RunContext> RunChecks::perform(std::string& ano) {
     if (SO_NUMEROS(trimBlanks(in_.version)).empty()) return refuse(msg::kNoVersion, InputField::Version);
 
     // 11.
+    if (isWindowsFolder(in_.folder)) return refuse(msg::windowsFolder(in_.folder), InputField::Folder);
     checkOutputFiles(bimester);
     events_.totalProgress(0, kTotalMaximum);
     return RunContext{.dm = dm_,
@@ -365,6 +391,7 @@ private:
     bool admits(const std::string& code) const {
         return kind_.appendWhen == AppendWhen::Always || !categories_.count(code);
     }
+    void checkLineText(const std::string& tableName);
     void openStatus(const std::string& caption);
     KeyedResult openQuery(const PassQuery& query, const fb::Date& first, const fb::Date& last);
     size_t append(size_t codeRow);
@@ -387,7 +414,9 @@ bool KindPass::loadCodeTable() {
         run_.ui.showMessage({true, msg::kCaption, msg::kCodeTableMissing, MessageIcon::Information, false});
         throw StopRun{};
     }
-    loadDataPacket(codes_, fileInDirectory(run_.tableDir, kind_.codeTables[position]));
+    const std::string path = fileInDirectory(run_.tableDir, kind_.codeTables[position]);
+    loadDataPacket(codes_, path);
+    checkLineText(std::filesystem::path(path).filename().string());
     if (codes_.empty()) return false;
     if (kind_.walkInCodeOrder) codes_.orderBy("CODIGO");
     walk_ = codes_.view();
@@ -396,6 +425,30 @@ bool KindPass::loadCodeTable() {
     chaveF_ = codes_.field("CHAVE");
     tagF_ = codes_.field("TAG");
     return true;
+}
+
+// The four fields that go into a line of the collector file as they stand: a ";" would add a field
+// to the line, a line break a line, and a character outside Windows-1252 would be written as "?".
+// A table holding one is refused, with its name and the row (counted from 1, in the file's order).
+void KindPass::checkLineText(const std::string& tableName) {
+    for (const char* field : {"TIPO", "CODIGO", "CHAVE", "TAG"}) {
+        const int f = codes_.field(field);
+        for (size_t r = 0; r < codes_.rowCount(); ++r) {
+            const std::string text = asText(codes_.value(r, f));
+            std::string problem;
+            if (text.find(';') != std::string::npos)
+                problem = msg::kSemicolon;
+            else if (text.find_first_of("\r\n") != std::string::npos)
+                problem = msg::kLineBreak;
+            else if (const auto c = firstOutsideWin1252(text))
+                problem = msg::characterProblem(*c);
+            if (problem.empty()) continue;
+            run_.ui.showMessage({true, msg::kCaption,
+                                 msg::codeTableTextNotAccepted(tableName, r + 1, field, problem),
+                                 MessageIcon::Warning, false});
+            throw StopRun{};
+        }
+    }
 }
 
 // Bimester pass, steps 4 to 11.
@@ -485,16 +538,31 @@ void KindPass::closePass(const std::string& caption, const char* stagingFile, in
 }
 
 // One kind: its passes, then its collector file. The file's path when one was written.
-std::optional<std::string> runKind(const Kind& kind, RunContext& run, MemTable& staging) {
+// The collector file a kind wrote, and whether a file of that name was there before.
+struct WrittenFile {
+    std::string path;
+    bool replaced = false;
+};
+
+// A stop asked for is honoured before each pass and before the collector file.
+std::optional<WrittenFile> runKind(const Kind& kind, RunContext& run, MemTable& staging) {
     KindPass pass(kind, run, staging);
+    stopIfRequested(run.events);
     if (!pass.loadCodeTable()) return std::nullopt;
     pass.bimesterPass();
-    if (run.bimester == 6) pass.followingPass();
+    if (run.bimester == 6) {
+        stopIfRequested(run.events);
+        pass.followingPass();
+    }
+    stopIfRequested(run.events);
     const GenerationInput& in = run.in;
     std::string path =
         collectorFilePath(kind.collector, in.folder, in.municipalityCode, run.bimester, in.version);
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(path, ec);
     if (!writeCollectorFile(kind.collector, staging, run.bimester, path)) return std::nullopt;
-    return path;
+    run.events.collectorFileWritten(path, existed);
+    return WrittenFile{std::move(path), existed};
 }
 
 class RunFrame {
@@ -542,8 +610,11 @@ RunOutcome GenerationRun::run(const GenerationInput& input) {
     if (running_) return RunOutcome::Busy;  // a run never starts inside a running one
     RunFrame frame(events_, running_);
     filesWritten_.clear();
+    filesReplaced_.clear();
     try {
         return runSteps(input);
+    } catch (const RunInterrupted&) {
+        return RunOutcome::Interrupted;
     } catch (const CollectorWriteError& e) {
         // The collector's warning, and under it the system's reason (disk full, folder gone, ...).
         ui_.showMessage(
@@ -556,20 +627,27 @@ RunOutcome GenerationRun::run(const GenerationInput& input) {
 
 RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
     // 1. to 11.
+    stopIfRequested(events_);
     std::optional<RunContext> context = RunChecks(dm_, ui_, events_, in).perform(ano_);
     if (!context) return RunOutcome::Refused;
 
     // 12. and 13.
     for (const Kind& kind : kKinds) {
         if (!(in.*kind.runsWhen)) continue;
-        if (auto path = runKind(kind, *context, this->*kind.staging))
-            filesWritten_.push_back(std::move(*path));
+        const std::optional<WrittenFile> file = runKind(kind, *context, this->*kind.staging);
+        if (!file) continue;
+        filesWritten_.push_back(file->path);
+        if (file->replaced) filesReplaced_.push_back(file->path);
     }
 
     // 14. and 15.
+    stopIfRequested(events_);
+    const bool nothingToPrint = cdsGERAR_REC.empty() && cdsGERAR_DES.empty() && cdsGERAR_DES_SUB.empty();
+    const bool reportFirst = in.print && !nothingToPrint && events_.reportBeforeSuccess();
+    if (reportFirst) events_.printReport(*this);
     ui_.showMessage({true, msg::kCaption, msg::kSuccess, MessageIcon::Information, false});
-    if (in.print) {
-        if (cdsGERAR_REC.empty() && cdsGERAR_DES.empty() && cdsGERAR_DES_SUB.empty())
+    if (in.print && !reportFirst) {
+        if (nothingToPrint)
             ui_.showMessage({true, msg::kCaption, msg::kNothingToPrint, MessageIcon::Information, false});
         else
             events_.printReport(*this);

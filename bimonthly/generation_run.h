@@ -47,6 +47,14 @@ public:
     virtual void runFinished() {}  // the frame is reset, the button enabled
     // Step 15: the report of the three staging datasets (at least one holds records).
     virtual void printReport(const GenerationRun&) {}
+    // A collector file was written in full; replaced: a file of that name was there before.
+    virtual void collectorFileWritten(const std::string& /*path*/, bool /*replaced*/) {}
+    // Asked between the steps of a run: true ends it there (RunOutcome::Interrupted). Whatever was
+    // written by then stays written, whole; nothing else is.
+    virtual bool stopRequested() { return false; }
+    // A caller that writes the report to a file has it written before the success message, so that
+    // the message means that everything asked for was written.
+    virtual bool reportBeforeSuccess() const { return false; }
 };
 
 enum class RunOutcome {
@@ -55,6 +63,7 @@ enum class RunOutcome {
     Stopped,      // a code table is missing
     WriteFailed,  // a collector file could not be written
     Busy,         // a run was already in progress: nothing done
+    Interrupted,  // stopped between two steps at the caller's request (stopRequested)
 };
 
 class GenerationRun {
@@ -72,8 +81,9 @@ public:
     MemTable cdsGERAR_DES{"cdsGERAR_DES"};
     MemTable cdsGERAR_DES_SUB{"cdsGERAR_DES_SUB"};
     const std::string& ano() const { return ano_; }
-    // The collector files written by the last run, in order.
+    // The collector files written by the last run, in order, and which of them replaced a file.
     const std::vector<std::string>& filesWritten() const { return filesWritten_; }
+    const std::vector<std::string>& filesReplaced() const { return filesReplaced_; }
 
 private:
     RunOutcome runSteps(const GenerationInput& input);
@@ -84,6 +94,7 @@ private:
     bool running_ = false;
     std::string ano_;
     std::vector<std::string> filesWritten_;
+    std::vector<std::string> filesReplaced_;
 };
 
 // The settings file of the module, in the data directory ("D"): section "SIOPS", keys EMPRESA,

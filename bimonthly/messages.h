@@ -1,6 +1,9 @@
 #pragma once
 // The texts of the bimonthly generation, as the user sees them ("\r" and "\r\n" break lines).
 
+#include <cstddef>
+#include <string>
+
 namespace siops::msg {
 
 inline constexpr const char* kCaption = "Atenção";
@@ -21,6 +24,34 @@ inline constexpr const char* kCodeTableMissing =
 inline constexpr const char* kSuccess = "Arquivos Gerados Com Sucesso!";
 inline constexpr const char* kNothingToPrint = "Não existe dados a ser impressos!";
 inline constexpr const char* kOutputFolderMissing = "A pasta onde salvar os arquivos não existe: ";
+// A folder written the Windows way ("C:\SIOPS\"), as a settings file brought from Windows has it.
+inline std::string windowsFolder(const std::string& folder) {
+    return "A pasta onde salvar os arquivos está escrita no formato do Windows (" + folder +
+           "). Informe uma pasta desta máquina, como /home/usuario/SIOPS/.";
+}
+// A typed text with a character that the files of the collector and the settings cannot hold.
+inline std::string characterNotAccepted(const char* field, const std::string& text,
+                                        const std::string& character) {
+    return std::string("O campo \"") + field + "\" tem o caractere \"" + character +
+           "\", que os arquivos do SIOPS não aceitam: " + text;
+}
+inline constexpr const char* kFieldFolder = "Pasta";
+inline constexpr const char* kFieldEntity = "Entidade";
+inline constexpr const char* kFieldMunicipalityCode = "Código do Município";
+inline constexpr const char* kFieldVersion = "Versão";
+// A code-table row with text that a line of the collector file cannot carry.
+inline std::string codeTableTextNotAccepted(const std::string& table, std::size_t row, const char* field,
+                                            const std::string& problem) {
+    return "A tabela \"" + table + "\" está com defeito: na linha " + std::to_string(row) + ", o campo " +
+           field + " tem " + problem + ", que o arquivo do SIOPS não aceita. Atualize as tabelas (TABDEF).";
+}
+inline constexpr const char* kSemicolon = "um ponto e vírgula (;)";
+inline constexpr const char* kLineBreak = "uma quebra de linha";
+inline std::string characterProblem(const std::string& character) {
+    return "o caractere \"" + character + "\"";
+}
+// A run stopped by Ctrl-C or by the system between two of its steps.
+inline constexpr const char* kInterrupted = "Geração interrompida";
 
 // The bimester list: position 0..5.
 inline constexpr const char* kBimesters[6] = {

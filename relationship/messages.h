@@ -103,6 +103,22 @@ inline std::string codeTooLong(const std::string& code, std::size_t length, std:
            codeLengthOverLimit(code, "", length, limit);
 }
 
+// A code with a character that the database column (Windows-1252) cannot hold.
+inline std::string codeCharacterNotHeld(const std::string& code, const std::string& where,
+                                        const std::string& character) {
+    return "O código SIOPS \"" + code + "\"" + where + " tem o caractere \"" + character +
+           "\", que a base de dados não aceita.";
+}
+inline std::string codeCharacter(const std::string& code, const std::string& character) {
+    return std::string("O Código Não Foi Aceito! ") + kNoAccountChanged + "\r\r" +
+           codeCharacterNotHeld(code, "", character);
+}
+inline std::string importCodeCharacter(const std::string& code, const std::string& account,
+                                       const std::string& character) {
+    return std::string("O Arquivo Não Foi Importado! ") + kNoAccountChanged + "\r\r" +
+           codeCharacterNotHeld(code, " (conta \"" + account + "\")", character);
+}
+
 // The undo history: the entries "Desfazer" and "Refazer" name what they would undo or redo, and
 // each user operation has its name.
 inline constexpr const char* kUndo = "Desfazer";

@@ -261,11 +261,19 @@ bool RelationshipModel::redo() {
     return true;
 }
 
+// The column holds Windows-1252 text: a longer code, or one with a character that Windows-1252
+// cannot hold (it would be stored as "?"), is refused before anything changes.
 bool RelationshipModel::fitsColumn(const std::string& code) {
     const std::size_t length = utf8Length(code);
-    if (length <= kSiopsCodeWidth) return true;
-    attentionMessage(msg::codeTooLong(code, length, kSiopsCodeWidth));
-    return false;
+    if (length > kSiopsCodeWidth) {
+        attentionMessage(msg::codeTooLong(code, length, kSiopsCodeWidth));
+        return false;
+    }
+    if (const auto c = firstOutsideWin1252(code)) {
+        attentionMessage(msg::codeCharacter(code, *c));
+        return false;
+    }
+    return true;
 }
 
 bool RelationshipModel::switchTab(YearTab to) {
@@ -536,6 +544,11 @@ ImportOutcome RelationshipModel::importMapping(const std::string& path) {
         if (utf8Length(text) > kSiopsCodeWidth) {
             attentionMessage(msg::importCodeTooLong(text, asText(cdsDADOS.value(r, fileAccount)),
                                                     utf8Length(text), kSiopsCodeWidth));
+            out.status = ImportStatus::Refused;
+            return out;
+        }
+        if (const auto c = firstOutsideWin1252(text)) {
+            attentionMessage(msg::importCodeCharacter(text, asText(cdsDADOS.value(r, fileAccount)), *c));
             out.status = ImportStatus::Refused;
             return out;
         }

@@ -5,16 +5,22 @@
 #   scripts/test.sh --asan   the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 #                            into build-asan/ (without the desktop program); a memory error, a leak
 #                            of our own or an undefined behaviour fails the test that ran into it
+#   scripts/test.sh --tsan   the tests where threads meet (the generation window's worker thread,
+#                            the hardening tests: signals, hand-over of the data module, faults)
+#                            built with ThreadSanitizer into build-tsan/; a data race fails the test
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 asan=0
+tsan=0
 for arg in "$@"; do
   case "$arg" in
     --asan) asan=1 ;;
-    *) echo "usage: $0 [--asan]" >&2; exit 2 ;;
+    --tsan) tsan=1 ;;
+    *) echo "usage: $0 [--asan | --tsan]" >&2; exit 2 ;;
   esac
 done
+ctest_args=()
 
 bash scripts/deps.sh
 if [ "$asan" -eq 1 ]; then
@@ -36,6 +42,17 @@ if [ "$asan" -eq 1 ]; then
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/$SIOPS_BUILD_DIR/lsan-firebird.supp:print_suppressions=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
   bash scripts/build.sh -DSIOPS_ASAN=ON -DSIOPS_BUILD_GUI=OFF
+elif [ "$tsan" -eq 1 ]; then
+  export SIOPS_BUILD_DIR=${SIOPS_BUILD_DIR:-build-tsan}
+  # Qt, the Firebird client and its engine are not built with the sanitizer: it cannot see how they
+  # synchronise (futexes, atomics of their own), so what it reports inside them, or through their
+  # event queue and engine threads, is not a race of ours (tests/tsan.supp says which).
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp}
+  generator=()
+  command -v ninja >/dev/null && generator=(-G Ninja)
+  cmake -S . -B "$SIOPS_BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIOPS_TSAN=ON >/dev/null
+  cmake --build "$SIOPS_BUILD_DIR" --parallel "$(nproc)" --target siops test_hardening test_generation_window
+  ctest_args=(-L '^(test_hardening|test_generation_window)$')
 else
   bash scripts/build.sh
 fi
@@ -50,4 +67,4 @@ if [ -z "${SIOPS_TEST_SERVER:-}" ]; then
   export SIOPS_TEST_SERVER=$server
 fi
 
-ctest --test-dir "${SIOPS_BUILD_DIR:-build}" --output-on-failure --timeout 600 -j "$(nproc)"
+ctest --test-dir "${SIOPS_BUILD_DIR:-build}" --output-on-failure --timeout 600 -j "$(nproc)" "${ctest_args[@]}"

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "shell/encoding.h"
 #include "shell/errors.h"
@@ -26,6 +27,12 @@ constexpr const char* kSection = "NUVA";
 std::function<void()>& exceptionHandlerInstaller() {
     static std::function<void()> installer;
     return installer;
+}
+// The thread that set the installer, the only one that runs it: the handler is the event loop's,
+// and a run on a worker thread resolves the configuration directory too.
+std::thread::id& installerThread() {
+    static std::thread::id thread;
+    return thread;
 }
 
 bool endsWith(std::string_view text, std::string_view tail) {
@@ -249,10 +256,12 @@ std::string fileInDirectory(const std::string& dir, const std::string& name) {
 
 void setExceptionHandlerInstaller(std::function<void()> installer) {
     exceptionHandlerInstaller() = std::move(installer);
+    installerThread() = std::this_thread::get_id();
 }
 
 std::string PASTA_CONFIGURACAO(const std::string& fileName, bool forceCopy) {
-    if (const auto& install = exceptionHandlerInstaller()) install();
+    if (std::this_thread::get_id() == installerThread())
+        if (const auto& install = exceptionHandlerInstaller()) install();
 
     const std::string programDir = programDirectory();
 

@@ -11,14 +11,31 @@
 
 namespace siops {
 
+bool Borrower::take() {
+    std::thread::id none;
+    return holder_.compare_exchange_strong(none, std::this_thread::get_id(), std::memory_order_acq_rel);
+}
+
+void Borrower::giveBack() { holder_.store(std::thread::id(), std::memory_order_release); }
+
+void Borrower::refuse() { throw otherError(kDataModuleLent); }
+
+Tdm::Lease::Lease(Tdm& dm) : dm_(dm) {
+    if (!dm_.borrower_.take()) Borrower::refuse();
+}
+
 void DbConnection::open() {
+    checkAccess();
     if (connection_.isOpen()) return;
     const fb::ConnectParams params = beforeConnect_();
     location_ = params.location;
     connection_.open(params);
 }
 
-void DbConnection::close() { connection_.close(); }
+void DbConnection::close() {
+    checkAccess();
+    connection_.close();
+}
 
 fb::Connection& DbConnection::connection() {
     open();
@@ -40,6 +57,7 @@ void QuerySlot::setDates(const fb::Date& first, const fb::Date& last) {
 }
 
 void QuerySlot::close() {
+    connection_.checkAccess();
     active_ = false;
     table_.defineFields(declared_);
 }
@@ -186,8 +204,10 @@ constexpr FieldType T = FieldType::Text;
 }  // namespace
 
 Tdm::Tdm(UserInterface& ui)
-    : Conexao("Conexao", [this] { return conexaoBeforeConnect(); }),
-      ConexaoSeg("ConexaoSeg", [this] { return conexaoSegBeforeConnect(); }),
+    : Conexao(
+          "Conexao", [this] { return conexaoBeforeConnect(); }, &borrower_),
+      ConexaoSeg(
+          "ConexaoSeg", [this] { return conexaoSegBeforeConnect(); }, &borrower_),
       qrCliente("qrCliente", Conexao),
       cdsRECEITAS_SEG("cdsRECEITAS_SEG", ConexaoSeg,
                       fields({{"EMPRESA", I}, {"CODRE", T, 15}, {"ORCADA_INICIAL_ATUAL", F}})),
@@ -223,8 +243,12 @@ Tdm::Tdm(UserInterface& ui)
 }
 
 Tdm::~Tdm() {
-    Conexao.close();
-    ConexaoSeg.close();
+    try {
+        Conexao.close();
+        ConexaoSeg.close();
+    } catch (const std::exception&) {
+        // Lent to a run still going: the module is being torn down under it; nothing to close here.
+    }
 }
 
 void Tdm::initialize() { qrCliente.open(); }

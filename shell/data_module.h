@@ -4,11 +4,13 @@
 // (`ConexaoSeg`, opened on first use), the entity record `qrCliente` and the query slots that the
 // generation fills with its own SQL, and the reachability check `TESTA_BASE`.
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/errors.h"
@@ -18,12 +20,32 @@
 
 namespace siops {
 
+// Who may use the data module's connections: any thread, or, while the module is lent, the one
+// thread it was lent to (Tdm::Lease).
+class Borrower {
+public:
+    // Raises kDataModuleLent on any other thread while the module is lent; touches nothing.
+    void check() const {
+        const std::thread::id holder = holder_.load(std::memory_order_acquire);
+        if (holder != std::thread::id() && holder != std::this_thread::get_id()) refuse();
+    }
+    bool take();  // to the calling thread; false when it is lent already
+    void giveBack();
+    [[noreturn]] static void refuse();
+
+private:
+    std::atomic<std::thread::id> holder_{};
+};
+
 // A connection that runs its before-connect steps every time it is opened.
 class DbConnection {
 public:
     using BeforeConnect = std::function<fb::ConnectParams()>;
-    DbConnection(std::string name, BeforeConnect beforeConnect)
-        : name_(std::move(name)), beforeConnect_(std::move(beforeConnect)) {}
+    DbConnection(std::string name, BeforeConnect beforeConnect, const Borrower* borrower = nullptr)
+        : name_(std::move(name)), beforeConnect_(std::move(beforeConnect)), borrower_(borrower) {}
+    void checkAccess() const {
+        if (borrower_) borrower_->check();
+    }
 
     const std::string& name() const { return name_; }
     void open();   // nothing when it is open already
@@ -61,6 +83,7 @@ private:
     std::string name_;
     std::string location_;
     BeforeConnect beforeConnect_;
+    const Borrower* borrower_;
     fb::Connection connection_;
 };
 
@@ -85,8 +108,14 @@ public:
     void open();
     void close();  // keeps the SQL text and the parameters
     bool active() const { return active_; }
-    MemTable& table() { return table_; }
-    const MemTable& table() const { return table_; }
+    MemTable& table() {
+        connection_.checkAccess();
+        return table_;
+    }
+    const MemTable& table() const {
+        connection_.checkAccess();
+        return table_;
+    }
     DbConnection& connection() const { return connection_; }
 
 private:
@@ -100,6 +129,21 @@ private:
 
 class Tdm {
 public:
+    // The data module handed to the calling thread (a run on a worker thread) for as long as the
+    // lease lives: its connections and query slots serve that thread alone, and any other thread's
+    // use is refused with kDataModuleLent before it touches anything. Raises kDataModuleLent when the
+    // module is lent already.
+    class Lease {
+    public:
+        explicit Lease(Tdm& dm);
+        ~Lease() { dm_.borrower_.giveBack(); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+
+    private:
+        Tdm& dm_;
+    };
+
     explicit Tdm(UserInterface& ui);
     ~Tdm();  // disconnects Conexao, then ConexaoSeg
     Tdm(const Tdm&) = delete;
@@ -135,6 +179,10 @@ public:
 
     UserInterface& ui() { return ui_; }
 
+private:
+    Borrower borrower_;  // before the connections, which keep its address
+
+public:
     DbConnection Conexao;
     DbConnection ConexaoSeg;
     QuerySlot qrCliente;
@@ -153,6 +201,9 @@ private:
 inline constexpr const char* kDatabaseNotFound =
     "Base de Dados do sistema não encontrada !!! O Sistema será finalizado.";
 inline constexpr const char* kDatabaseErrorCaption = "Erro na Base de Dados";
+// A use of the data module from elsewhere while a generation holds it.
+inline constexpr const char* kDataModuleLent =
+    "A base de dados está em uso pela geração dos arquivos. Aguarde o fim da geração.";
 
 // The accounting database of a fiscal year: "NUVA" + year + ".FDB".
 inline std::string databaseFileName(const std::string& year) { return "NUVA" + year + ".FDB"; }

@@ -201,14 +201,9 @@ constexpr int kRowInserted = 4;
 constexpr int kRowModified = 8;
 
 std::string readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw otherError(msg::fileReadFailed(path, std::strerror(errno)));
-    const std::streamoff size = in.tellg();
-    std::string bytes(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-    in.seekg(0);
-    if (size < 0 || !in.read(bytes.data(), size))
-        throw otherError(msg::fileReadFailed(path, std::strerror(errno)));
-    return bytes;
+    std::optional<std::string> bytes = readRegularFile(path);
+    if (!bytes) throw otherError(msg::fileReadFailed(path, std::strerror(ENOENT)));
+    return std::move(*bytes);
 }
 
 // `bytes` is the file's content; it becomes the parser's buffer.

@@ -118,6 +118,25 @@ std::string utf8ToWin1252(std::string_view text) {
     return out;
 }
 
+std::optional<std::string> firstOutsideWin1252(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        const size_t len = decodeUtf8(text, i, cp);
+        if (len == 0) {
+            ++i;
+            continue;
+        }
+        const std::string character(text.substr(i, len));
+        i += len;
+        if (utf8ToWin1252(character) == "?") return character;
+    }
+    return std::nullopt;
+}
+
 bool isValidUtf8(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {
         char32_t cp;

@@ -2,6 +2,7 @@
 // Windows-1252 <-> UTF-8. Files and database text shared with Windows programs are 8-bit
 // Windows-1252; inside the program every text is UTF-8.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,9 @@ std::string win1252ToUtf8(std::string_view bytes);
 // Characters that Windows-1252 cannot hold become '?'. Invalid UTF-8 bytes are taken as Windows-1252.
 std::string utf8ToWin1252(std::string_view text);
 bool isValidUtf8(std::string_view bytes);
+// The first character of a UTF-8 text that Windows-1252 cannot hold (as its UTF-8 bytes), or
+// nothing when every character fits. Bytes that are not UTF-8 are taken as Windows-1252, as above.
+std::optional<std::string> firstOutsideWin1252(std::string_view text);
 
 // Upper case of the letters a to z only; every other byte (accented letters included) unchanged.
 std::string upperAscii(std::string_view text);

@@ -20,6 +20,11 @@ inline const char* const kNotAFolder = "o caminho da pasta não é uma pasta";
 inline const char* const kFolderInTheWay = "existe uma pasta com o nome do arquivo";
 inline const char* const kFileInUse = "o arquivo está em uso por outro programa";
 
+// What a file that is read whole turned out to be instead of a file.
+inline const char* const kIsAFolder = "é uma pasta, não um arquivo";
+inline const char* const kIsAPipe = "é um pipe (FIFO), não um arquivo comum";
+inline const char* const kIsADevice = "é um dispositivo, não um arquivo comum";
+
 inline std::string fileReadFailed(const std::string& path, const std::string& reason) {
     return "Não foi possível ler o arquivo \"" + path + "\": " + reason;
 }

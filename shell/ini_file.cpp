@@ -1,11 +1,5 @@
 #include "shell/ini_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "shell/encoding.h"
 #include "shell/errors.h"
 #include "shell/file_messages.h"
@@ -46,33 +40,11 @@ ParsedLine parseLine(const std::string& line) {
     return p;
 }
 
-[[noreturn]] void cannotRead(const std::filesystem::path& file, int err) {
-    throw otherError(msg::fileReadFailed(file.string(), std::strerror(err)));
-}
-
 }  // namespace
 
 IniFile IniFile::load(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return IniFile();  // no such file
-        cannotRead(file, errno);
-    }
-    std::string bytes;
-    char buf[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            ::close(fd);
-            cannotRead(file, err);
-        }
-        if (n == 0) break;
-        bytes.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return fromBytes(bytes);
+    const std::optional<std::string> bytes = readRegularFile(file.string());
+    return bytes ? fromBytes(*bytes) : IniFile();  // no such file: empty
 }
 
 IniFile IniFile::fromBytes(std::string_view bytes) {

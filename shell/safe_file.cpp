@@ -1,11 +1,14 @@
 #include "shell/safe_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "shell/file_messages.h"
@@ -21,6 +24,32 @@ std::string temporaryNameFor(const std::string& path, unsigned attempt) {
     thread_local std::mt19937 random{std::random_device{}()};
     return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" +
            std::to_string(random() % 1000000u + attempt);
+}
+
+// "<pid>-<n>-<n>" after the ".tmp" of a temporary name: the pid, or nothing for any other tail.
+std::optional<long long> temporaryOwner(std::string_view tail) {
+    long long parts[3] = {0, 0, 0};
+    int part = 0;
+    bool digits = false;
+    for (char c : tail) {
+        if (c >= '0' && c <= '9') {
+            if (parts[part] > 100000000000LL) return std::nullopt;
+            parts[part] = parts[part] * 10 + (c - '0');
+            digits = true;
+        } else if (c == '-' && digits && part < 2) {
+            ++part;
+            digits = false;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (part != 2 || !digits) return std::nullopt;
+    return parts[0];
+}
+
+bool processRuns(long long pid) {
+    if (pid <= 0 || pid > INT32_MAX) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 // The reason as the user reads it; the system's own text for the rare ones.
@@ -59,6 +88,7 @@ SafeFileError::SafeFileError(std::string path, std::string reason)
       reason_(std::move(reason)) {}
 
 SafeFile::SafeFile(std::string path) : path_(std::move(path)) {
+    removeStaleTemporaries(path_);
     // Mode 0666 lets the process umask decide, as for any new file.
     for (unsigned attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temporary_ = temporaryNameFor(path_, attempt);
@@ -105,6 +135,59 @@ void SafeFile::commit() {
     if (closed != 0) fail(errno);
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) fail(errno);
     committed_ = true;
+}
+
+void removeStaleTemporaries(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const std::string prefix = target.filename().string() + ".tmp";
+    if (prefix == ".tmp") return;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::optional<long long> owner = temporaryOwner(std::string_view(name).substr(prefix.size()));
+        if (!owner || processRuns(*owner)) continue;
+        std::error_code ignored;
+        if (it->is_regular_file(ignored) && !it->is_symlink(ignored)) fs::remove(it->path(), ignored);
+    }
+}
+
+std::optional<std::string> readRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throw otherError(msg::fileReadFailed(path, std::strerror(errno)));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throw otherError(msg::fileReadFailed(path, std::strerror(err)));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw otherError(msg::fileReadFailed(path, S_ISDIR(st.st_mode)    ? msg::kIsAFolder
+                                                   : S_ISFIFO(st.st_mode) ? msg::kIsAPipe
+                                                                          : msg::kIsADevice));
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            throw otherError(msg::fileReadFailed(path, std::strerror(err)));
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
 }
 
 void writeFileAtomically(const std::string& path, std::string_view bytes) {

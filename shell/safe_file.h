@@ -11,6 +11,7 @@
 // named path is left as it was. Every failure raises SafeFileError, which names the file and keeps
 // the system's reason ("No space left on device", "Read-only file system", ...).
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,5 +55,15 @@ private:
 
 // The whole file in one call.
 void writeFileAtomically(const std::string& path, std::string_view bytes);
+
+// The temporary files that a writer of path killed before its commit left beside it (the shape
+// SafeFile gives them: path + ".tmp<pid>-<n>-<n>", of a process that no longer runs) are removed.
+// SafeFile does it before it writes path; nothing of any other name is touched.
+void removeStaleTemporaries(const std::string& path);
+
+// The whole content of a regular file; nothing when it does not exist. A folder, a FIFO, a device
+// or a socket is refused before a byte is read (opening does not wait for a FIFO's writer), as is
+// any failure to read, with the file's name and the reason.
+std::optional<std::string> readRegularFile(const std::string& path);
 
 }  // namespace siops

@@ -14,6 +14,7 @@
 #include "shell/encoding.h"
 #include "shell/errors.h"
 #include "shell/firebird.h"
+#include "shell/stop_signals.h"
 
 namespace siops::cli {
 namespace {
@@ -46,6 +47,14 @@ public:
     void totalProgress(int, int) override {}
     void clearStatus() override {}
     void runFinished() override { clearProgress(); }
+    void collectorFileWritten(const std::string& path, bool replaced) override {
+        clearProgress();
+        out_ << (replaced ? msg::fileReplaced(path) : msg::fileWritten(path)) << "\n";
+        out_.flush();
+    }
+    bool stopRequested() override { return stopsignals::received() != 0; }
+    // The report is a file asked for like the others: the success message comes after it.
+    bool reportBeforeSuccess() const override { return true; }
     void printReport(const GenerationRun& run) override {
         if (reportPath_.empty()) return;
         writeReportPdfWithoutDisplay(
@@ -115,6 +124,10 @@ int cmdGerar(Context& ctx) {
             if (!(folder = needValue("--saida"))) return kUsage;
         } else if (a[i] == "--relatorio") {
             if (!(report = needValue("--relatorio"))) return kUsage;
+            if (trimBlanks(*report).empty()) {
+                ctx.err << msg::kReportPathEmpty << "\n";
+                return kUsage;
+            }
         } else if (a[i] == "--sem-receitas") {
             revenue = false;
         } else if (a[i] == "--sem-despesas") {
@@ -132,6 +145,8 @@ int cmdGerar(Context& ctx) {
     }
 
     TerminalUserInterface ui(ctx.err);
+    // Ctrl-C and SIGTERM stop the run between two of its steps (TerminalEvents::stopRequested).
+    stopsignals::Handling stopping([](int) {});
     try {
         Tdm dm(ui);
         dm.initialize();
@@ -157,7 +172,6 @@ int cmdGerar(Context& ctx) {
         if (report) events.setReport(*report, in);
         GenerationRun run(dm, ui, events);
         const RunOutcome outcome = run.run(in);
-        for (const auto& f : run.filesWritten()) ctx.out << msg::fileWritten(f) << "\n";
         // For measurements: how much of the run the database client took.
         if (const char* timing = std::getenv("SIOPS_TIMING"); timing && *timing == '1')
             ctx.err << msg::kTimeInDatabase << std::fixed << std::setprecision(3) << fb::secondsInDatabase()
@@ -165,6 +179,9 @@ int cmdGerar(Context& ctx) {
         switch (outcome) {
             case RunOutcome::Success:
                 return kOk;
+            case RunOutcome::Interrupted:
+                ctx.err << siops::msg::kInterrupted << "\n";
+                return 128 + stopsignals::received();
             case RunOutcome::Refused:
             case RunOutcome::Stopped:
                 return kRefused;

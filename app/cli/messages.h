@@ -41,6 +41,8 @@ inline std::string optionNeedsValue(const std::string& option) {
 }
 
 inline std::string fileWritten(const std::string& path) { return "Arquivo gravado: " + path; }
+inline std::string fileReplaced(const std::string& path) { return "Arquivo substituído: " + path; }
+inline constexpr const char* kReportPathEmpty = "Informe o nome do arquivo do relatório em --relatorio.";
 
 // siops caminho
 inline constexpr const char* kCaminhoHelp =

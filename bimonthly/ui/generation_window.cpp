@@ -26,6 +26,7 @@
 #include "collector/ui/status_list.h"
 #include "shell/action_guard.h"
 #include "shell/encoding.h"
+#include "shell/stop_signals.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/entity_search.h"
 #include "shell/ui/help_window.h"
@@ -159,6 +160,9 @@ public:
         QMetaObject::invokeMethod(
             w_, [&] { w_->printReport(report); }, Qt::BlockingQueuedConnection);
     }
+
+    // A termination signal (the program is ending) stops the run between two of its steps.
+    bool stopRequested() override { return stopsignals::received() != 0; }
 
 private:
     void post(std::function<void()> call) {
@@ -468,6 +472,8 @@ void TfrmGerarBimestral::btnGeraArqClick() {
             RunOutcome outcome = RunOutcome::Refused;
             std::exception_ptr error;
             try {
+                // The data module is the run's until it ends: nothing else reaches the connections.
+                Tdm::Lease lease(dm_);
                 outcome = generation_->run(in);
             } catch (...) {
                 error = std::current_exception();

@@ -50,6 +50,10 @@ public:
     void clearStatus() override { rows.clear(); }
     void processEvents() override;
     void runFinished() override;
+    bool stopRequested() override { return stop && stop(); }
+    void collectorFileWritten(const std::string& path, bool replaced) override {
+        written.push_back({path, replaced});
+    }
 
     struct StatusRow {
         std::string caption;
@@ -64,6 +68,10 @@ public:
     // Every progress step and the end of the run: the first moment after a collector file was
     // written or failed.
     std::function<void()> onProgress;
+    // Asked by the run between its steps.
+    std::function<bool()> stop;
+    // The collector files reported written, and whether each replaced a file.
+    std::vector<std::pair<std::string, bool>> written;
 };
 
 // What a database holds that a hostile input must not change: its user tables, the number of rows

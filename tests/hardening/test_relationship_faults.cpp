@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <set>
 #include <thread>
 
 #include "hardening/hardening_support.h"
 #include "relationship/relationship_model.h"
+#include "shell/data_packet.h"
 #include "shell/login_settings.h"
 #include "shell/messages.h"
 #include "support/recording_user_interface.h"
@@ -209,6 +211,45 @@ TEST(RelationshipFaults, ASaveWaitsForAnAccountInUseABoundedTime) {
         // Once the other user is done, the same changes save.
         EXPECT_TRUE(editor.model.save().saved);
         EXPECT_EQ(codesOf(blocker, fichas), std::set<std::string>{c.code});
+    }
+}
+
+// A code with a character that the database's column (Windows-1252) cannot hold, typed or in a
+// mapping file, is refused with its message and changes nothing: it would be stored as "?".
+TEST(RelationshipFaults, ACodeOutsideWindows1252IsRefusedNotStoredAsAQuestionMark) {
+    test::DemoInstallation inst;
+    const std::string before = test::databaseFingerprint(inst.currentDatabase());
+    const std::string mapping = inst.root() + "mapa.xml";
+    MemTable file("mapa");
+    file.defineFields({{"CONTA_SIOPS_2016", FieldType::Text, 30}, {"CODIGO", FieldType::Text, 30}});
+    file.appendRow({std::string("1.1.1.2.✓"), std::string("132900000001")});
+    saveDataPacket(file, mapping);
+    struct Case {
+        const char* name;
+        std::function<bool(RelationshipModel&)> act;  // true: the code was taken
+        const char* says;
+    };
+    const Case cases[] = {
+        {"typed",
+         [](RelationshipModel& m) {
+             return m.locateAccount(YearTab::Current, "132900000001") &&
+                    m.typeCode(*m.cursor(YearTab::Current), "1.1✓");
+         },
+         "O Código Não Foi Aceito!"},
+        {"imported",
+         [&](RelationshipModel& m) { return m.importMapping(mapping).status == ImportStatus::Imported; },
+         "O Arquivo Não Foi Importado!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        EXPECT_FALSE(c.act(e.model));
+        ASSERT_EQ(e.ui.messages.size(), 1u);
+        EXPECT_EQ(e.ui.messages[0].text.rfind(c.says, 0), 0u) << e.ui.messages[0].text;
+        EXPECT_NE(e.ui.messages[0].text.find("caractere \"✓\""), std::string::npos) << e.ui.messages[0].text;
+        EXPECT_FALSE(e.model.hasPendingChanges(YearTab::Current));
+        EXPECT_TRUE(e.model.save().saved);
+        EXPECT_EQ(test::databaseFingerprint(inst.currentDatabase()), before);
     }
 }
 

@@ -1,0 +1,60 @@
+#include "shell/stop_signals.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace siops::stopsignals {
+namespace {
+
+std::mutex handlerMutex;
+std::function<void(int)> currentHandler;
+std::atomic<int> firstSignal{0};
+
+sigset_t stopSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+void listen(sigset_t set) {
+    for (;;) {
+        int signal = 0;
+        if (sigwait(&set, &signal) != 0) continue;
+        std::function<void(int)> handler;
+        {
+            std::lock_guard lock(handlerMutex);
+            handler = currentHandler;
+        }
+        int none = 0;
+        if (!handler || !firstSignal.compare_exchange_strong(none, signal)) std::_Exit(128 + signal);
+        handler(signal);
+    }
+}
+
+}  // namespace
+
+void install() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const sigset_t set = stopSet();
+        if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+        std::thread(listen, set).detach();
+    });
+}
+
+void setHandler(std::function<void(int)> handler) {
+    std::lock_guard lock(handlerMutex);
+    currentHandler = std::move(handler);
+}
+
+int received() { return firstSignal.load(); }
+
+}  // namespace siops::stopsignals
