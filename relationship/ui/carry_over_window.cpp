@@ -28,7 +28,7 @@ TFCopiarSeguinte::TFCopiarSeguinte(const CarryOverPlan& plan, QWidget* parent)
     setObjectName(QStringLiteral("FCopiarSeguinte"));
     setWindowTitle(u(msg::kCarryPreviewCaption));
     setWindowIcon(pictureIcon(QStringLiteral("relationship")));
-    resize(900, 560);
+    resize(980, 560);
     const bool revenue = plan.mode == RelationshipMode::Revenue;
 
     lblTitulo = new QLabel(
@@ -65,6 +65,7 @@ TFCopiarSeguinte::TFCopiarSeguinte(const CarryOverPlan& plan, QWidget* parent)
             item->setText(ColFollowing, u(p->followingCode));
             item->setText(ColName, u(p->name));
             item->setText(ColReason, u(p->reason));
+            for (int c : {ColName, ColReason}) item->setToolTip(c, item->text(c));
             item->setData(0, kKeyRole, QString::fromStdString(p->key));
             Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
             if (outcome == CarryOutcome::Different) {
@@ -79,9 +80,9 @@ TFCopiarSeguinte::TFCopiarSeguinte(const CarryOverPlan& plan, QWidget* parent)
     }
     QHeaderView* header = tvPropostas->header();
     header->setStretchLastSection(false);
-    for (int c : {ColAccount, ColCurrent, ColFollowing}) tvPropostas->setColumnWidth(c, c == 0 ? 170 : 120);
+    for (int c : {ColAccount, ColCurrent, ColFollowing}) tvPropostas->setColumnWidth(c, c == 0 ? 165 : 118);
     header->setSectionResizeMode(ColName, QHeaderView::Stretch);
-    tvPropostas->setColumnWidth(ColReason, 220);
+    tvPropostas->setColumnWidth(ColReason, 310);
 
     chTodasDiferentes = new QCheckBox(u(msg::kCarryMarkAllDifferent), this);
     chTodasDiferentes->setObjectName(QStringLiteral("chTodasDiferentes"));

@@ -213,11 +213,12 @@ TFRelacionar::TFRelacionar(Tdm& dm, DialogService& dialogs, ActionGuard& guard, 
     BntExportar->setObjectName(QStringLiteral("BntExportar"));
     BntImportar = new QPushButton(pictureIcon(QStringLiteral("folder")), u(msg::kButtonImport), this);
     BntImportar->setObjectName(QStringLiteral("BntImportar"));
-    BitCopiarSeguinte = new QPushButton(pictureIcon(QStringLiteral("relationship")), u(msg::kButtonCarryOver), this);
+    BitCopiarSeguinte = new QPushButton(u(msg::kButtonCarryOver), this);
     BitCopiarSeguinte->setObjectName(QStringLiteral("BitCopiarSeguinte"));
     lblF2 = new QLabel(u(msg::kF2Hint), this);
     lblF2->setObjectName(QStringLiteral("lblF2"));
     lblF2->setStyleSheet(QStringLiteral("color: #0a3fb0; font-weight: bold;"));
+    lblF2->setWordWrap(true);  // five buttons share the row with it
     btnOK = new QPushButton(pictureIcon(QStringLiteral("ok")), u(msg::kButtonSave), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btncancelar = new QPushButton(pictureIcon(QStringLiteral("exit")), u(msg::kButtonClose), this);
@@ -226,6 +227,7 @@ TFRelacionar::TFRelacionar(Tdm& dm, DialogService& dialogs, ActionGuard& guard, 
         b->setMinimumSize(118, 44);
         b->setAutoDefault(false);
     }
+    BitCopiarSeguinte->setMinimumWidth(BitCopiarSeguinte->sizeHint().width());
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(10, 4, 10, 8);
     buttons->addWidget(BntExportar);
