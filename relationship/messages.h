@@ -149,7 +149,7 @@ inline std::string carryGroupHeading(const std::string& group, std::size_t count
 }
 inline std::string carryNotInTable(const std::string& table) { return "não existe na tabela " + table; }
 inline std::string carryHeadingInTable(const std::string& table) {
-    return "é título na tabela " + table + " (não pode receber contas)";
+    return "é título na tabela " + table + " (não recebe contas)";
 }
 inline constexpr const char* kCarryNothingToApply =
     "Nenhuma conta do exercício seguinte será alterada: não há códigos a copiar.";

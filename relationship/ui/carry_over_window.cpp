@@ -28,7 +28,7 @@ TFCopiarSeguinte::TFCopiarSeguinte(const CarryOverPlan& plan, QWidget* parent)
     setObjectName(QStringLiteral("FCopiarSeguinte"));
     setWindowTitle(u(msg::kCarryPreviewCaption));
     setWindowIcon(pictureIcon(QStringLiteral("relationship")));
-    resize(980, 560);
+    resize(1040, 560);
     const bool revenue = plan.mode == RelationshipMode::Revenue;
 
     lblTitulo = new QLabel(
@@ -82,7 +82,7 @@ TFCopiarSeguinte::TFCopiarSeguinte(const CarryOverPlan& plan, QWidget* parent)
     header->setStretchLastSection(false);
     for (int c : {ColAccount, ColCurrent, ColFollowing}) tvPropostas->setColumnWidth(c, c == 0 ? 165 : 118);
     header->setSectionResizeMode(ColName, QHeaderView::Stretch);
-    tvPropostas->setColumnWidth(ColReason, 310);
+    header->setSectionResizeMode(ColReason, QHeaderView::ResizeToContents);
 
     chTodasDiferentes = new QCheckBox(u(msg::kCarryMarkAllDifferent), this);
     chTodasDiferentes->setObjectName(QStringLiteral("chTodasDiferentes"));

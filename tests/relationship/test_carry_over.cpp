@@ -9,6 +9,7 @@
 #include "relationship/messages.h"
 #include "relationship/relationship_model.h"
 #include "shell/errors.h"
+#include "shell/firebird.h"
 
 namespace siops {
 namespace {
@@ -150,8 +151,8 @@ TEST_F(CarryOver, RevenueDemoCasesGoToTheirGroupsAndOnlyCopiesChangeUntilSaved) 
     ASSERT_FALSE(copies.empty());
     for (const std::string& a : copies) EXPECT_EQ(a.rfind("1721332000", 0), 0u) << a;
     EXPECT_EQ(accounts(*plan, CarryOutcome::Different), std::vector<std::string>{"111305000001"});
-    EXPECT_EQ(accounts(*plan, CarryOutcome::NotAccepted), std::vector<std::string>{"132901000001"});
-    EXPECT_EQ(find(*plan, "132901000001")->reason, msg::carryNotInTable("SIOPS_RECEITA_2016_6.XML"));
+    EXPECT_EQ(accounts(*plan, CarryOutcome::NotAccepted), std::vector<std::string>{"111299000001"});
+    EXPECT_EQ(find(*plan, "111299000001")->reason, msg::carryHeadingInTable("SIOPS_RECEITA_2016_6.XML"));
     EXPECT_EQ(accounts(*plan, CarryOutcome::NoCounterpart), std::vector<std::string>{"172133400001"});
     EXPECT_GT(plan->count(CarryOutcome::AlreadyEqual), 100u);
     // Preparing changes nothing: neither table, nor the active tab, nor a database.
@@ -168,7 +169,7 @@ TEST_F(CarryOver, RevenueDemoCasesGoToTheirGroupsAndOnlyCopiesChangeUntilSaved) 
     EXPECT_EQ(markedRows(m, Following), copies.size());
     for (const std::string& a : copies) EXPECT_EQ(codeOf(m, Following, a), "1721332000") << a;
     EXPECT_EQ(codeOf(m, Following, "111305000001"), "1112080000");  // different: kept
-    EXPECT_FALSE(codeOf(m, Following, "132901000001"));              // refused: not carried
+    EXPECT_FALSE(codeOf(m, Following, "111299000001"));              // refused: not carried
     EXPECT_EQ(inst.codes(2017, true), stored2017);                    // pending only
 
     ASSERT_TRUE(m.save().saved);
@@ -257,6 +258,29 @@ TEST_F(CarryOver, AFailedSaveLeavesTheFollowingYearAsItWasAndTheChangesPending) 
     EXPECT_EQ(inst.codes(2017, true), stored2017);
     EXPECT_EQ(markedRows(m, Following), marked);  // still pending, still marked
     EXPECT_FALSE(m.isClean());
+}
+
+// Account codes from the database are text: a quote or "%" is a character, trailing blanks aside.
+TEST_F(CarryOver, AccountCodesMatchAsTextInTheDatabases) {
+    const auto account = [&](int year, int ficha, const std::string& codre, const Code& code) {
+        inst.execute(year, "INSERT INTO RECTAB (CODRE, NOMRE) VALUES (?, ?)", {{"", codre}, {"", "Conta " + codre}});
+        inst.execute(year, "INSERT INTO RECDIS (FICHA, EMPRESA, EXTRA, CODRE, CONTA_SIOPS_2016) VALUES (?, 1, 'N', ?, ?)",
+                     {{"", std::int64_t{ficha}}, {"", codre}, {"", code ? fb::Param(*code) : fb::Param()}});
+    };
+    account(2016, 90001, "9'1%", "1112020000");
+    account(2017, 90001, "9'1% ", std::nullopt);  // the same account, a trailing blank in 2017
+    account(2017, 90002, "9'1%X", std::nullopt);   // "%" as a pattern would reach it
+    RelationshipModel& m = open(Revenue);
+    const auto plan = m.prepareCarryOver();
+    ASSERT_TRUE(plan);
+    ASSERT_TRUE(find(*plan, "9'1% "));
+    EXPECT_EQ(find(*plan, "9'1% ")->outcome, CarryOutcome::Copy);
+    EXPECT_EQ(find(*plan, "9'1%X")->outcome, CarryOutcome::NoCounterpart);
+    m.applyCarryOver(*plan);
+    ASSERT_TRUE(m.save().saved);
+    const auto saved = inst.codes(2017, true);
+    EXPECT_EQ(saved.at("90001"), Code("1112020000"));
+    EXPECT_EQ(saved.at("90002"), Code());
 }
 
 // Every pending change is marked until saved, whatever made it.

@@ -154,7 +154,7 @@ TEST(CommandLineCopiarParaSeguinte, SimulatingPrintsTheGroupsAndWritesNothing) {
     for (const char* line : {"\ncopiar (1)\n  3.3.90.36  atual: 33903600  seguinte: -  ",
                              "\ndiferente (1)\n  3.3.90.39  atual: 33903900  seguinte: 33903000  ",
                              "\ncódigo não aceito (1)\n  3.3.90.47  atual: 33900000  seguinte: -  ",
-                             "[é título na tabela SIOPS_DESPESA_2016_6.XML (não pode receber contas)]\n",
+                             "[é título na tabela SIOPS_DESPESA_2016_6.XML (não recebe contas)]\n",
                              "\nsem correspondente (1)\n  3.3.90.93  atual: -  seguinte: 33909300  ",
                              "\njá relacionada (", "\nSimulação: nada foi gravado.\n"})
         EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
