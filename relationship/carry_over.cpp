@@ -9,19 +9,26 @@ namespace siops {
 
 const char* carryOutcomeName(CarryOutcome outcome) {
     switch (outcome) {
-        case CarryOutcome::Copy: return msg::kCarryOutcomeCopy;
-        case CarryOutcome::AlreadyEqual: return msg::kCarryOutcomeEqual;
-        case CarryOutcome::Different: return msg::kCarryOutcomeDifferent;
-        case CarryOutcome::NotAccepted: return msg::kCarryOutcomeNotAccepted;
-        case CarryOutcome::NoCounterpart: return msg::kCarryOutcomeNoCounterpart;
-        case CarryOutcome::NoCurrentCode: return msg::kCarryOutcomeNoCurrentCode;
+        case CarryOutcome::Copy:
+            return msg::kCarryOutcomeCopy;
+        case CarryOutcome::AlreadyEqual:
+            return msg::kCarryOutcomeEqual;
+        case CarryOutcome::Different:
+            return msg::kCarryOutcomeDifferent;
+        case CarryOutcome::NotAccepted:
+            return msg::kCarryOutcomeNotAccepted;
+        case CarryOutcome::NoCounterpart:
+            return msg::kCarryOutcomeNoCounterpart;
+        case CarryOutcome::NoCurrentCode:
+            return msg::kCarryOutcomeNoCurrentCode;
     }
     return "";
 }
 
 std::size_t CarryOverPlan::count(CarryOutcome outcome) const {
-    return static_cast<std::size_t>(std::count_if(proposals.begin(), proposals.end(),
-                                                  [outcome](const CarryProposal& p) { return p.outcome == outcome; }));
+    return static_cast<std::size_t>(
+        std::count_if(proposals.begin(), proposals.end(),
+                      [outcome](const CarryProposal& p) { return p.outcome == outcome; }));
 }
 
 std::vector<const CarryProposal*> CarryOverPlan::group(CarryOutcome outcome) const {
@@ -49,7 +56,8 @@ std::string codeText(const Value& v) { return isEmptyCode(v) ? std::string() : a
 std::string refusal(const MemTable& codeTable, const std::string& code, const std::string& tableName) {
     const int codigo = codeTable.field("CODIGO");
     for (std::size_t r = 0; r < codeTable.rowCount(); ++r)
-        if (asText(codeTable.value(r, codigo)).rfind(code, 0) == 0) return msg::carryHeadingInTable(tableName);
+        if (asText(codeTable.value(r, codigo)).rfind(code, 0) == 0)
+            return msg::carryHeadingInTable(tableName);
     return msg::carryNotInTable(tableName);
 }
 

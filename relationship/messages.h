@@ -151,8 +151,6 @@ inline std::string carryNotInTable(const std::string& table) { return "não exis
 inline std::string carryHeadingInTable(const std::string& table) {
     return "é título na tabela " + table + " (não recebe contas)";
 }
-inline constexpr const char* kCarryNothingToApply =
-    "Nenhuma conta do exercício seguinte será alterada: não há códigos a copiar.";
 
 // The code picker.
 inline constexpr const char* kPickerCaption = "LISTA";

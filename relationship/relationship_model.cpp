@@ -626,7 +626,7 @@ std::optional<CarryOverPlan> RelationshipModel::prepareCarryOver() {
 }
 
 CarryOverOutcome RelationshipModel::applyCarryOver(const CarryOverPlan& plan,
-                                                    const std::vector<std::string>& overwrite) {
+                                                   const std::vector<std::string>& overwrite) {
     CarryOverOutcome out;
     if (plan.mode != mode_ || !switchTab(YearTab::Following)) return out;
     const YearTab tab = YearTab::Following;

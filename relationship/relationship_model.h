@@ -174,7 +174,8 @@ public:
     // its history, gives every "copiar" account the current year's code, and the "diferente" ones
     // whose key (FICHA or CATEC) is in overwrite as well. An account whose code is no longer the one
     // the plan saw is left alone. The changes are pending: the editor's save writes them.
-    CarryOverOutcome applyCarryOver(const CarryOverPlan& plan, const std::vector<std::string>& overwrite = {});
+    CarryOverOutcome applyCarryOver(const CarryOverPlan& plan,
+                                    const std::vector<std::string>& overwrite = {});
 
     // The components, under their names.
     QuerySlot cdsRECEITA, cdsRECEITA_S, cdsDESPESA, cdsDESPESA_S;

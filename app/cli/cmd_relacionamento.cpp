@@ -38,7 +38,8 @@ int carryOver(Context& ctx, RelationshipModel& editor, bool overwriteDifferent, 
         const auto rows = plan->group(outcome);
         ctx.out << "\n" << carryOutcomeName(outcome) << " (" << rows.size() << ")\n";
         for (const CarryProposal* p : rows) {
-            ctx.out << msg::carryOverRow(p->account, p->currentCode, p->followingCode, p->name, p->reason) << "\n";
+            ctx.out << msg::carryOverRow(p->account, p->currentCode, p->followingCode, p->name, p->reason)
+                    << "\n";
             if (outcome == CarryOutcome::Different && overwriteDifferent) overwrite.push_back(p->key);
         }
     }
@@ -140,7 +141,8 @@ int cmdRelacionamento(Context& ctx) {
                 ctx.out << msg::mappingExported(out.path, out.rows, where) << "\n";
                 return kOk;
             }
-            case Action::CarryOver: break;  // above
+            case Action::CarryOver:
+                break;  // above
             case Action::Import: {
                 if (!std::filesystem::is_regular_file(*file)) {
                     ctx.err << msg::fileDoesNotExist(*file) << "\n";

@@ -24,7 +24,8 @@ enum Column { ColAccount, ColCurrent, ColFollowing, ColName, ColReason, ColumnCo
 }  // namespace
 
 TFCopiarSeguinte::TFCopiarSeguinte(const CarryOverPlan& plan, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("FCopiarSeguinte"));
     setWindowTitle(u(msg::kCarryPreviewCaption));
     setWindowIcon(pictureIcon(QStringLiteral("relationship")));
@@ -32,7 +33,8 @@ TFCopiarSeguinte::TFCopiarSeguinte(const CarryOverPlan& plan, QWidget* parent)
     const bool revenue = plan.mode == RelationshipMode::Revenue;
 
     lblTitulo = new QLabel(
-        u(msg::carryPreviewTitle(revenue, plan.currentYear, plan.currentYear + 1) + " - " + plan.codeTable), this);
+        u(msg::carryPreviewTitle(revenue, plan.currentYear, plan.currentYear + 1) + " - " + plan.codeTable),
+        this);
     lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
     lblTitulo->setTextFormat(Qt::PlainText);
     lblTitulo->setStyleSheet(QStringLiteral(
@@ -43,8 +45,8 @@ TFCopiarSeguinte::TFCopiarSeguinte(const CarryOverPlan& plan, QWidget* parent)
     tvPropostas->setObjectName(QStringLiteral("tvPropostas"));
     tvPropostas->setColumnCount(ColumnCount);
     tvPropostas->setHeaderLabels({u(msg::kCarryColumnAccount), u(msg::carryColumnCode(plan.currentYear)),
-                                  u(msg::carryColumnCode(plan.currentYear + 1)), u(msg::kCarryColumnDescription),
-                                  u(msg::kCarryColumnReason)});
+                                  u(msg::carryColumnCode(plan.currentYear + 1)),
+                                  u(msg::kCarryColumnDescription), u(msg::kCarryColumnReason)});
     tvPropostas->setRootIsDecorated(true);
     tvPropostas->setUniformRowHeights(true);
     tvPropostas->setAlternatingRowColors(true);

@@ -6,7 +6,8 @@
 // (one by one, or all at once with "Marcar todas as diferentes"); "Aplicar" accepts, "Cancelar" or
 // Esc rejects. The window decides nothing: the plan comes from the core.
 //   TFCopiarSeguinte preview(plan, this);
-//   if (dialogs.execDialog(preview) == QDialog::Accepted) core.applyCarryOver(plan, preview.chosenDifferent());
+//   if (dialogs.execDialog(preview) == QDialog::Accepted) core.applyCarryOver(plan,
+//   preview.chosenDifferent());
 
 #include <QDialog>
 #include <string>

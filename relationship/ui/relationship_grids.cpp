@@ -110,7 +110,8 @@ void CellStyleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
     painter->fillRect(opt.rect, toQColor(style.background));
     if (style.changedMark)  // a changed code not yet saved: a bar at the cell's left edge
-        painter->fillRect(QRect(opt.rect.left(), opt.rect.top(), 4, opt.rect.height()), toQColor(kChangedCode));
+        painter->fillRect(QRect(opt.rect.left(), opt.rect.top(), 4, opt.rect.height()),
+                          toQColor(kChangedCode));
     opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
     opt.backgroundBrush = Qt::NoBrush;
     opt.font.setBold(style.bold);

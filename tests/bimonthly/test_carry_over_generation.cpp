@@ -32,7 +32,8 @@ TEST(CarryOverAndGeneration, TheCarriedAccountsBudgetsAppearInTheSixthBimester) 
     const std::string inst = dir.str() + "inst", out = dir.str() + "out/", data = inst + "/ARQ2016/";
     fs::create_directories(out);
     ASSERT_EQ(siops("demo " + inst).exit, 0);
-    const std::string gerar = "--config-dir " + inst + " gerar --bimestre 6 --ibge 221100 --versao 3 --saida " + out;
+    const std::string gerar =
+        "--config-dir " + inst + " gerar --bimestre 6 --ibge 221100 --versao 3 --saida " + out;
 
     ASSERT_EQ(siops(gerar).exit, 0);
     const auto revenueBefore = followingYearField(data + "IMPORTAR_RECEITA_SIOPS.XML");
@@ -56,7 +57,8 @@ TEST(CarryOverAndGeneration, TheCarriedAccountsBudgetsAppearInTheSixthBimester) 
 
     // Expense: category 3.3.90.36 itself had no code; its sub-categories had theirs.
     ASSERT_TRUE(expenseAfter.count("33903600"));
-    EXPECT_GT(expenseAfter.at("33903600"), expenseBefore.count("33903600") ? expenseBefore.at("33903600") : 0.0);
+    EXPECT_GT(expenseAfter.at("33903600"),
+              expenseBefore.count("33903600") ? expenseBefore.at("33903600") : 0.0);
     auto expenseRest = expenseAfter, expenseRestBefore = expenseBefore;
     expenseRest.erase("33903600");
     expenseRestBefore.erase("33903600");

@@ -169,8 +169,8 @@ TEST_F(CarryOver, RevenueDemoCasesGoToTheirGroupsAndOnlyCopiesChangeUntilSaved) 
     EXPECT_EQ(markedRows(m, Following), copies.size());
     for (const std::string& a : copies) EXPECT_EQ(codeOf(m, Following, a), "1721332000") << a;
     EXPECT_EQ(codeOf(m, Following, "111305000001"), "1112080000");  // different: kept
-    EXPECT_FALSE(codeOf(m, Following, "111299000001"));              // refused: not carried
-    EXPECT_EQ(inst.codes(2017, true), stored2017);                    // pending only
+    EXPECT_FALSE(codeOf(m, Following, "111299000001"));             // refused: not carried
+    EXPECT_EQ(inst.codes(2017, true), stored2017);                  // pending only
 
     ASSERT_TRUE(m.save().saved);
     EXPECT_EQ(markedRows(m, Following), 0u);
@@ -184,7 +184,8 @@ TEST_F(CarryOver, RevenueDemoCasesGoToTheirGroupsAndOnlyCopiesChangeUntilSaved) 
     const auto again = m.prepareCarryOver();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->count(CarryOutcome::Copy), 0u);
-    EXPECT_EQ(again->count(CarryOutcome::AlreadyEqual), plan->count(CarryOutcome::AlreadyEqual) + copies.size());
+    EXPECT_EQ(again->count(CarryOutcome::AlreadyEqual),
+              plan->count(CarryOutcome::AlreadyEqual) + copies.size());
 }
 
 TEST_F(CarryOver, ExpenseDifferentCodesChangeOnlyWhenChosen) {
@@ -263,13 +264,16 @@ TEST_F(CarryOver, AFailedSaveLeavesTheFollowingYearAsItWasAndTheChangesPending) 
 // Account codes from the database are text: a quote or "%" is a character, trailing blanks aside.
 TEST_F(CarryOver, AccountCodesMatchAsTextInTheDatabases) {
     const auto account = [&](int year, int ficha, const std::string& codre, const Code& code) {
-        inst.execute(year, "INSERT INTO RECTAB (CODRE, NOMRE) VALUES (?, ?)", {{"", codre}, {"", "Conta " + codre}});
-        inst.execute(year, "INSERT INTO RECDIS (FICHA, EMPRESA, EXTRA, CODRE, CONTA_SIOPS_2016) VALUES (?, 1, 'N', ?, ?)",
-                     {{"", std::int64_t{ficha}}, {"", codre}, {"", code ? fb::Param(*code) : fb::Param()}});
+        inst.execute(year, "INSERT INTO RECTAB (CODRE, NOMRE) VALUES (?, ?)",
+                     {{"", codre}, {"", "Conta " + codre}});
+        inst.execute(
+            year,
+            "INSERT INTO RECDIS (FICHA, EMPRESA, EXTRA, CODRE, CONTA_SIOPS_2016) VALUES (?, 1, 'N', ?, ?)",
+            {{"", std::int64_t{ficha}}, {"", codre}, {"", code ? fb::Param(*code) : fb::Param()}});
     };
     account(2016, 90001, "9'1%", "1112020000");
     account(2017, 90001, "9'1% ", std::nullopt);  // the same account, a trailing blank in 2017
-    account(2017, 90002, "9'1%X", std::nullopt);   // "%" as a pattern would reach it
+    account(2017, 90002, "9'1%X", std::nullopt);  // "%" as a pattern would reach it
     RelationshipModel& m = open(Revenue);
     const auto plan = m.prepareCarryOver();
     ASSERT_TRUE(plan);

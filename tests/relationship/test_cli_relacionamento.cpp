@@ -169,8 +169,8 @@ TEST(CommandLineCopiarParaSeguinte, SavesTheCopiesAndTheDifferentCodesOnlyWhenAs
         const char* code39;  // what 3.3.90.39 holds in 2017 afterwards
     };
     for (const Case& c : {Case{"", "1 conta recebeu um código (despesa, exercício 2017).", "33903000"},
-                          Case{" --sobrescrever-diferentes", "2 contas receberam um código (despesa, exercício 2017).",
-                               "33903900"}}) {
+                          Case{" --sobrescrever-diferentes",
+                               "2 contas receberam um código (despesa, exercício 2017).", "33903900"}}) {
         test::Installation inst;
         const auto stored2016 = inst.codes(2016, false);
         auto expected = inst.codes(2017, false);

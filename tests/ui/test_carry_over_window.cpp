@@ -94,7 +94,8 @@ private slots:
             if (!different || different->checkState(0) != Qt::Unchecked) return int(QDialog::Rejected);
             QTreeWidgetItem* refused =
                 rowOf(preview.groupItem(CarryOutcome::NotAccepted), QStringLiteral("3.3.90.47"));
-            if (!refused || !refused->text(4).contains(QStringLiteral("título"))) return int(QDialog::Rejected);
+            if (!refused || !refused->text(4).contains(QStringLiteral("título")))
+                return int(QDialog::Rejected);
             // All at once, then one taken back by hand: the box for all follows.
             preview.chTodasDiferentes->setChecked(true);
             if (different->checkState(0) != Qt::Checked) return int(QDialog::Rejected);
