@@ -137,6 +137,37 @@ inline std::string redoEntry(const std::string& caption) {
 // Put before the window's caption while the active tab has changes that are not saved.
 inline constexpr const char* kUnsavedMark = "*";
 
+// Carrying the relationships into the following year: the editor's button, the preview, the
+// groups of the plan and why a code is not carried.
+// The button breaks its caption like its neighbours in the button row.
+inline constexpr const char* kButtonCarryOver = "Copiar para o\rExercício Seguinte";
+inline constexpr const char* kEditCarryOver = "Cópia para o Exercício Seguinte";
+inline constexpr const char* kCarryPreviewCaption = "Copiar para o Exercício Seguinte";
+inline constexpr const char* kCarryApply = "Aplicar";
+inline constexpr const char* kCarryCancel = "Cancelar";
+inline constexpr const char* kCarryMarkAllDifferent = "Marcar todas as diferentes";
+inline constexpr const char* kCarryOutcomeCopy = "copiar";
+inline constexpr const char* kCarryOutcomeEqual = "já relacionada";
+inline constexpr const char* kCarryOutcomeDifferent = "diferente";
+inline constexpr const char* kCarryOutcomeNotAccepted = "código não aceito";
+inline constexpr const char* kCarryOutcomeNoCounterpart = "sem correspondente";
+inline constexpr const char* kCarryOutcomeNoCurrentCode = "sem código no exercício atual";
+inline constexpr const char* kCarryColumnAccount = "CÓDIGO";
+inline constexpr const char* kCarryColumnDescription = "DESCRIÇÃO";
+inline constexpr const char* kCarryColumnReason = "MOTIVO";
+inline std::string carryColumnCode(int year) { return "Código SIOPS " + std::to_string(year); }
+inline std::string carryPreviewTitle(bool revenue, int year, int following) {
+    return std::string(revenue ? "Receita" : "Despesa") + ": relacionamento de " + std::to_string(year) +
+           " para " + std::to_string(following);
+}
+inline std::string carryGroupHeading(const std::string& group, std::size_t count) {
+    return group + " (" + std::to_string(count) + ")";
+}
+inline std::string carryNotInTable(const std::string& table) { return "não existe na tabela " + table; }
+inline std::string carryHeadingInTable(const std::string& table) {
+    return "é título na tabela " + table + " (não recebe contas)";
+}
+
 // The code picker.
 inline constexpr const char* kPickerCaption = "LISTA";
 inline constexpr const char* kPickerTitleRevenue = "Lista de Códigos da Receita do SIOPS";

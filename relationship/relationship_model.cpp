@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "relationship/code_table.h"
 #include "relationship/messages.h"
@@ -137,7 +139,17 @@ CellStyle RelationshipModel::cellStyle(YearTab tab, std::size_t position, std::s
                                        bool selected) const {
     const MemTable& t = table(tab);
     const Value& code = t.value(state(tab).rows.at(position), siopsField(tab));
-    return editorCellStyle(position + 1, column == 0, code, validCodes_ ? &*validCodes_ : nullptr, selected);
+    const CellStyle style =
+        editorCellStyle(position + 1, column == 0, code, validCodes_ ? &*validCodes_ : nullptr, selected);
+    return rowChanged(tab, position) ? markChanged(style, column == 0) : style;
+}
+
+bool RelationshipModel::rowChanged(YearTab tab, std::size_t position) const {
+    const MemTable& t = table(tab);
+    const std::size_t row = state(tab).rows.at(position);
+    const int siops = siopsField(tab);
+    // A row that is not pending is its own original.
+    return t.originalRow(row)[static_cast<std::size_t>(siops)] != t.value(row, siops);
 }
 
 void RelationshipModel::setCursor(YearTab tab, std::size_t position) {
@@ -183,6 +195,12 @@ void RelationshipModel::loadTab(YearTab tab) {
     if (!s.rows.empty()) s.cursor = 0;
     s.loaded = true;
     status_ = std::to_string(t.rowCount()) + msg::kRecordsFound;
+}
+
+void RelationshipModel::loadInBackground(YearTab tab) {
+    const std::string status = status_;
+    loadTab(tab);
+    status_ = status;
 }
 
 bool RelationshipModel::loadCodeTable() {
@@ -585,6 +603,74 @@ ImportOutcome RelationshipModel::importMapping(const std::string& path) {
     }
     out.status = ImportStatus::Imported;
     plainMessage(msg::kImported);
+    return out;
+}
+
+std::optional<CarryOverPlan> RelationshipModel::prepareCarryOver() {
+    if (!followingVisible_) return std::nullopt;
+    const std::string tableName = carryOverCodeTable(mode_);
+    const std::string path = fileInDirectory(RETORNA_CAMINHO("TD"), tableName.c_str());
+    if (!std::filesystem::is_regular_file(path)) {
+        plainMessage(msg::kTabdefOutdated);
+        return std::nullopt;
+    }
+    MemTable table6("cdsXML6");
+    siops::loadCodeTable(table6, path);  // an unreadable table is raised before anything changes
+
+    // The current year's codes are those of its database: unsaved edits of its tab are asked about
+    // (Yes saves them, No drops them), as leaving the tab would.
+    if (activeTab_ == YearTab::Current && !isClean()) {
+        PENDENTES_ = true;
+        if (ui_.askYesNo(msg::kAttention, msg::kUnsavedChanges)) {
+            if (!save().saved) return std::nullopt;
+        } else {
+            PENDENTES_ = false;
+            WaitScope wait(ui_);
+            loadTab(YearTab::Current);
+        }
+    }
+    WaitScope wait(ui_);
+    // The tab that is not active is read afresh; the active one is taken as it stands.
+    loadInBackground(activeTab_ == YearTab::Current ? YearTab::Following : YearTab::Current);
+    CarryOverPlan plan = planCarryOver(mode_, table(YearTab::Current), table(YearTab::Following),
+                                       state(YearTab::Following).rows, table6, tableName);
+    plan.currentYear = year_;
+    return plan;
+}
+
+CarryOverOutcome RelationshipModel::applyCarryOver(const CarryOverPlan& plan,
+                                                   const std::vector<std::string>& overwrite) {
+    CarryOverOutcome out;
+    if (plan.mode != mode_ || !switchTab(YearTab::Following)) return out;
+    const YearTab tab = YearTab::Following;
+    MemTable& t = table(tab);
+    TabState& s = state(tab);
+    const int key = keyField(tab), siops = siopsField(tab);
+    std::unordered_map<std::string, std::size_t> byKey;
+    byKey.reserve(s.rows.size());
+    for (std::size_t row : s.rows) byKey.emplace(asText(t.value(row, key)), row);
+    const std::unordered_set<std::string> chosen(overwrite.begin(), overwrite.end());
+
+    std::optional<std::size_t> first;
+    recordEdit(tab, msg::kEditCarryOver, [&] {
+        for (const CarryProposal& p : plan.proposals) {
+            const bool wanted = p.outcome == CarryOutcome::Copy ||
+                                (p.outcome == CarryOutcome::Different && chosen.count(p.key));
+            if (!wanted) continue;
+            const auto found = byKey.find(p.key);
+            if (found == byKey.end()) continue;
+            const Value& now = t.value(found->second, siops);
+            if ((isEmptyCode(now) ? std::string() : asText(now)) != p.followingCode) continue;
+            t.edit(found->second);
+            t.setField("CONTA_SIOPS_2016", Value{p.currentCode});
+            t.post();
+            ++out.accountsChanged;
+            const std::size_t position = s.positions[found->second];
+            if (!first || position < *first) first = position;
+        }
+    });
+    if (first) s.cursor = first;
+    out.applied = true;
     return out;
 }
 

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "relationship/carry_over.h"
 #include "relationship/code_picker.h"
 #include "relationship/edit_history.h"
 #include "relationship/relationship_rules.h"
@@ -68,6 +69,11 @@ struct ImportOutcome {
     int accountsCoded = 0;  // accounts whose code changed
 };
 
+struct CarryOverOutcome {
+    bool applied = false;     // false: refused, or the switch to the following year's tab did not happen
+    int accountsChanged = 0;  // following-year accounts whose code changed (pending)
+};
+
 class RelationshipModel {
 public:
     // Creation: disconnects `Conexao`, so the first query connects it again with the configuration
@@ -99,6 +105,9 @@ public:
     MemTable& table(YearTab tab);
     const MemTable& table(YearTab tab) const;
     bool hasPendingChanges(YearTab tab) const { return table(tab).hasPendingChanges(); }
+    // The row's code is changed and not saved (typed, picked, cleared, automatic, imported, carried
+    // over): the grid marks it until a save writes it or an undo brings the saved code back.
+    bool rowChanged(YearTab tab, std::size_t position) const;
 
     // The grid's current row (a position in its rows).
     std::optional<std::size_t> cursor(YearTab tab) const { return state(tab).cursor; }
@@ -155,6 +164,19 @@ public:
     // BntImportarClick with the file the user chose.
     ImportOutcome importMapping(const std::string& path);
 
+    // "Copiar para o Exercício Seguinte", in two steps. prepareCarryOver compares the current year's
+    // codes with the following year's accounts and returns the plan (carry_over.h), or nothing when
+    // refused: no following year's tab, or the kind's "_6" code table missing (told with the
+    // code-table message; an unreadable one is raised). The current year's tab, when active with
+    // unsaved changes, is asked about first, as a tab switch does. Nothing changes in either table.
+    std::optional<CarryOverPlan> prepareCarryOver();
+    // Applies a plan: switches to the following year's tab (as the user would), then, as one step of
+    // its history, gives every "copiar" account the current year's code, and the "diferente" ones
+    // whose key (FICHA or CATEC) is in overwrite as well. An account whose code is no longer the one
+    // the plan saw is left alone. The changes are pending: the editor's save writes them.
+    CarryOverOutcome applyCarryOver(const CarryOverPlan& plan,
+                                    const std::vector<std::string>& overwrite = {});
+
     // The components, under their names.
     QuerySlot cdsRECEITA, cdsRECEITA_S, cdsDESPESA, cdsDESPESA_S;
     QuerySlot cdsTEMP, cdsTEMP_A;
@@ -182,6 +204,8 @@ private:
     std::optional<std::size_t> currentRow(YearTab tab) const;
 
     void loadTab(YearTab tab);
+    // Loads a tab that is not the active one, keeping the status panel's text.
+    void loadInBackground(YearTab tab);
     // Runs one user operation on a tab's table and records the codes it changed as one step of the
     // tab's history; what it changed before failing with an error is recorded too (it stays pending).
     void recordEdit(YearTab tab, const char* caption, const std::function<void()>& edit);

@@ -131,4 +131,12 @@ CellStyle pickerCellStyle(std::size_t recordNumber, std::string_view chave, bool
     return s;
 }
 
+CellStyle markChanged(CellStyle style, bool codeColumn) {
+    if (codeColumn) {
+        style.changedMark = true;
+        style.text = kChangedCode;
+    }
+    return style;
+}
+
 }  // namespace siops

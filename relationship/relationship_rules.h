@@ -85,6 +85,7 @@ struct CellStyle {
     Rgb background;
     Rgb text;
     bool bold = false;
+    bool changedMark = false;  // a mark at the cell's left edge: the row's code is changed, not saved
     bool operator==(const CellStyle&) const = default;
 };
 
@@ -98,12 +99,16 @@ inline constexpr Rgb kPickerHeading{106, 181, 181};
 inline constexpr Rgb kPickerSelection{255, 182, 108};
 inline constexpr Rgb kCurrentYearTab{179, 231, 255};
 inline constexpr Rgb kFollowingYearTab{193, 255, 193};
+inline constexpr Rgb kChangedCode{0, 70, 180};  // the code of a row changed and not yet saved, and its mark
 
 // A cell of the editor's grids. recordNumber counts from 1 in the table's order; codeColumn is the
 // first column (the SIOPS code); codeTable is null when the mode's code table file is missing, and
 // then a code that is not empty is not tried.
 CellStyle editorCellStyle(std::size_t recordNumber, bool codeColumn, const Value& code,
                           const ValidCodeIndex* codeTable, bool selected);
+
+// A row whose code is changed and not yet saved: its code cell gets the mark and the code's colour.
+CellStyle markChanged(CellStyle style, bool codeColumn);
 
 // A cell of the picker's grid: heading rows (CHAVE empty or exactly "N") in their own colour.
 CellStyle pickerCellStyle(std::size_t recordNumber, std::string_view chave, bool selected);

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 #include "app/cli/cli.h"
 #include "app/cli/messages.h"
@@ -12,7 +13,7 @@
 namespace siops::cli {
 namespace {
 
-enum class Action { Automatic, Export, Import };
+enum class Action { Automatic, Export, Import, CarryOver };
 
 int usage(Context& ctx, const std::string& problem) {
     ctx.err << problem << "\n" << msg::kRelacionamentoSeeHelp << "\n";
@@ -26,6 +27,36 @@ int followingYearMissing(Context& ctx, const std::string& file) {
     return kRefused;
 }
 
+// copiar-para-seguinte: the plan, grouped, then (unless simulating) applied and saved.
+int carryOver(Context& ctx, RelationshipModel& editor, bool overwriteDifferent, bool simulate) {
+    const std::optional<CarryOverPlan> plan = editor.prepareCarryOver();
+    if (!plan) return kRefused;  // the code-table message was shown
+    const bool revenue = plan->mode == RelationshipMode::Revenue;
+    ctx.out << msg::carryOverHeading(revenue, plan->currentYear, plan->codeTable) << "\n";
+    std::vector<std::string> overwrite;
+    for (CarryOutcome outcome : kCarryOutcomes) {
+        const auto rows = plan->group(outcome);
+        ctx.out << "\n" << carryOutcomeName(outcome) << " (" << rows.size() << ")\n";
+        for (const CarryProposal* p : rows) {
+            ctx.out << msg::carryOverRow(p->account, p->currentCode, p->followingCode, p->name, p->reason)
+                    << "\n";
+            if (outcome == CarryOutcome::Different && overwriteDifferent) overwrite.push_back(p->key);
+        }
+    }
+    if (simulate) {
+        ctx.out << "\n" << msg::kCarryOverSimulated << "\n";
+        return kOk;
+    }
+    const CarryOverOutcome applied = editor.applyCarryOver(*plan, overwrite);
+    if (!applied.applied) return kError;
+    const SaveOutcome saved = editor.save();
+    if (!saved.saved) return kError;  // nothing was written; the message says why
+    ctx.out << "\n"
+            << msg::accountsCoded(applied.accountsChanged, msg::relationshipScope(revenue, editor.year() + 1))
+            << "\n";
+    return kOk;
+}
+
 }  // namespace
 
 int cmdRelacionamento(Context& ctx) {
@@ -33,6 +64,7 @@ int cmdRelacionamento(Context& ctx) {
     std::optional<std::string> file;
     std::optional<RelationshipMode> mode;
     bool following = false;
+    bool overwriteDifferent = false, simulate = false;
     for (const std::string& a : ctx.args) {
         if (a == "--help" || a == "-h") {
             ctx.out << msg::kRelacionamentoHelp;
@@ -44,6 +76,10 @@ int cmdRelacionamento(Context& ctx) {
             mode = m;
         } else if (a == "--exercicio-seguinte") {
             following = true;
+        } else if (a == "--sobrescrever-diferentes") {
+            overwriteDifferent = true;
+        } else if (a == "--simular") {
+            simulate = true;
         } else if (a.rfind("--", 0) == 0) {
             return usage(ctx, msg::unknownOption(a));
         } else if (!action) {
@@ -53,17 +89,23 @@ int cmdRelacionamento(Context& ctx) {
                 action = Action::Export;
             else if (a == "importar")
                 action = Action::Import;
+            else if (a == "copiar-para-seguinte")
+                action = Action::CarryOver;
             else
                 return usage(ctx, msg::unknownAction(a));
-        } else if (*action != Action::Automatic && !file) {
+        } else if ((*action == Action::Export || *action == Action::Import) && !file) {
             file = a;
         } else {
             return usage(ctx, msg::extraArgument(a));
         }
     }
     if (!action) return usage(ctx, msg::kActionMissing);
-    if (*action != Action::Automatic && !file) return usage(ctx, msg::kMappingFileMissing);
+    if ((*action == Action::Export || *action == Action::Import) && !file)
+        return usage(ctx, msg::kMappingFileMissing);
     if (!mode) return usage(ctx, msg::kModeMissing);
+    if ((overwriteDifferent || simulate) && *action != Action::CarryOver)
+        return usage(ctx, msg::kCarryOverOptionsOnly);
+    if (following && *action == Action::CarryOver) return usage(ctx, msg::kCarryOverFollowingImplied);
 
     TerminalUserInterface ui(ctx.err);
     try {
@@ -71,6 +113,11 @@ int cmdRelacionamento(Context& ctx) {
         dm.initialize();
         RelationshipModel editor(dm, ui, *mode);
         editor.show();
+        if (*action == Action::CarryOver) {
+            if (!editor.followingTabVisible())
+                return followingYearMissing(ctx, databaseFileName(editor.year() + 1));
+            return carryOver(ctx, editor, overwriteDifferent, simulate);
+        }
         YearTab tab = YearTab::Current;
         if (following) {
             if (!editor.followingTabVisible())
@@ -94,6 +141,8 @@ int cmdRelacionamento(Context& ctx) {
                 ctx.out << msg::mappingExported(out.path, out.rows, where) << "\n";
                 return kOk;
             }
+            case Action::CarryOver:
+                break;  // above
             case Action::Import: {
                 if (!std::filesystem::is_regular_file(*file)) {
                     ctx.err << msg::fileDoesNotExist(*file) << "\n";

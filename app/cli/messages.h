@@ -32,7 +32,7 @@ inline constexpr const char* kGerarSummary =
 inline constexpr const char* kDemoSummary =
     "cria uma instalação de demonstração com bases de dados e tabelas do SIOPS";
 inline constexpr const char* kRelacionamentoSummary =
-    "relaciona contas aos códigos do SIOPS: automatico, exportar, importar";
+    "relaciona contas aos códigos do SIOPS: automatico, exportar, importar, copiar-para-seguinte";
 
 inline std::string unknownCommand(const std::string& name) { return "Comando desconhecido: " + name; }
 inline std::string unknownOption(const std::string& option) { return "Opção desconhecida: " + option; }
@@ -121,6 +121,8 @@ inline constexpr const char* kTimeInDatabase = "tempo na base de dados: ";  // +
 // siops relacionamento
 inline constexpr const char* kRelacionamentoHelp =
     "Uso: siops [--config-dir PASTA] relacionamento AÇÃO (--receita | --despesa) [--exercicio-seguinte]\n"
+    "       siops [--config-dir PASTA] relacionamento copiar-para-seguinte (--receita | --despesa)\n"
+    "             [--sobrescrever-diferentes] [--simular]\n"
     "\n"
     "Relaciona as contas de receita ou as categorias de despesa da saúde aos códigos do SIOPS, como a\n"
     "janela \"Relacionamento dos Códigos SIOPS\" faz, na base de dados do exercício indicada no NUVA.INI.\n"
@@ -135,11 +137,23 @@ inline constexpr const char* kRelacionamentoHelp =
     "  importar ARQUIVO    lê um arquivo de relacionamento e grava ao final. Receita: a conta de mesmo\n"
     "                      código recebe o código do arquivo, mesmo que já tenha um. Despesa: a categoria\n"
     "                      e suas subcategorias que não têm código recebem o do arquivo.\n"
+    "  copiar-para-seguinte\n"
+    "                      copia os códigos do exercício atual para as contas de mesmo código do\n"
+    "                      exercício seguinte que não têm código, quando o código pode receber contas\n"
+    "                      na tabela do 6º bimestre (SIOPS_RECEITA_2016_6.XML ou\n"
+    "                      SIOPS_DESPESA_2016_6.XML). Mostra cada conta do exercício seguinte em seu\n"
+    "                      grupo (copiar, já relacionada, diferente, código não aceito, sem\n"
+    "                      correspondente, sem código no exercício atual) e grava ao final. Os códigos\n"
+    "                      diferentes não mudam, salvo com --sobrescrever-diferentes.\n"
     "\n"
     "Opções:\n"
     "  --receita              trabalha nas contas de receita\n"
     "  --despesa              trabalha nas categorias de despesa\n"
     "  --exercicio-seguinte   trabalha na base de dados do exercício seguinte\n"
+    "  --sobrescrever-diferentes\n"
+    "                         copiar-para-seguinte: troca também os códigos diferentes pelo do\n"
+    "                         exercício atual\n"
+    "  --simular              copiar-para-seguinte: só mostra o que mudaria; nada é gravado\n"
     "  --help                 mostra esta ajuda\n"
     "\n"
     "Saída: 0 concluído; 1 recusado (o motivo é mostrado); 2 uso incorreto; 3 outro erro.\n";
@@ -150,7 +164,7 @@ inline constexpr const char* kRevenueAndExpense = "Escolha --receita ou --despes
 inline std::string unknownAction(const std::string& action) { return "Ação desconhecida: " + action; }
 inline std::string extraArgument(const std::string& argument) { return "Argumento a mais: " + argument; }
 inline constexpr const char* kActionMissing =
-    "Informe a ação: automatico, exportar ARQUIVO ou importar ARQUIVO.";
+    "Informe a ação: automatico, exportar ARQUIVO, importar ARQUIVO ou copiar-para-seguinte.";
 inline constexpr const char* kMappingFileMissing = "Informe o ARQUIVO de relacionamento.";
 inline constexpr const char* kModeMissing = "Informe --receita ou --despesa.";
 // `file` is empty when the database's file name is not known.
@@ -172,5 +186,25 @@ inline std::string accountsCoded(int count, const std::string& scope) {
     return std::to_string(count) + (count == 1 ? " conta recebeu" : " contas receberam") + " um código (" +
            scope + ").";
 }
+
+// siops relacionamento copiar-para-seguinte
+inline constexpr const char* kCarryOverOptionsOnly =
+    "As opções --sobrescrever-diferentes e --simular são da ação copiar-para-seguinte.";
+inline constexpr const char* kCarryOverFollowingImplied =
+    "A ação copiar-para-seguinte já trabalha no exercício seguinte: não use --exercicio-seguinte.";
+inline std::string carryOverHeading(bool revenue, int year, const std::string& codeTable) {
+    return std::string(revenue ? "Receita" : "Despesa") + ": códigos de " + std::to_string(year) + " para " +
+           std::to_string(year + 1) + " (tabela " + codeTable + ")";
+}
+// One account of the plan: its code, both years' codes ("-" for none), its name and, for a refused
+// code, why.
+inline std::string carryOverRow(const std::string& account, const std::string& current,
+                                const std::string& following, const std::string& name,
+                                const std::string& reason) {
+    const auto shown = [](const std::string& code) { return code.empty() ? std::string("-") : code; };
+    return "  " + account + "  atual: " + shown(current) + "  seguinte: " + shown(following) + "  " + name +
+           (reason.empty() ? std::string() : " [" + reason + "]");
+}
+inline constexpr const char* kCarryOverSimulated = "Simulação: nada foi gravado.";
 
 }  // namespace siops::cli::msg

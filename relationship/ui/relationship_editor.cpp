@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "relationship/messages.h"
+#include "relationship/ui/carry_over_window.h"
 #include "relationship/ui/code_picker_window.h"
 #include "relationship/ui/relationship_grids.h"
 #include "shell/action_guard.h"
@@ -212,21 +213,26 @@ TFRelacionar::TFRelacionar(Tdm& dm, DialogService& dialogs, ActionGuard& guard, 
     BntExportar->setObjectName(QStringLiteral("BntExportar"));
     BntImportar = new QPushButton(pictureIcon(QStringLiteral("folder")), u(msg::kButtonImport), this);
     BntImportar->setObjectName(QStringLiteral("BntImportar"));
+    BitCopiarSeguinte = new QPushButton(u(msg::kButtonCarryOver), this);
+    BitCopiarSeguinte->setObjectName(QStringLiteral("BitCopiarSeguinte"));
     lblF2 = new QLabel(u(msg::kF2Hint), this);
     lblF2->setObjectName(QStringLiteral("lblF2"));
     lblF2->setStyleSheet(QStringLiteral("color: #0a3fb0; font-weight: bold;"));
+    lblF2->setWordWrap(true);  // five buttons share the row with it
     btnOK = new QPushButton(pictureIcon(QStringLiteral("ok")), u(msg::kButtonSave), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btncancelar = new QPushButton(pictureIcon(QStringLiteral("exit")), u(msg::kButtonClose), this);
     btncancelar->setObjectName(QStringLiteral("btncancelar"));
-    for (QPushButton* b : {BntExportar, BntImportar, btnOK, btncancelar}) {
+    for (QPushButton* b : {BntExportar, BntImportar, BitCopiarSeguinte, btnOK, btncancelar}) {
         b->setMinimumSize(118, 44);
         b->setAutoDefault(false);
     }
+    BitCopiarSeguinte->setMinimumWidth(BitCopiarSeguinte->sizeHint().width());
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(10, 4, 10, 8);
     buttons->addWidget(BntExportar);
     buttons->addWidget(BntImportar);
+    buttons->addWidget(BitCopiarSeguinte);
     buttons->addSpacing(16);
     buttons->addWidget(lblF2);
     buttons->addStretch(1);
@@ -252,6 +258,7 @@ TFRelacionar::TFRelacionar(Tdm& dm, DialogService& dialogs, ActionGuard& guard, 
     connect(BitRelacionar, &QPushButton::clicked, this, &TFRelacionar::BitRelacionarClick);
     connect(BntExportar, &QPushButton::clicked, this, &TFRelacionar::BntExportarClick);
     connect(BntImportar, &QPushButton::clicked, this, &TFRelacionar::BntImportarClick);
+    connect(BitCopiarSeguinte, &QPushButton::clicked, this, &TFRelacionar::BitCopiarSeguinteClick);
     connect(btnOK, &QPushButton::clicked, this, &TFRelacionar::btnOKClick);
     connect(btncancelar, &QPushButton::clicked, this, &TFRelacionar::btncancelarClick);
     refresh();
@@ -290,6 +297,7 @@ void TFRelacionar::refresh() {
     tabs->setTabText(0, QString::fromStdString(core_->tabCaption(YearTab::Current)));
     tabs->setTabText(1, QString::fromStdString(core_->tabCaption(YearTab::Following)));
     tabs->setTabVisible(1, core_->followingTabVisible());
+    BitCopiarSeguinte->setVisible(core_->followingTabVisible());
     tabs->setCurrentIndex(core_->activeTab() == YearTab::Current ? 0 : 1);
     for (YearTab tab : {YearTab::Current, YearTab::Following}) {
         RelationshipTableModel* m = models_[tab == YearTab::Current ? 0 : 1];
@@ -431,6 +439,19 @@ void TFRelacionar::BntImportarClick() {
         if (file) core_->importMapping(*file);
     });
     refresh();
+}
+
+void TFRelacionar::BitCopiarSeguinteClick() {
+    guard_.run([this] {
+        const std::optional<CarryOverPlan> plan = core_->prepareCarryOver();
+        refresh();  // a save or a reload asked for on the way shows at once
+        if (!plan) return;
+        TFCopiarSeguinte preview(*plan, this);
+        if (dialogs_.execDialog(preview) != QDialog::Accepted) return;
+        core_->applyCarryOver(*plan, preview.chosenDifferent());
+    });
+    refresh();
+    grid(core_->activeTab())->setFocus();
 }
 
 void openRelationshipEditor(Tdm& dm, DialogService& dialogs, ActionGuard& guard, bool revenue,

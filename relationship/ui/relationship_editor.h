@@ -58,6 +58,7 @@ public:
     QTableView* DBGridD_ANU = nullptr;
     QPushButton* BntExportar = nullptr;
     QPushButton* BntImportar = nullptr;
+    QPushButton* BitCopiarSeguinte = nullptr;  // shown with the following year's tab
     QLabel* lblF2 = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btncancelar = nullptr;
@@ -71,6 +72,8 @@ public slots:
     void BitRelacionarClick();
     void BntExportarClick();
     void BntImportarClick();
+    // "Copiar para o Exercício Seguinte": the preview, then the plan applied on the following year's tab.
+    void BitCopiarSeguinteClick();
     void btnOKClick();
     void btncancelarClick();
     void LimparaCampo1Click();

@@ -109,11 +109,14 @@ void CellStyleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const CellStyle style = styleFor_(index.row(), index.column(), selected);
 
     painter->fillRect(opt.rect, toQColor(style.background));
+    if (style.changedMark)  // a changed code not yet saved: a bar at the cell's left edge
+        painter->fillRect(QRect(opt.rect.left(), opt.rect.top(), 4, opt.rect.height()),
+                          toQColor(kChangedCode));
     opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
     opt.backgroundBrush = Qt::NoBrush;
     opt.font.setBold(style.bold);
     opt.palette.setColor(QPalette::Text, toQColor(style.text));
-    opt.rect.adjust(2, 0, -2, 0);
+    opt.rect.adjust(style.changedMark ? 6 : 2, 0, -2, 0);
     const QWidget* widget = opt.widget;
     QStyle* qstyle = widget ? widget->style() : QApplication::style();
     qstyle->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);

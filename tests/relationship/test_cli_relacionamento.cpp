@@ -142,5 +142,80 @@ TEST(CommandLineRelacionamento, TheFollowingYearMustExist) {
         << r.err;
 }
 
+// --- copiar-para-seguinte ------------------------------------------------------------------------
+
+TEST(CommandLineCopiarParaSeguinte, SimulatingPrintsTheGroupsAndWritesNothing) {
+    test::Installation inst;
+    const auto stored2016 = inst.codes(2016, false), stored2017 = inst.codes(2017, false);
+    const Result r = siops(inst, "copiar-para-seguinte --despesa --simular --sobrescrever-diferentes");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Despesa: códigos de 2016 para 2017 (tabela SIOPS_DESPESA_2016_6.XML)\n", 0), 0u)
+        << r.out;
+    for (const char* line : {"\ncopiar (1)\n  3.3.90.36  atual: 33903600  seguinte: -  ",
+                             "\ndiferente (1)\n  3.3.90.39  atual: 33903900  seguinte: 33903000  ",
+                             "\ncódigo não aceito (1)\n  3.3.90.47  atual: 33900000  seguinte: -  ",
+                             "[é título na tabela SIOPS_DESPESA_2016_6.XML (não recebe contas)]\n",
+                             "\nsem correspondente (1)\n  3.3.90.93  atual: -  seguinte: 33909300  ",
+                             "\njá relacionada (", "\nSimulação: nada foi gravado.\n"})
+        EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
+    EXPECT_EQ(inst.codes(2016, false), stored2016);
+    EXPECT_EQ(inst.codes(2017, false), stored2017);
+}
+
+TEST(CommandLineCopiarParaSeguinte, SavesTheCopiesAndTheDifferentCodesOnlyWhenAsked) {
+    struct Case {
+        const char* options;
+        const char* says;
+        const char* code39;  // what 3.3.90.39 holds in 2017 afterwards
+    };
+    for (const Case& c : {Case{"", "1 conta recebeu um código (despesa, exercício 2017).", "33903000"},
+                          Case{" --sobrescrever-diferentes",
+                               "2 contas receberam um código (despesa, exercício 2017).", "33903900"}}) {
+        test::Installation inst;
+        const auto stored2016 = inst.codes(2016, false);
+        auto expected = inst.codes(2017, false);
+        expected["3.3.90.36"] = "33903600";
+        expected["3.3.90.39"] = c.code39;
+        const Result r = siops(inst, std::string("copiar-para-seguinte --despesa") + c.options);
+        ASSERT_EQ(r.exit, 0) << c.options << r.err;
+        EXPECT_TRUE(has(r.out, std::string("\n") + c.says + "\n")) << r.out;
+        EXPECT_TRUE(has(r.err, "Alteração Salva Com Sucesso [Anual - Exercicio Seguinte]"));
+        EXPECT_EQ(inst.codes(2017, false), expected) << c.options;
+        EXPECT_EQ(inst.codes(2016, false), stored2016);
+    }
+}
+
+TEST(CommandLineCopiarParaSeguinte, RefusalsAndUsage) {
+    test::Installation inst;
+    fs::remove(inst.codeTables() + "SIOPS_RECEITA_2016_6.XML");
+    test::Installation without(false);
+    const auto stored = inst.codes(2017, true);
+    struct Case {
+        const test::Installation* on;
+        std::string args;
+        int exit;
+        const char* says;  // on standard error
+    };
+    const Case cases[] = {
+        {&inst, "copiar-para-seguinte --receita", 1, "Tabdef está desatualizado!"},
+        {&without, "copiar-para-seguinte --despesa", 1,
+         "A base de dados do exercício seguinte (NUVA2017.FDB) não foi encontrada."},
+        {&inst, "copiar-para-seguinte", 2, "Informe --receita ou --despesa."},
+        {&inst, "copiar-para-seguinte --despesa --exercicio-seguinte", 2, "não use --exercicio-seguinte"},
+        {&inst, "automatico --despesa --simular", 2, "são da ação copiar-para-seguinte"},
+        {&inst, "copiar-para-seguinte --despesa a", 2, "Argumento a mais: a"},
+    };
+    for (const Case& c : cases) {
+        const Result r = siops(*c.on, c.args);
+        EXPECT_EQ(r.exit, c.exit) << c.args << "\n" << r.err;
+        EXPECT_TRUE(has(r.err, c.says)) << c.args << "\n" << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.args << "\n" << r.out;
+    }
+    EXPECT_EQ(inst.codes(2017, true), stored);
+    const Result help = siops(inst, "--help");
+    EXPECT_TRUE(has(help.out, "copiar-para-seguinte")) << help.out;
+    EXPECT_TRUE(has(help.out, "--simular")) << help.out;
+}
+
 }  // namespace
 }  // namespace siops

@@ -1,0 +1,152 @@
+#include "relationship/ui/carry_over_window.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "relationship/messages.h"
+#include "shell/ui/dialog_service.h"
+#include "shell/ui/pictures.h"
+
+namespace siops {
+namespace {
+
+constexpr int kKeyRole = Qt::UserRole + 1;
+
+QString u(const std::string& text) { return displayText(text); }
+
+enum Column { ColAccount, ColCurrent, ColFollowing, ColName, ColReason, ColumnCount };
+
+}  // namespace
+
+TFCopiarSeguinte::TFCopiarSeguinte(const CarryOverPlan& plan, QWidget* parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("FCopiarSeguinte"));
+    setWindowTitle(u(msg::kCarryPreviewCaption));
+    setWindowIcon(pictureIcon(QStringLiteral("relationship")));
+    resize(1040, 560);
+    const bool revenue = plan.mode == RelationshipMode::Revenue;
+
+    lblTitulo = new QLabel(
+        u(msg::carryPreviewTitle(revenue, plan.currentYear, plan.currentYear + 1) + " - " + plan.codeTable),
+        this);
+    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
+    lblTitulo->setTextFormat(Qt::PlainText);
+    lblTitulo->setStyleSheet(QStringLiteral(
+        "color: white; font-weight: bold; font-size: 11pt; padding: 8px 12px;"
+        " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #0b5e5a, stop:1 #18a092);"));
+
+    tvPropostas = new QTreeWidget(this);
+    tvPropostas->setObjectName(QStringLiteral("tvPropostas"));
+    tvPropostas->setColumnCount(ColumnCount);
+    tvPropostas->setHeaderLabels({u(msg::kCarryColumnAccount), u(msg::carryColumnCode(plan.currentYear)),
+                                  u(msg::carryColumnCode(plan.currentYear + 1)),
+                                  u(msg::kCarryColumnDescription), u(msg::kCarryColumnReason)});
+    tvPropostas->setRootIsDecorated(true);
+    tvPropostas->setUniformRowHeights(true);
+    tvPropostas->setAlternatingRowColors(true);
+    tvPropostas->setProperty("tag", 99);
+    for (CarryOutcome outcome : kCarryOutcomes) {
+        const auto rows = plan.group(outcome);
+        auto* group = new QTreeWidgetItem(tvPropostas);
+        group->setText(0, u(msg::carryGroupHeading(carryOutcomeName(outcome), rows.size())));
+        group->setFirstColumnSpanned(true);
+        QFont bold = group->font(0);
+        bold.setBold(true);
+        group->setFont(0, bold);
+        group->setFlags(Qt::ItemIsEnabled);
+        for (const CarryProposal* p : rows) {
+            auto* item = new QTreeWidgetItem(group);
+            item->setText(ColAccount, u(p->account));
+            item->setText(ColCurrent, u(p->currentCode));
+            item->setText(ColFollowing, u(p->followingCode));
+            item->setText(ColName, u(p->name));
+            item->setText(ColReason, u(p->reason));
+            for (int c : {ColName, ColReason}) item->setToolTip(c, item->text(c));
+            item->setData(0, kKeyRole, QString::fromStdString(p->key));
+            Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+            if (outcome == CarryOutcome::Different) {
+                flags |= Qt::ItemIsUserCheckable;
+                item->setCheckState(0, Qt::Unchecked);
+            }
+            item->setFlags(flags);
+        }
+        // Long groups whose rows change nothing start closed.
+        group->setExpanded(outcome != CarryOutcome::AlreadyEqual && outcome != CarryOutcome::NoCurrentCode);
+        groups_.push_back(group);
+    }
+    QHeaderView* header = tvPropostas->header();
+    header->setStretchLastSection(false);
+    for (int c : {ColAccount, ColCurrent, ColFollowing}) tvPropostas->setColumnWidth(c, c == 0 ? 165 : 118);
+    header->setSectionResizeMode(ColName, QHeaderView::Stretch);
+    header->setSectionResizeMode(ColReason, QHeaderView::ResizeToContents);
+
+    chTodasDiferentes = new QCheckBox(u(msg::kCarryMarkAllDifferent), this);
+    chTodasDiferentes->setObjectName(QStringLiteral("chTodasDiferentes"));
+    chTodasDiferentes->setEnabled(groupItem(CarryOutcome::Different)->childCount() > 0);
+    connect(chTodasDiferentes, &QCheckBox::toggled, this, &TFCopiarSeguinte::markAllDifferent);
+    connect(tvPropostas, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int) {
+        if (syncing_) return;
+        // The box for all follows the rows: checked only when every row is.
+        QTreeWidgetItem* g = groupItem(CarryOutcome::Different);
+        bool all = g->childCount() > 0;
+        for (int i = 0; i < g->childCount(); ++i) all = all && g->child(i)->checkState(0) == Qt::Checked;
+        syncing_ = true;
+        chTodasDiferentes->setChecked(all);
+        syncing_ = false;
+    });
+
+    btnAplicar = new QPushButton(pictureIcon(QStringLiteral("ok")), u(msg::kCarryApply), this);
+    btnAplicar->setObjectName(QStringLiteral("btnAplicar"));
+    btnCancelar = new QPushButton(pictureIcon(QStringLiteral("cancel")), u(msg::kCarryCancel), this);
+    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+    for (QPushButton* b : {btnAplicar, btnCancelar}) b->setMinimumSize(118, 40);
+    btnAplicar->setDefault(true);
+    connect(btnAplicar, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(10, 4, 10, 10);
+    buttons->addWidget(chTodasDiferentes);
+    buttons->addStretch(1);
+    buttons->addWidget(btnAplicar);
+    buttons->addWidget(btnCancelar);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(lblTitulo);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 6, 10, 0);
+    body->addWidget(tvPropostas, 1);
+    layout->addLayout(body, 1);
+    layout->addLayout(buttons);
+}
+
+QTreeWidgetItem* TFCopiarSeguinte::groupItem(CarryOutcome outcome) const {
+    for (std::size_t i = 0; i < kCarryOutcomes.size(); ++i)
+        if (kCarryOutcomes[i] == outcome) return groups_[i];
+    return nullptr;
+}
+
+void TFCopiarSeguinte::markAllDifferent(bool on) {
+    if (syncing_) return;
+    syncing_ = true;
+    QTreeWidgetItem* g = groupItem(CarryOutcome::Different);
+    for (int i = 0; i < g->childCount(); ++i) g->child(i)->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+    syncing_ = false;
+}
+
+std::vector<std::string> TFCopiarSeguinte::chosenDifferent() const {
+    std::vector<std::string> out;
+    const QTreeWidgetItem* g = groupItem(CarryOutcome::Different);
+    for (int i = 0; i < g->childCount(); ++i)
+        if (g->child(i)->checkState(0) == Qt::Checked)
+            out.push_back(g->child(i)->data(0, kKeyRole).toString().toStdString());
+    return out;
+}
+
+}  // namespace siops
