@@ -32,6 +32,7 @@
 #include "shell/ui/main_window.h"
 #include "shell/ui/messages.h"
 #include "shell/ui/pictures.h"
+#include "shell/ui/translations.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
         ~Gone() { runningApplication = nullptr; }
     } gone;
 #endif
+    siops::installPortugueseTranslations(app);
     QApplication::setApplicationName(QString::fromUtf8(siops::uitext::kApplicationTitle));
     QApplication::setOrganizationName(QStringLiteral("Varentis"));
     QApplication::setWindowIcon(siops::pictureIcon(QStringLiteral("siops-nuva")));

@@ -568,6 +568,14 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
 
     // 14. and 15.
     ui_.showMessage({true, msg::kCaption, msg::kSuccess, MessageIcon::Information, false});
+    // An entity number that matches no figure (a typo, an entity without health spending) says so.
+    const std::string entity = trimBlanks(in.entity);
+    bool foundSomething = false;
+    for (const Kind& kind : kKinds)
+        if (in.*kind.runsWhen && !(this->*kind.staging).empty()) foundSomething = true;
+    if (!entity.empty() && !foundSomething)
+        ui_.showMessage(
+            {true, msg::kCaption, msg::kNothingForEntity + entity, MessageIcon::Information, false});
     if (in.print) {
         if (cdsGERAR_REC.empty() && cdsGERAR_DES.empty() && cdsGERAR_DES_SUB.empty())
             ui_.showMessage({true, msg::kCaption, msg::kNothingToPrint, MessageIcon::Information, false});

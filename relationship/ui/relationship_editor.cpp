@@ -43,6 +43,8 @@ QTableView* yearTab(QTabWidget* tabs, const char* pageName, const char* gridName
     setUpGrid(grid);
     // The code cell takes a typed code (the other cells are read-only); F2 stays the picker's.
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed);
+    // Tab leaves the grid for the buttons; Ctrl+Tab goes on to the tab control (the other year).
+    grid->setTabKeyNavigation(false);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(grid);
@@ -290,6 +292,8 @@ void TFRelacionar::refresh() {
     tabs->setTabText(0, QString::fromStdString(core_->tabCaption(YearTab::Current)));
     tabs->setTabText(1, QString::fromStdString(core_->tabCaption(YearTab::Following)));
     tabs->setTabVisible(1, core_->followingTabVisible());
+    for (YearTab tab : {YearTab::Current, YearTab::Following})
+        grid(tab)->setAccessibleName(QString::fromStdString(core_->tabCaption(tab)));
     tabs->setCurrentIndex(core_->activeTab() == YearTab::Current ? 0 : 1);
     for (YearTab tab : {YearTab::Current, YearTab::Following}) {
         RelationshipTableModel* m = models_[tab == YearTab::Current ? 0 : 1];
