@@ -318,8 +318,12 @@ void TFRelacionar::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (shown_) return;
     shown_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
+    // Centred, and never larger than the screen (at 200 % a small screen is smaller than the
+    // window's 831 x 643: the grid then gets less room, the buttons stay in view).
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        resize(size().boundedTo(screen->availableGeometry().size()));
         move(screen->availableGeometry().center() - rect().center());
+    }
     FormShow();
 }
 
