@@ -1,5 +1,6 @@
 // The main window on a demo installation: status panels, caption, one child window at a time, "Sair",
-// Esc, the focus highlight and the relationship menu.
+// Esc (and the focus after a dialog), a run that asks to wait, a generation by the keyboard alone,
+// accessible names, the focus highlight and the relationship menu.
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
@@ -280,6 +281,37 @@ private slots:
         QTest::keyClick(&p.window, Qt::Key_Escape);
         Program::settle();
         QVERIFY(!p.window.isVisible());
+    }
+
+    // During a run "Sair", the window's close box and closing the program say to wait and close
+    // nothing; after it "Sair" closes the window.
+    void duringARunSairAndClosingSayToWait() {
+        const std::string folder = dir_.str() + "aguarde/";
+        fs::create_directories(folder);
+        Program p;
+        p.show();
+        p.window.spGeraBim->click();
+        Program::settle();
+        TfrmGerarBimestral* g = p.generation();
+        g->cboReferencia->setCurrentIndex(5);
+        g->edCaminho->setText(QString::fromStdString(folder));
+        g->edIBGE->setText(QStringLiteral("221100"));
+        g->edVersao->setText(QStringLiteral("3.1.2"));
+        QSignalSpy done(g, &TfrmGerarBimestral::runCompleted);
+        g->btnGeraArq->click();
+        QVERIFY(g->running());
+        QVERIFY(p.window.btnSair->isEnabled());
+        p.window.btnSair->click();
+        QVERIFY(!p.window.close());
+        Program::settle();
+        QCOMPARE(p.window.childCount(), 1);
+        QVERIFY(done.count() > 0 || done.wait(120000));
+        QCOMPARE(p.dialogs.messageTexts(),
+                 (std::vector<std::string>{"Aguarde o fim da geração", "Aguarde o fim da geração",
+                                           "Arquivos Gerados Com Sucesso!"}));
+        p.window.btnSair->click();
+        Program::settle();
+        QCOMPARE(p.window.childCount(), 0);
     }
 
     // A whole generation without the mouse: Tab to "SIOPS BASE" and Space, F4 and Enter for the
