@@ -25,6 +25,7 @@
 #include "shell/ui/main_window.h"
 #include "shell/ui/messages.h"
 #include "shell/ui/pictures.h"
+#include "shell/ui/translations.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
         QMetaObject::invokeMethod(
             &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
+    siops::installPortugueseTranslations(app);
     QApplication::setApplicationName(QString::fromUtf8(siops::uitext::kApplicationTitle));
     QApplication::setOrganizationName(QStringLiteral("Varentis"));
     QApplication::setWindowIcon(siops::pictureIcon(QStringLiteral("siops-nuva")));

@@ -646,6 +646,14 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
     const bool reportFirst = in.print && !nothingToPrint && events_.reportBeforeSuccess();
     if (reportFirst) events_.printReport(*this);
     ui_.showMessage({true, msg::kCaption, msg::kSuccess, MessageIcon::Information, false});
+    // An entity number that matches no figure (a typo, an entity without health spending) says so.
+    const std::string entity = trimBlanks(in.entity);
+    bool foundSomething = false;
+    for (const Kind& kind : kKinds)
+        if (in.*kind.runsWhen && !(this->*kind.staging).empty()) foundSomething = true;
+    if (!entity.empty() && !foundSomething)
+        ui_.showMessage(
+            {true, msg::kCaption, msg::kNothingForEntity + entity, MessageIcon::Information, false});
     if (in.print && !reportFirst) {
         if (nothingToPrint)
             ui_.showMessage({true, msg::kCaption, msg::kNothingToPrint, MessageIcon::Information, false});

@@ -23,6 +23,8 @@ inline constexpr const char* kCodeTableMissing =
     "Arquivo de Parametro Não Encontrado!\r\nFaça uma Atualização do Módulo \"Arquivos Auxiliares (Tabdef)\"";
 inline constexpr const char* kSuccess = "Arquivos Gerados Com Sucesso!";
 inline constexpr const char* kNothingToPrint = "Não existe dados a ser impressos!";
+// After the success message, when the passes found nothing for the typed entity.
+inline constexpr const char* kNothingForEntity = "Nenhum dado encontrado para a entidade ";  // + number
 inline constexpr const char* kOutputFolderMissing = "A pasta onde salvar os arquivos não existe: ";
 // A folder written the Windows way ("C:\SIOPS\"), as a settings file brought from Windows has it.
 inline std::string windowsFolder(const std::string& folder) {

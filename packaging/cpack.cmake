@@ -21,7 +21,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.varentis.com.br/downloads")
 # xdg-utils is recommended: its xdg-email hands the report to the desktop's mail client, and the
 # preview says so when it is missing.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, libqt6pdf6 (>= 6.4), libqt6pdfwidgets6 (>= 6.4)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, libqt6pdf6 (>= 6.4), libqt6pdfwidgets6 (>= 6.4), qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core | fonts-liberation2, xdg-utils")
 set(CPACK_GENERATOR "DEB")
 include(CPack)

@@ -67,6 +67,14 @@ inline constexpr const char* kAutomaticDone = "Relacionamento Automático Execut
 inline constexpr const char* kExported = "Exportado Com Sucesso!";
 inline constexpr const char* kImported = "Arquivo Importado Com Sucesso!";
 inline constexpr const char* kImportNothingFound = "Nenhuma Conta Encontrada para Relacionamento no Arquivo!";
+// The second line of the messages of the automatic relationship, the import and the save: how many
+// accounts the operation changed (or, for a save, wrote).
+inline std::string withAccountsChanged(const char* message, int count) {
+    return std::string(message) + "\rContas alteradas: " + std::to_string(count);
+}
+inline std::string withAccountsSaved(const char* message, int count) {
+    return std::string(message) + "\rContas gravadas: " + std::to_string(count);
+}
 inline constexpr const char* kExportDialogTitle = "Exportar Arquivos de Relacionamento";
 inline constexpr const char* kImportDialogTitle = "Importar Arquivos de Relacionamento";
 inline constexpr const char* kMappingFilterDescription = "Arquivos de Exportação";

@@ -294,14 +294,26 @@ bool RelationshipModel::fitsColumn(const std::string& code) {
     return true;
 }
 
+bool RelationshipModel::unsavedChangesAnswered() {
+    if (!PENDENTES_) return true;
+    switch (ui_.askYesNoOrCancel(msg::kAttention, msg::kUnsavedChanges)) {
+        case Answer::Yes:
+            // The active tab is the one saved (at a switch, still the tab being left).
+            return save().saved;
+        case Answer::No:
+            return true;
+        case Answer::Cancel:
+            break;
+    }
+    PENDENTES_ = false;  // Esc: nothing is saved or dropped, the changes stay pending
+    return false;
+}
+
 bool RelationshipModel::switchTab(YearTab to) {
     if (to == activeTab_) return true;
     if (to == YearTab::Following && !followingVisible_) return false;
     PENDENTES_ = !isClean();
-    if (PENDENTES_ && ui_.askYesNo(msg::kAttention, msg::kUnsavedChanges)) {
-        // The tab being left is still the active one: its table is the one saved.
-        if (!save().saved) return false;
-    }
+    if (!unsavedChangesAnswered()) return false;
     PENDENTES_ = false;
     activeTab_ = to;
     WaitScope wait(ui_);
@@ -456,7 +468,9 @@ SaveOutcome RelationshipModel::save() {
 
     const bool current = tab == YearTab::Current;
     if (out.saved) {
-        if (!quiet) attentionMessage(current ? msg::kSavedCurrentYear : msg::kSavedFollowingYear);
+        if (!quiet)
+            attentionMessage(msg::withAccountsSaved(current ? msg::kSavedCurrentYear : msg::kSavedFollowingYear,
+                                                    out.rowsWritten));
     } else {
         std::string text = current ? msg::kSaveFailedCurrentYear : msg::kSaveFailedFollowingYear;
         text += std::string("\r\r") + msg::kSaveFailedNothingWritten + "\r\r";
@@ -474,9 +488,7 @@ SaveOutcome RelationshipModel::save() {
 
 bool RelationshipModel::close() {
     PENDENTES_ = !isClean();
-    if (PENDENTES_ && ui_.askYesNo(msg::kAttention, msg::kUnsavedChanges)) {
-        if (!save().saved) return false;
-    }
+    if (!unsavedChangesAnswered()) return false;
     PENDENTES_ = false;
     return true;
 }
@@ -513,7 +525,7 @@ AutomaticOutcome RelationshipModel::automaticRelationship() {
         out.ran = true;
         s.cursor = s.rows.empty() ? std::nullopt : std::optional<std::size_t>(0);
     }
-    plainMessage(msg::kAutomaticDone);
+    plainMessage(msg::withAccountsChanged(msg::kAutomaticDone, out.accountsCoded));
     return out;
 }
 
@@ -602,7 +614,7 @@ ImportOutcome RelationshipModel::importMapping(const std::string& path) {
         s.cursor = s.rows.empty() ? std::nullopt : std::optional<std::size_t>(0);
     }
     out.status = ImportStatus::Imported;
-    plainMessage(msg::kImported);
+    plainMessage(msg::withAccountsChanged(msg::kImported, out.accountsCoded));
     return out;
 }
 
@@ -618,16 +630,15 @@ std::optional<CarryOverPlan> RelationshipModel::prepareCarryOver() {
     siops::loadCodeTable(table6, path);  // an unreadable table is raised before anything changes
 
     // The current year's codes are those of its database: unsaved edits of its tab are asked about
-    // (Yes saves them, No drops them), as leaving the tab would.
+    // (Yes saves them, No drops them, Esc keeps them and opens nothing), as leaving the tab would.
     if (activeTab_ == YearTab::Current && !isClean()) {
         PENDENTES_ = true;
-        if (ui_.askYesNo(msg::kAttention, msg::kUnsavedChanges)) {
-            if (!save().saved) return std::nullopt;
-        } else {
-            PENDENTES_ = false;
+        if (!unsavedChangesAnswered()) return std::nullopt;
+        if (PENDENTES_ && !isClean()) {  // No: the database's codes, read again
             WaitScope wait(ui_);
             loadTab(YearTab::Current);
         }
+        PENDENTES_ = false;
     }
     WaitScope wait(ui_);
     // The tab that is not active is read afresh; the active one is taken as it stands.

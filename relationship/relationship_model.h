@@ -117,8 +117,8 @@ public:
 
     // The user switches the year tab (RzPageControlRChanging): with unsaved changes in the tab being
     // left, asks whether to save them first; then loads the tab being entered afresh (what it still
-    // held is dropped). Returns false, and stays, when the tab is hidden or when the save asked for
-    // did not go through (its changes stay pending for another try).
+    // held is dropped). Returns false, and stays, when the tab is hidden, when the question was left
+    // with Esc, or when the save asked for did not go through (its changes stay pending).
     bool switchTab(YearTab to);
 
     // F2 on the current row of the active tab: opens the picker at the row's starting prefix; the
@@ -153,8 +153,8 @@ public:
     SaveOutcome save();
 
     // "Fechar" or Esc (btncancelarClick), and the window's close box: with unsaved changes asks
-    // whether to save them. Returns false when the window must stay open: the save asked for did
-    // not go through, and its changes stay pending.
+    // whether to save them. Returns false when the window must stay open, its changes pending: the
+    // question was left with Esc, or the save asked for did not go through.
     bool close();
 
     // BitRelacionarClick, on the active tab.
@@ -206,6 +206,9 @@ private:
     void loadTab(YearTab tab);
     // Loads a tab that is not the active one, keeping the status panel's text.
     void loadInBackground(YearTab tab);
+    // With PENDENTES set, the unsaved-changes question: Yes saves, No drops, Esc stays. True when
+    // the caller may go on (leave the tab, close the window).
+    bool unsavedChangesAnswered();
     // Runs one user operation on a tab's table and records the codes it changed as one step of the
     // tab's history; what it changed before failing with an error is recorded too (it stays pending).
     void recordEdit(YearTab tab, const char* caption, const std::function<void()>& edit);

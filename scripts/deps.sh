@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libqt6svg6 qt6-svg-dev qt6-qpa-plugins
-  qt6-pdf-dev libqt6pdf6 libqt6pdfwidgets6
+  qt6-pdf-dev libqt6pdf6 libqt6pdfwidgets6 qt6-translations-l10n
   libgl1-mesa-dev
   firebird3.0-server firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
   libpugixml-dev libxlsxwriter-dev

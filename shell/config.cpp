@@ -107,7 +107,7 @@ std::string yearMinus(const std::string& year, long long n) {
     const long long y = toInteger(year);
     long long result = 0;
     if (__builtin_sub_overflow(y, n, &result))
-        throw conversionError("'" + year + "' is not a valid integer value");
+        throw conversionError(msg::notAnInteger(year));
     return std::to_string(result);
 }
 

@@ -16,6 +16,36 @@
 namespace siops {
 namespace {
 
+// The XML reader's finding in Portuguese.
+const char* parseProblem(pugi::xml_parse_status status) {
+    switch (status) {
+        case pugi::status_no_document_element:
+            return msg::kXmlNoDocumentElement;
+        case pugi::status_end_element_mismatch:
+            return msg::kXmlMismatchedTag;
+        case pugi::status_bad_attribute:
+            return msg::kXmlBadAttribute;
+        case pugi::status_bad_start_element:
+        case pugi::status_bad_end_element:
+            return msg::kXmlBadTag;
+        case pugi::status_unrecognized_tag:
+        case pugi::status_bad_pi:
+        case pugi::status_bad_comment:
+        case pugi::status_bad_cdata:
+        case pugi::status_bad_doctype:
+        case pugi::status_bad_pcdata:
+            return msg::kXmlBadText;
+        case pugi::status_file_not_found:
+        case pugi::status_io_error:
+            return msg::kXmlFileUnreadable;
+        case pugi::status_out_of_memory:
+            return msg::kXmlOutOfMemory;
+        default:
+            break;
+    }
+    return msg::kXmlOther;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Encoding
 
@@ -236,7 +266,7 @@ void loadInto(MemTable& table, std::string bytes, const std::string& name) {
     }
     if (!parsed)
         throw otherError(
-            msg::notADataPacket(name, msg::packetNotWellFormed(parsed.description(), parsed.offset)));
+            msg::notADataPacket(name, msg::packetNotWellFormed(parseProblem(parsed.status), parsed.offset)));
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
         if (n.type() == pugi::node_doctype)
             throw otherError(msg::notADataPacket(name, msg::kPacketHasDoctype));

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "shell/errors.h"
+#include "shell/messages.h"
 
 namespace siops {
 namespace {
@@ -177,7 +178,7 @@ long long toInteger(std::string_view text) {
     if (first != last && *first == '+') ++first;
     const auto [ptr, ec] = std::from_chars(first, last, value);
     if (t.empty() || ec != std::errc() || ptr != last)
-        throw conversionError("'" + std::string(text) + "' is not a valid integer value");
+        throw conversionError(msg::notAnInteger(std::string(text)));
     return value;
 }
 

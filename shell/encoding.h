@@ -23,7 +23,7 @@ bool equalsNoCase(std::string_view a, std::string_view b);  // a-z/A-Z folded on
 bool startsWith(std::string_view text, std::string_view prefix);
 
 // A whole integer in decimal text (optional sign, surrounding blanks allowed); otherwise raises the
-// conversion error "'<text>' is not a valid integer value".
+// conversion error "'<text>' não é um número inteiro válido" (msg::notAnInteger).
 long long toInteger(std::string_view text);
 
 }  // namespace siops

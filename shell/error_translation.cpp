@@ -200,8 +200,24 @@ UserMessage translateError(ErrorKind kind, const std::string& text, bool underDe
 }
 
 UserMessage translateException(const std::exception& e, bool underDebugger) {
-    if (const auto* app = dynamic_cast<const AppError*>(&e))
+    if (const auto* app = dynamic_cast<const AppError*>(&e)) {
+        // The engine's own English texts where the table has no message: said in Portuguese; a file
+        // that cannot be opened is named (the last quoted name of the engine's first line).
+        if (app->kind() == ErrorKind::Database &&
+            (app->failure() == DbFailure::FileNotOpened || app->failure() == DbFailure::InUse)) {
+            const std::string t = app->text();
+            const std::string first = t.substr(0, t.find('\n'));
+            const std::size_t close = first.rfind('"');
+            const std::size_t open = close == 0 || close == std::string::npos ? std::string::npos
+                                                                            : first.rfind('"', close - 1);
+            const std::string file =
+                open == std::string::npos ? std::string() : first.substr(open + 1, close - open - 1);
+            return attention(std::string(msg::kOtherError) + (app->failure() == DbFailure::InUse
+                                                                  ? std::string(msg::kDatabaseInUse)
+                                                                  : msg::databaseFileNotOpened(file)));
+        }
         return translateError(app->kind(), app->text(), underDebugger);
+    }
     if (dynamic_cast<const SilentAbort*>(&e)) return nothing();
     return translateError(ErrorKind::Other, e.what(), underDebugger);
 }

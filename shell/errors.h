@@ -25,6 +25,8 @@ enum class DbFailure {
     LockConflict,    // a record locked by another transaction (no wait, or the lock wait timed out)
     UpdateConflict,  // the record was changed by a concurrent transaction
     Deadlock,
+    FileNotOpened,  // the database file could not be opened (missing, no permission, not a database)
+    InUse,          // the database or an object of it is held by another program
 };
 
 class AppError : public std::runtime_error {

@@ -43,6 +43,16 @@ inline std::string packetUnknownEncoding(const std::string& encoding) {
     return "a codificação \"" + encoding + "\" não é suportada.";
 }
 
+// What the XML reader found wrong, in the user's words (the reader's own texts are English).
+inline const char* const kXmlNoDocumentElement = "nenhum elemento raiz encontrado";
+inline const char* const kXmlMismatchedTag = "marcas de abertura e de fechamento não correspondem";
+inline const char* const kXmlBadAttribute = "atributo mal formado";
+inline const char* const kXmlBadTag = "marca mal formada";
+inline const char* const kXmlBadText = "texto, comentário ou declaração mal formado";
+inline const char* const kXmlFileUnreadable = "o arquivo não pôde ser lido";
+inline const char* const kXmlOutOfMemory = "memória insuficiente para ler o arquivo";
+inline const char* const kXmlOther = "erro de leitura do XML";
+
 inline std::string packetNotWellFormed(const std::string& parserText, long long offset) {
     return "XML mal formado (" + parserText + ", posição " + std::to_string(offset) + ").";
 }

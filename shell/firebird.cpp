@@ -383,6 +383,13 @@ DbFailure classifyStatus(const std::vector<long>& codes) {
                 return DbFailure::UpdateConflict;
             case isc_deadlock:
                 return DbFailure::Deadlock;
+            case isc_obj_in_use:
+            case isc_lock_dir_access:
+            case isc_already_opened:
+                return DbFailure::InUse;
+            case isc_io_open_err:
+            case isc_io_access_err:
+                return DbFailure::FileNotOpened;
             default:
                 break;
         }

@@ -69,6 +69,20 @@ inline constexpr const char* kAccessViolation =
     "operando\r e contate seu representante...\r\r";
 inline constexpr const char* kOtherError = "O seguinte erro ocorreu.\rErro:";
 
+// The engine's failures that the table of messages does not cover, in the user's words (after
+// kOtherError); the file is the one the engine named, empty when it named none.
+inline std::string databaseFileNotOpened(const std::string& file) {
+    return "O arquivo do banco de dados" + (file.empty() ? std::string() : " \"" + file + "\"") +
+           " não pôde ser aberto. Verifique se ele existe e se este usuário tem permissão para abri-lo.";
+}
+inline constexpr const char* kDatabaseInUse =
+    "O banco de dados está em uso por outro programa. Feche o outro programa ou tente novamente mais tarde.";
+
+// The conversion error of a text that is not an integer (shown after kConversionError).
+inline std::string notAnInteger(const std::string& text) {
+    return "'" + text + "' não é um número inteiro válido";
+}
+
 // Structure messages: the database or its table definitions are older than the program.
 inline constexpr const char* kUpdateStructure = "Atualize a estrutura dos arquivos!!!";
 inline constexpr const char* kHowToUpdate =

@@ -10,12 +10,20 @@
 
 namespace siops {
 
+// The answer to a question that may be left unanswered: Esc or the question's close box is Cancel.
+enum class Answer { Yes, No, Cancel };
+
 class UserInterface {
 public:
     virtual ~UserInterface() = default;
     virtual void showMessage(const UserMessage& message) = 0;
     // A question with the buttons Yes and No; true for Yes.
     virtual bool askYesNo(const std::string& caption, const std::string& text) = 0;
+    // The same question, where Esc must not mean No (it would drop the user's work): Esc and the
+    // close box answer Cancel. A user interface without Esc answers as askYesNo does.
+    virtual Answer askYesNoOrCancel(const std::string& caption, const std::string& text) {
+        return askYesNo(caption, text) ? Answer::Yes : Answer::No;
+    }
     virtual void requestTermination() {}
     virtual void beginWait() {}
     virtual void endWait() {}

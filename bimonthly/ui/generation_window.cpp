@@ -30,6 +30,7 @@
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/entity_search.h"
 #include "shell/ui/help_window.h"
+#include "shell/ui/messages.h"
 #include "shell/ui/pictures.h"
 
 namespace siops {
@@ -125,7 +126,9 @@ public:
         if (position != 0 && position != maximum && key == lastPart_.load()) return;
         lastPart_ = key;
         post([=, w = w_] {
-            w->GParte->setMaximum(std::max(maximum, 1));
+            // A pass announces its rows (position 0) before its query runs: until the first row is
+            // walked the bar shows that the database is busy rather than standing at 0 %.
+            w->GParte->setRange(0, position == 0 && maximum > 0 ? 0 : std::max(maximum, 1));
             w->GParte->setValue(position);
         });
     }
@@ -143,6 +146,7 @@ public:
     }
     void runFinished() override {
         post([w = w_] {
+            w->GParte->setRange(0, 1);
             w->GParte->setValue(0);
             w->GTodos->setValue(0);
             w->lblStatus->clear();
@@ -152,13 +156,14 @@ public:
         const BimonthlyReport report = buildBimonthlyReport(
             run.cdsGERAR_REC, run.cdsGERAR_DES, run.cdsGERAR_DES_SUB,
             reportSubtitle(run.ano(), input_.bimesterPosition, input_.entity, input_.entityName));
+        const QString folder = q(input_.folder);
         if (QThread::currentThread() == w_->thread()) {
-            w_->printReport(report);
+            w_->printReport(report, folder);
             return;
         }
         // The worker waits while the preview is open, as the run waits for its report.
         QMetaObject::invokeMethod(
-            w_, [&] { w_->printReport(report); }, Qt::BlockingQueuedConnection);
+            w_, [&] { w_->printReport(report, folder); }, Qt::BlockingQueuedConnection);
     }
 
     // A termination signal (the program is ending) stops the run between two of its steps.
@@ -342,10 +347,14 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     connect(BitHelp, &QToolButton::clicked, this, &TfrmGerarBimestral::BitHelpClick);
     connect(CheckRel, &QCheckBox::toggled, this, &TfrmGerarBimestral::CheckRelClick);
 
-    setTabOrder(cboReferencia, edCaminho);
-    setTabOrder(edCaminho, edEmpresa);
-    setTabOrder(edEmpresa, edIBGE);
-    setTabOrder(edIBGE, edVersao);
+    // The Tab order follows the layout, each picker button right after its field.
+    QWidget* previous = nullptr;
+    for (QWidget* w : std::initializer_list<QWidget*>{cboReferencia, edCaminho, btnAbrir, edEmpresa, btnEntidade,
+                                                      edIBGE, edVersao, BitHelp, chReceitas, chDespesas, CheckRel,
+                                                      lstStatus, btnGeraArq}) {
+        if (previous) setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 TfrmGerarBimestral::~TfrmGerarBimestral() {
@@ -390,11 +399,13 @@ void TfrmGerarBimestral::FormShow() {
         edIBGE->setText(q(s.municipalityCode));
         edVersao->setText(q(s.version));
     });
+    cboReferencia->setFocus();  // the first choice of a run
 }
 
 void TfrmGerarBimestral::closeEvent(QCloseEvent* event) {
     if (running_) {
         event->ignore();
+        dialogs_.showMessage({true, uitext::kAttention, uitext::kWaitForTheRun, MessageIcon::Information, false});
         return;
     }
     QWidget::closeEvent(event);
@@ -403,9 +414,12 @@ void TfrmGerarBimestral::closeEvent(QCloseEvent* event) {
 bool TfrmGerarBimestral::eventFilter(QObject* watched, QEvent* event) {
     if (watched == cboReferencia) {
         // Only a pick from the opened list chooses a bimester: keys and the wheel change nothing.
+        // Alt+Down and F4 open the list, where a pick with Enter selects.
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key != Qt::Key_Tab && key != Qt::Key_Backtab) return true;
+            const auto* k = static_cast<QKeyEvent*>(event);
+            const bool opens = (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier)) ||
+                               (k->key() == Qt::Key_F4 && k->modifiers() == Qt::NoModifier);
+            if (k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab && !opens) return true;
         }
         if (event->type() == QEvent::Wheel) return true;
     }
@@ -414,7 +428,20 @@ bool TfrmGerarBimestral::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmGerarBimestral::edEmpresaExit() {
-    if (edEmpresa->text().trimmed().isEmpty()) lblNome->clear();
+    const QString typed = edEmpresa->text().trimmed();
+    if (typed.isEmpty()) {
+        lblNome->clear();
+        return;
+    }
+    // A number typed by hand gets its entity's name, or none when no entity has it. Not during a
+    // run: the worker has the data module.
+    if (running_) return;
+    guard_.run([&] {
+        bool number = false;
+        const qlonglong empresa = typed.toLongLong(&number);
+        const auto name = number ? dm_.entityName(empresa) : std::nullopt;
+        lblNome->setText(name ? q(*name) : QString());
+    });
 }
 
 void TfrmGerarBimestral::CheckRelClick(bool checked) {
@@ -536,8 +563,8 @@ void TfrmGerarBimestral::focusField(InputField field) {
     if (QWidget* w = fieldWidget(field)) w->setFocus();
 }
 
-void TfrmGerarBimestral::printReport(const BimonthlyReport& report) {
-    IMPRIME_RELATORIO(report, dialogs_, guard_, window());
+void TfrmGerarBimestral::printReport(const BimonthlyReport& report, const QString& outputFolder) {
+    IMPRIME_RELATORIO(report, dialogs_, guard_, window(), outputFolder);
 }
 
 }  // namespace siops

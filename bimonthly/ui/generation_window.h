@@ -7,7 +7,8 @@
 // "Gerar Arquivos") are disabled meanwhile and the data module is used by the worker alone. The
 // run's events come back to this thread queued; its messages go through the dialog service, which
 // answers calls from the worker on this thread; an error of the run is carried back and shown here
-// through the guard. While a run is in progress the window refuses to close.
+// through the guard. While a run is in progress the window refuses to close and says "Aguarde o
+// fim da geração"; while a pass's query runs the part bar shows a busy indicator.
 
 #include <QWidget>
 #include <memory>
@@ -87,7 +88,7 @@ private:
     void setRunning(bool running);
     void runDone(RunOutcome outcome, std::exception_ptr error);
     void focusField(InputField field);
-    void printReport(const BimonthlyReport& report);
+    void printReport(const BimonthlyReport& report, const QString& outputFolder);
     QWidget* fieldWidget(InputField field) const;
 
     Tdm& dm_;

@@ -60,5 +60,9 @@ inline constexpr const char* kEmailFailed =
     "O programa de e-mail não pôde ser aberto (o xdg-email terminou com o código %1).\rSalve o "
     "relatório em PDF e anexe-o à mensagem no seu programa de e-mail.";
 inline constexpr const char* kXlsxDefaultName = "SIOPS_BIMESTRAL.xlsx";
+// After "Salvar PDF" and "Salvar Planilha": the file written (+ its path) and the button that opens
+// its folder.
+inline constexpr const char* kReportSaved = "Relatório salvo em:\r";
+inline constexpr const char* kOpenFolder = "Abrir a Pasta";
 
 }  // namespace siops::uitext

@@ -25,6 +25,7 @@
 #include "shell/action_guard.h"
 #include "shell/errors.h"
 #include "shell/ui/dialog_service.h"
+#include "shell/ui/messages.h"
 #include "shell/ui/pictures.h"
 
 namespace siops {
@@ -39,7 +40,7 @@ constexpr qreal kZoomMax = 4.0;
 }  // namespace
 
 TfrmPreviewRelatorio::TfrmPreviewRelatorio(BimonthlyReport report, DialogService& dialogs, ActionGuard& guard,
-                                           QWidget* parent)
+                                           QWidget* parent, const QString& startFolder)
     : QDialog(parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint),
       report_(std::move(report)),
@@ -52,7 +53,8 @@ TfrmPreviewRelatorio::TfrmPreviewRelatorio(BimonthlyReport report, DialogService
     printer_.setPageLayout(reportPageLayout());
     printer_.setDocName(QString::fromStdString(report_.title));
     printer_.setCreator(u(msg::kReportApplication));
-    lastFolder_ = QDir::homePath();
+    lastFolder_ = !startFolder.trimmed().isEmpty() && QDir(startFolder).exists() ? QDir(startFolder).absolutePath()
+                                                                                  : QDir::homePath();
 
     // The preview shows the PDF that "Salvar PDF" would write.
     pdfPath_ = folder_.filePath(u(uitext::kPdfDefaultName));
@@ -175,27 +177,39 @@ void TfrmPreviewRelatorio::print() {
     paintReport(report_, painter, printer_);
 }
 
-void TfrmPreviewRelatorio::savePdf() {
+QString TfrmPreviewRelatorio::chooseFile(const char* title, const char* filter, const char* defaultName,
+                                         const QString& suffix) {
     const auto file =
-        dialogs_.chooseSaveFile(uitext::kSavePdfTitle, uitext::kPdfFilter,
-                                QDir(lastFolder_).filePath(u(uitext::kPdfDefaultName)).toStdString());
-    if (!file) return;
+        dialogs_.chooseSaveFile(title, filter, QDir(lastFolder_).filePath(u(defaultName)).toStdString());
+    if (!file) return {};
     QString path = QString::fromStdString(*file);
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
+    if (QFileInfo(path).suffix().isEmpty()) path += suffix;
     lastFolder_ = QFileInfo(path).absolutePath();
+    return path;
+}
+
+void TfrmPreviewRelatorio::confirmWritten(const QString& path) {
+    const QString text = u(uitext::kReportSaved) + QDir::toNativeSeparators(path);
+    if (dialogs_.showMessageWithButton({true, uitext::kAttention, text.toStdString(), MessageIcon::Information, false},
+                                       uitext::kOpenFolder))
+        dialogs_.openWithDesktop(QFileInfo(path).absolutePath().toStdString());
+}
+
+void TfrmPreviewRelatorio::savePdf() {
+    const QString path = chooseFile(uitext::kSavePdfTitle, uitext::kPdfFilter, uitext::kPdfDefaultName,
+                                    QStringLiteral(".pdf"));
+    if (path.isEmpty()) return;
     writeReportPdf(report_, path.toStdString());
+    confirmWritten(path);
 }
 
 void TfrmPreviewRelatorio::saveSpreadsheet() {
-    const auto file =
-        dialogs_.chooseSaveFile(uitext::kSaveXlsxTitle, uitext::kXlsxFilter,
-                                QDir(lastFolder_).filePath(u(uitext::kXlsxDefaultName)).toStdString());
-    if (!file) return;
-    QString path = QString::fromStdString(*file);
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".xlsx");
-    lastFolder_ = QFileInfo(path).absolutePath();
+    const QString path = chooseFile(uitext::kSaveXlsxTitle, uitext::kXlsxFilter, uitext::kXlsxDefaultName,
+                                    QStringLiteral(".xlsx"));
+    if (path.isEmpty()) return;
     writeReportXlsx(report_, path.toStdString());
-    dialogs_.openWithDesktop(path.toStdString());
+    confirmWritten(path);
+    dialogs_.openWithDesktop(path.toStdString());  // a failure to open it is told by the service
 }
 
 void TfrmPreviewRelatorio::sendByEmail() {
@@ -265,8 +279,8 @@ void TfrmPreviewRelatorio::zoomTo(qreal factor) {
 }
 
 void IMPRIME_RELATORIO(const BimonthlyReport& report, DialogService& dialogs, ActionGuard& guard,
-                       QWidget* parent) {
-    TfrmPreviewRelatorio preview(report, dialogs, guard, parent);
+                       QWidget* parent, const QString& startFolder) {
+    TfrmPreviewRelatorio preview(report, dialogs, guard, parent, startFolder);
     dialogs.execDialog(preview);
 }
 

@@ -27,8 +27,10 @@ class ReportPdfView;
 class TfrmPreviewRelatorio : public QDialog {
     Q_OBJECT
 public:
+    // startFolder: where "Salvar PDF" and "Salvar Planilha" start (the run's output folder); the
+    // home folder when it is empty or does not exist.
     TfrmPreviewRelatorio(BimonthlyReport report, DialogService& dialogs, ActionGuard& guard,
-                         QWidget* parent = nullptr);
+                         QWidget* parent = nullptr, const QString& startFolder = {});
     ~TfrmPreviewRelatorio() override;
 
     void print();
@@ -56,6 +58,10 @@ public:
 
 private:
     void searchIfChanged();
+    // Asks for the file name (in the last folder used) with the extension added when none was typed.
+    QString chooseFile(const char* title, const char* filter, const char* defaultName, const QString& suffix);
+    // Says that the file was written, with a button that opens its folder.
+    void confirmWritten(const QString& path);
     void showMatch(int index);
 
     BimonthlyReport report_;
@@ -70,6 +76,6 @@ private:
 
 // Shows the report's preview modally through the dialog service.
 void IMPRIME_RELATORIO(const BimonthlyReport& report, DialogService& dialogs, ActionGuard& guard,
-                       QWidget* parent);
+                       QWidget* parent, const QString& startFolder = {});
 
 }  // namespace siops

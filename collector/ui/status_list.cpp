@@ -31,6 +31,7 @@ QString pictureOf(StatusState state) {
 
 StatusList::StatusList(QWidget* parent) : QTreeWidget(parent) {
     setObjectName(QStringLiteral("lstStatus"));
+    setAccessibleName(QString::fromUtf8(uitext::kStatusListName));
     setColumnCount(4);
     setHeaderLabels({QString::fromUtf8(uitext::kColumnFile), QString::fromUtf8(uitext::kColumnCount),
                      QString::fromUtf8(uitext::kColumnDate), QString::fromUtf8(uitext::kColumnErrors)});

@@ -44,6 +44,8 @@ QTableView* yearTab(QTabWidget* tabs, const char* pageName, const char* gridName
     setUpGrid(grid);
     // The code cell takes a typed code (the other cells are read-only); F2 stays the picker's.
     grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed);
+    // Tab leaves the grid for the buttons; Ctrl+Tab goes on to the tab control (the other year).
+    grid->setTabKeyNavigation(false);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(grid);
@@ -298,6 +300,8 @@ void TFRelacionar::refresh() {
     tabs->setTabText(1, QString::fromStdString(core_->tabCaption(YearTab::Following)));
     tabs->setTabVisible(1, core_->followingTabVisible());
     BitCopiarSeguinte->setVisible(core_->followingTabVisible());
+    for (YearTab tab : {YearTab::Current, YearTab::Following})
+        grid(tab)->setAccessibleName(QString::fromStdString(core_->tabCaption(tab)));
     tabs->setCurrentIndex(core_->activeTab() == YearTab::Current ? 0 : 1);
     for (YearTab tab : {YearTab::Current, YearTab::Following}) {
         RelationshipTableModel* m = models_[tab == YearTab::Current ? 0 : 1];
@@ -322,8 +326,12 @@ void TFRelacionar::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (shown_) return;
     shown_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
+    // Centred, and never larger than the screen (at 200 % a small screen is smaller than the
+    // window's 831 x 643: the grid then gets less room, the buttons stay in view).
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        resize(size().boundedTo(screen->availableGeometry().size()));
         move(screen->availableGeometry().center() - rect().center());
+    }
     FormShow();
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QThread>
 #include <QUrl>
@@ -69,16 +70,30 @@ void QtDialogService::onUiThread(const std::function<void()>& call) {
 
 void QtDialogService::showMessage(const UserMessage& message) {
     if (!message.show) return;
+    showMessageWithButton(message, {});
+}
+
+bool QtDialogService::showMessageWithButton(const UserMessage& message, const std::string& button) {
+    bool pressed = false;
     onUiThread([&] {
         QMessageBox box(qtIcon(message.icon), q(message.caption), displayText(message.text), QMessageBox::Ok,
                         owner_ ? owner_->window() : nullptr);
         box.setTextFormat(Qt::PlainText);  // a name that looks like markup is shown as typed
+        QPushButton* extra = button.empty() ? nullptr : box.addButton(q(button), QMessageBox::ActionRole);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
         box.exec();
+        pressed = extra && box.clickedButton() == extra;
     });
+    return pressed;
 }
 
 bool QtDialogService::askYesNo(const std::string& caption, const std::string& text) {
-    bool yes = false;
+    return askYesNoOrCancel(caption, text) == Answer::Yes;
+}
+
+Answer QtDialogService::askYesNoOrCancel(const std::string& caption, const std::string& text) {
+    Answer answer = Answer::Cancel;
     onUiThread([&] {
         QMessageBox box(QMessageBox::Question, q(caption), displayText(text),
                         QMessageBox::Yes | QMessageBox::No, owner_ ? owner_->window() : nullptr);
@@ -86,9 +101,17 @@ bool QtDialogService::askYesNo(const std::string& caption, const std::string& te
         box.button(QMessageBox::Yes)->setText(QString::fromUtf8(uitext::kSim));
         box.button(QMessageBox::No)->setText(QString::fromUtf8(uitext::kNao));
         box.setDefaultButton(QMessageBox::Yes);
-        yes = box.exec() == QMessageBox::Yes;
+        // Esc and the close box press a button that is not shown: neither Yes nor No.
+        QPushButton* stay = box.addButton(QMessageBox::Cancel);
+        stay->hide();
+        box.setEscapeButton(stay);
+        box.exec();
+        const QAbstractButton* clicked = box.clickedButton();
+        answer = clicked == box.button(QMessageBox::Yes)  ? Answer::Yes
+                 : clicked == box.button(QMessageBox::No) ? Answer::No
+                                                          : Answer::Cancel;
     });
-    return yes;
+    return answer;
 }
 
 void QtDialogService::requestTermination() {
@@ -158,7 +181,33 @@ int QtDialogService::execDialog(QDialog& dialog) {
 }
 
 void QtDialogService::openWithDesktop(const std::string& path) {
-    onUiThread([&] { QDesktopServices::openUrl(QUrl::fromLocalFile(q(path))); });
+    onUiThread([&] {
+        const QString file = q(path);
+        const auto fail = [this, file](const QString& reason) {
+            showMessage({true, uitext::kAttention, (QString::fromUtf8(uitext::kCannotOpen).arg(file) + reason).toStdString(),
+                         MessageIcon::Warning, false});
+        };
+#ifdef Q_OS_UNIX
+        // xdg-open's own complaints go to its captured output, not to the program's standard error.
+        auto* process = new QProcess(this);
+        connect(process, &QProcess::errorOccurred, process, [process, fail](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) return;
+            process->deleteLater();
+            fail(QString::fromUtf8(uitext::kOpenToolMissing));
+        });
+        connect(process, &QProcess::finished, process, [process, fail](int code, QProcess::ExitStatus status) {
+            process->deleteLater();
+            if (status == QProcess::NormalExit && code == 0) return;
+            if (status == QProcess::NormalExit && code == 3)  // xdg-open: no program for it
+                fail(QString::fromUtf8(uitext::kOpenNoProgram));
+            else
+                fail(QString::fromUtf8(uitext::kOpenFailed).arg(status == QProcess::NormalExit ? code : -1));
+        });
+        process->start(QStringLiteral("xdg-open"), {file});
+#else
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) fail(QString::fromUtf8(uitext::kOpenNoProgram));
+#endif
+    });
 }
 
 }  // namespace siops

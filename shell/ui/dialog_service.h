@@ -37,7 +37,10 @@ public:
                                                       const std::string& suggestedPath) = 0;
     // Shows a window modally and returns its result (QDialog::Accepted or QDialog::Rejected).
     virtual int execDialog(QDialog& dialog) = 0;
-    // Opens a file with the desktop's default program for it.
+    // A notice with one more button beside OK (such as "Abrir a Pasta"); true when it was pressed.
+    virtual bool showMessageWithButton(const UserMessage& message, const std::string& button) = 0;
+    // Opens a file or folder with the desktop's default program for it; a failure is told to the
+    // user through this service (never on standard error).
     virtual void openWithDesktop(const std::string& path) = 0;
 };
 
@@ -56,6 +59,8 @@ public:
 
     void showMessage(const UserMessage& message) override;
     bool askYesNo(const std::string& caption, const std::string& text) override;
+    // Yes and No; Esc and the close box answer Cancel.
+    Answer askYesNoOrCancel(const std::string& caption, const std::string& text) override;
     // Ends the program when control returns to the event loop.
     void requestTermination() override;
     bool terminationRequested() const { return terminationRequested_; }
@@ -68,6 +73,9 @@ public:
     std::optional<std::string> chooseSaveFile(const std::string& title, const std::string& filter,
                                               const std::string& suggestedPath) override;
     int execDialog(QDialog& dialog) override;
+    bool showMessageWithButton(const UserMessage& message, const std::string& button) override;
+    // Through xdg-open, whose answer comes when it ends: nothing when it opened the file, else a
+    // message.
     void openWithDesktop(const std::string& path) override;
 
 private:

@@ -37,8 +37,14 @@ void FocusHighlighter::focusChanged(QWidget*, QWidget* now) {
     saved_ = now->palette();
     QPalette green = saved_;
     for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        // Dark text on the green whatever the desktop's colours are (a dark theme's light text
+        // would be unreadable on it).
         green.setColor(group, QPalette::Base, kMoneyGreen);
-        if (qobject_cast<QComboBox*>(now)) green.setColor(group, QPalette::Button, kMoneyGreen);
+        green.setColor(group, QPalette::Text, kHighlightText);
+        if (qobject_cast<QComboBox*>(now)) {
+            green.setColor(group, QPalette::Button, kMoneyGreen);
+            green.setColor(group, QPalette::ButtonText, kHighlightText);
+        }
     }
     now->setPalette(green);
 }

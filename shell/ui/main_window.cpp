@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
@@ -18,6 +20,7 @@
 #include "shell/action_guard.h"
 #include "shell/config.h"
 #include "shell/data_module.h"
+#include "shell/ui/accessible_names.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/focus_highlight.h"
 #include "shell/ui/messages.h"
@@ -28,6 +31,17 @@ namespace siops {
 namespace {
 
 QString u(const char* text) { return QString::fromUtf8(text); }
+
+// The text with its keyboard accelerator on the first letter of word.
+QString accelerated(const char* text, const char* word) {
+    QString t = u(text);
+    const int at = t.indexOf(u(word));
+    if (at >= 0) t.insert(at, QLatin1Char('&'));
+    return t;
+}
+
+// The buttons of the bands take the focus (Tab) and show it with an amber frame.
+const char* const kFocusFrame = "QToolButton:focus { border: 2px solid #f2b705; border-radius: 5px; }";
 
 const QColor kTeal(0x0b, 0x5e, 0x5a);
 constexpr int kPanelWidths[3] = {139, 260, 110};
@@ -69,14 +83,21 @@ TfrmPrincipalSIOPS2016::TfrmPrincipalSIOPS2016(Tdm& dm, DialogService& dialogs, 
     setFocusPolicy(Qt::StrongFocus);
     resize(906, 539 + 71);
     new FocusHighlighter(this);
+    new AccessibleNamer(this);
+    qApp->installEventFilter(this);  // the dialogs closing, to put the focus back (restoreFocus)
 
-    // Menu.
-    QMenu* menu = menuBar()->addMenu(u(uitext::kRelationshipMenu));
-    actRevenueRelationship =
-        menu->addAction(pictureIcon(QStringLiteral("relationship")), u(uitext::kRevenueRelationship));
+    // Menu, with accelerators (Alt+R opens it, R and D choose the items) and F10.
+    QMenu* menu = menuBar()->addMenu(accelerated(uitext::kRelationshipMenu, "Relacionamento"));
+    menu->setObjectName(QStringLiteral("mnuRelacionamento"));
+    actRevenueRelationship = menu->addAction(pictureIcon(QStringLiteral("relationship")),
+                                             accelerated(uitext::kRevenueRelationship, "Receita"));
     menu->addSeparator();
-    actExpenseRelationship =
-        menu->addAction(pictureIcon(QStringLiteral("relationship")), u(uitext::kExpenseRelationship));
+    actExpenseRelationship = menu->addAction(pictureIcon(QStringLiteral("relationship")),
+                                             accelerated(uitext::kExpenseRelationship, "Despesa"));
+    auto* openMenu = new QAction(this);
+    openMenu->setShortcut(QKeySequence(Qt::Key_F10));
+    connect(openMenu, &QAction::triggered, this, [this, menu] { menuBar()->setActiveAction(menu->menuAction()); });
+    addAction(openMenu);
     connect(actRevenueRelationship, &QAction::triggered, this,
             [this] { guard_.run([this] { emit relationshipEditorRequested(true); }); });
     connect(actExpenseRelationship, &QAction::triggered, this,
@@ -103,13 +124,13 @@ TfrmPrincipalSIOPS2016::TfrmPrincipalSIOPS2016(Tdm& dm, DialogService& dialogs, 
     btnSair->setIconSize(QSize(32, 32));
     btnSair->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     btnSair->setAutoRaise(true);
-    btnSair->setFocusPolicy(Qt::NoFocus);
+    btnSair->setFocusPolicy(Qt::StrongFocus);
     btnSair->setFixedSize(64, 63);
     btnSair->setStyleSheet(QStringLiteral(
         "QToolButton { color: white; font-weight: bold; border: none; background: transparent; }"
         "QToolButton:hover { background: #1f2a2a; border-radius: 4px; }"
         "QToolButton:pressed { background: #2d3b3b; }"
-        "QToolButton:disabled { color: #6b6b6b; }"));
+        "QToolButton:disabled { color: #6b6b6b; }") + QLatin1String(kFocusFrame));
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 6, 3);
     topLayout->addWidget(banner);
@@ -140,14 +161,14 @@ TfrmPrincipalSIOPS2016::TfrmPrincipalSIOPS2016(Tdm& dm, DialogService& dialogs, 
     spGeraBim->setIconSize(QSize(42, 42));
     spGeraBim->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     spGeraBim->setAutoRaise(true);
-    spGeraBim->setFocusPolicy(Qt::NoFocus);
+    spGeraBim->setFocusPolicy(Qt::StrongFocus);
     spGeraBim->setFixedSize(125, 78);
     spGeraBim->setStyleSheet(QStringLiteral(
         "QToolButton { color: white; font-weight: bold; font-size: 8pt; border: 1px solid transparent;"
         " border-radius: 5px; }"
         "QToolButton:hover { background: #13867d; border-color: #5fc2b8; }"
         "QToolButton:pressed { background: #094d49; }"
-        "QToolButton:disabled { color: #8fb3b0; }"));
+        "QToolButton:disabled { color: #8fb3b0; }") + QLatin1String(kFocusFrame));
     auto* leftLayout = new QVBoxLayout(leftBar_);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(8);
@@ -192,6 +213,7 @@ TfrmPrincipalSIOPS2016::TfrmPrincipalSIOPS2016(Tdm& dm, DialogService& dialogs, 
     }
     statusBar()->setSizeGripEnabled(true);
 
+    setTabOrder(spGeraBim, btnSair);
     connect(spGeraBim, &QToolButton::clicked, this, &TfrmPrincipalSIOPS2016::spGeraBimClick);
     connect(btnSair, &QToolButton::clicked, this, &TfrmPrincipalSIOPS2016::btnSairClick);
 }
@@ -280,18 +302,30 @@ void TfrmPrincipalSIOPS2016::btnSairClick() {
     guard_.run([&] {
         QMdiSubWindow* child = activeChild();
         if (child && child->isVisible())
-            child->close();
+            child->close();  // a child in the middle of a run says so and stays
         else
             close();
     });
 }
 
+bool TfrmPrincipalSIOPS2016::focusIsOwn(const QWidget* focus) const {
+    return !focus || focus == this || focus == mdiArea || focus == mdiArea->viewport();
+}
+
 void TfrmPrincipalSIOPS2016::keyPressEvent(QKeyEvent* event) {
-    // Esc closes the program only when the main window itself has the focus, not from a child.
-    const QWidget* focus = focusWidget();
-    const bool ownFocus = !focus || focus == this || focus == mdiArea || focus == mdiArea->viewport();
-    if (event->key() == Qt::Key_Escape && ownFocus) {
-        close();
+    // Esc closes the program only when the main window itself has the focus, not from a child; with
+    // the generation window open it asks first.
+    if (event->key() == Qt::Key_Escape && focusIsOwn(focusWidget())) {
+        guard_.run([&] {
+            if (childBusy_ && bimonthlyChild_) {
+                close();  // says to wait
+                return;
+            }
+            if (childCount() > 0 &&
+                dialogs_.askYesNoOrCancel(uitext::kAttention, uitext::kConfirmExit) != Answer::Yes)
+                return;
+            close();
+        });
         return;
     }
     QMainWindow::keyPressEvent(event);
@@ -300,15 +334,44 @@ void TfrmPrincipalSIOPS2016::keyPressEvent(QKeyEvent* event) {
 void TfrmPrincipalSIOPS2016::closeEvent(QCloseEvent* event) {
     if (childBusy_ && bimonthlyChild_) {
         event->ignore();
+        dialogs_.showMessage({true, uitext::kAttention, uitext::kWaitForTheRun, MessageIcon::Information, false});
         return;
     }
     QMainWindow::closeEvent(event);
 }
 
+bool TfrmPrincipalSIOPS2016::eventFilter(QObject* watched, QEvent* event) {
+    // A dialog of this window (the relationship editor, a picker, a message box) has closed: the
+    // focus is put back once Qt is done with the closing.
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+        const auto* w = static_cast<QWidget*>(watched);
+        if (w->isWindow() && qobject_cast<const QDialog*>(w) && w->parentWidget() && w->parentWidget()->window() == this)
+            QMetaObject::invokeMethod(this, &TfrmPrincipalSIOPS2016::restoreFocus, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmPrincipalSIOPS2016::restoreFocus() {
+    if (QApplication::activeModalWidget() || !isVisible()) return;  // another dialog is still open
+    if (!QApplication::activeWindow()) activateWindow();
+    if (!focusIsOwn(focusWidget())) {
+        focusWidget()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (QMdiSubWindow* child = activeChild(); child && child->isVisible() && child->widget()) {
+        QWidget* last = child->widget()->focusWidget();
+        if (last && last->isEnabled() && last->isVisible())
+            last->setFocus(Qt::OtherFocusReason);
+        else
+            child->widget()->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    spGeraBim->setFocus(Qt::OtherFocusReason);
+}
+
 void TfrmPrincipalSIOPS2016::setChildBusy(bool running) {
     childBusy_ = running;
     spGeraBim->setEnabled(!running);
-    btnSair->setEnabled(!running);
     actRevenueRelationship->setEnabled(!running);
     actExpenseRelationship->setEnabled(!running);
 }

@@ -65,10 +65,16 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;  // dialogs of this window closing
 
 private:
     bool closeActiveChild();  // false when the child refused to close
     QMdiSubWindow* activeChild() const;
+    // The focus is on the main window itself (not on a child window or one of its own buttons).
+    bool focusIsOwn(const QWidget* focus) const;
+    // After a dialog closes: the focus back in the active child window, or on spGeraBim, never on
+    // the main window itself, so that an Esc meant for the dialog does not end the program.
+    void restoreFocus();
 
     Tdm& dm_;
     DialogService& dialogs_;

@@ -30,6 +30,18 @@ inline constexpr const char* kCancela = "&Cancela";
 inline constexpr const char* kEntityColumn = "EMPRESA";
 inline constexpr const char* kNameColumn = "NOME";
 
+// Esc on the main window while the generation window is open, and any close during a run.
+inline constexpr const char* kConfirmExit = "A janela de geração está aberta. Deseja sair do programa?";
+inline constexpr const char* kWaitForTheRun = "Aguarde o fim da geração";
+inline constexpr const char* kAttention = "Atenção";
+
+// A file or folder that the desktop could not open (%1: its path; then one of the reasons).
+inline constexpr const char* kCannotOpen = "Não foi possível abrir \"%1\".\r";
+inline constexpr const char* kOpenToolMissing =
+    "O xdg-open (pacote xdg-utils) não está instalado neste computador.";
+inline constexpr const char* kOpenNoProgram = "Nenhum programa está configurado para abrir este tipo de arquivo.";
+inline constexpr const char* kOpenFailed = "O programa padrão não pôde ser aberto (o xdg-open terminou com o código %1).";
+
 // The buttons of a yes/no question.
 inline constexpr const char* kSim = "&Sim";
 inline constexpr const char* kNao = "&Não";

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/demo_database.h"
+#include "shell/error_translation.h"
 #include "shell/errors.h"
+#include "shell/messages.h"
 #include "shell/firebird.h"
 #include "support/test_support.h"
 
@@ -72,7 +74,15 @@ TEST_F(Embedded, EngineErrorsCarryTheirLinesSeparatedByLineFeeds) {
 
 TEST_F(Embedded, AMissingDatabaseFileFailsToAttach) {
     fb::Connection c;
-    EXPECT_THROW(c.open(params()), AppError);
+    try {
+        c.open(params());
+        FAIL();
+    } catch (const AppError& e) {
+        // Told in Portuguese, with the file, not with the engine's English lines.
+        EXPECT_EQ(e.failure(), DbFailure::FileNotOpened) << e.text();
+        EXPECT_EQ(translateException(e).text, std::string(msg::kOtherError) +
+                                                  msg::databaseFileNotOpened(dir.str() + "T.FDB"));
+    }
     EXPECT_FALSE(c.isOpen());
 }
 

@@ -20,7 +20,9 @@
 #include "shell/error_translation.h"
 #include "shell/errors.h"
 #include "shell/file_messages.h"
+#include "shell/firebird.h"
 #include "shell/login_settings.h"
+#include "shell/messages.h"
 #include "support/recording_user_interface.h"
 
 namespace siops {
@@ -156,6 +158,31 @@ TEST_F(CollectorWriteFault, TheWarningAndNoPartialFile) {
     }
     EXPECT_TRUE(collectorFileBytes(CollectorKind::Expense, generation.cdsGERAR_DES, bimester).size() > 512)
         << "the expense file must be larger than the limit of the full disk";
+}
+
+// ---------------------------------------------------------------------------------------------
+// A database that a Firebird server holds (its exclusive mode) is opened by the embedded engine
+// beside it: the engine refuses in English ("I/O error during "lock" operation ... Database already
+// opened with engine instance"); the user is told in Portuguese that the database is in use.
+TEST(ServerFault, ADatabaseHeldByAServerIsSaidToBeInUse) {
+    const char* sharedServer = std::getenv("SIOPS_TEST_SERVER");
+    if (!(sharedServer && *sharedServer)) GTEST_SKIP() << "server-mode tests run with SIOPS_TEST_SERVER set";
+    if (!test::OwnFirebirdServer::available()) GTEST_SKIP() << "no Firebird server program on this machine";
+    test::TempDir serverDir;
+    test::OwnFirebirdServer server(serverDir.str());
+    test::DemoInstallation inst;
+    const DatabaseLogin login = databaseLogin();
+    fb::Connection held;
+    held.open({server.address() + ":" + inst.currentDatabase(), login.user, login.password, login.role, "", 3});
+    fb::Connection embedded;
+    try {
+        embedded.open({inst.currentDatabase(), login.user, login.password, login.role, "", 3});
+        FAIL() << "the embedded engine opened a database the server holds";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.failure(), DbFailure::InUse) << e.text();
+        EXPECT_EQ(translateException(e).text, std::string(msg::kOtherError) + msg::kDatabaseInUse);
+    }
+    held.close();
 }
 
 // ---------------------------------------------------------------------------------------------

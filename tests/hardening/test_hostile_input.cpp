@@ -178,7 +178,7 @@ TEST_F(HostileGeneration, AYearInCadcliThatIsNotAYearBuildsNoSql) {
         const Ending e = runAndTranslate(generation, test::demoInput(inst, 1), ui);
         EXPECT_EQ(e.kind, ErrorKind::Conversion);
         EXPECT_EQ(e.message.rfind("Data ou Número Inválido.", 0), 0u) << e.message;
-        EXPECT_NE(e.message.find(std::string("'") + mexer + "' is not a valid integer value"),
+        EXPECT_NE(e.message.find(std::string("'") + mexer + "' não é um número inteiro válido"),
                   std::string::npos)
             << e.message;
         EXPECT_EQ(allSql(dm), "SELECT * FROM CADCLI\n\n\n\n\n\n\n\n");

@@ -56,7 +56,6 @@ TEST_F(Mapping, AutomaticRevenueFillsEmptyAccountsFromTheirLevel7CodeOnce) {
     m.setCursor(Current, 5);
     const AutomaticOutcome first = m.automaticRelationship();
     EXPECT_TRUE(first.ran);
-    EXPECT_EQ(messages(), std::vector<std::string>{"Relacionamento Automático Executado com Sucesso!"});
     EXPECT_EQ(m.cursor(Current), 0u);
 
     MemTable xml;
@@ -73,6 +72,11 @@ TEST_F(Mapping, AutomaticRevenueFillsEmptyAccountsFromTheirLevel7CodeOnce) {
         }
     }
     EXPECT_EQ(given, first.accountsCoded);
+    EXPECT_GT(given, 0);
+    // The message's second line counts them.
+    EXPECT_EQ(messages(), std::vector<std::string>{"Relacionamento Automático Executado com Sucesso!\rContas "
+                                                   "alteradas: " +
+                                                   std::to_string(given)});
     // The nature's detailed accounts (they have collections) receive the nature's code.
     for (const auto& [account, code] : after) {
         if (account.size() == 12 && account.rfind(nature, 0) == 0) {
@@ -203,7 +207,7 @@ TEST_F(Mapping, RevenueImportOverwritesTheAccountsOfExactlyThatCode) {
                                                          {Code(), "1721010200"}});        // no code: skipped
     const ImportOutcome in = m.importMapping(path);
     EXPECT_EQ(in.status, ImportStatus::Imported);
-    EXPECT_EQ(messages(), std::vector<std::string>{"Arquivo Importado Com Sucesso!"});
+    EXPECT_EQ(messages(), std::vector<std::string>{"Arquivo Importado Com Sucesso!\rContas alteradas: 3"});
 
     auto expected = before;
     expected[nature + "01"] = "1721010200";

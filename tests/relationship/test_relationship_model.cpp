@@ -235,8 +235,8 @@ TEST_F(Editor, SaveWritesOnlyTheCodeAndOnlyToTheTabsDatabase) {
     // Nothing pending: an empty transaction and the success message all the same.
     RelationshipModel& m = open(Revenue);
     EXPECT_TRUE(m.save().saved);
-    EXPECT_EQ(messages(),
-              std::vector<std::string>{"Alteração Salva Com Sucesso [Bimestral/Anual - Exercicio Atual]"});
+    EXPECT_EQ(messages(), std::vector<std::string>{
+                              "Alteração Salva Com Sucesso [Bimestral/Anual - Exercicio Atual]\rContas gravadas: 0"});
 
     // Two changes in the current year's tab.
     ASSERT_TRUE(m.locateAccount(Current, "132900000001"));
@@ -249,6 +249,8 @@ TEST_F(Editor, SaveWritesOnlyTheCodeAndOnlyToTheTabsDatabase) {
     const SaveOutcome saved = m.save();
     EXPECT_TRUE(saved.saved);
     EXPECT_EQ(saved.rowsWritten, 2);
+    EXPECT_EQ(messages().back(),
+              "Alteração Salva Com Sucesso [Bimestral/Anual - Exercicio Atual]\rContas gravadas: 2");
     EXPECT_FALSE(m.hasPendingChanges(Current));
     EXPECT_EQ(m.cursor(Current), 0u);
 
@@ -266,7 +268,7 @@ TEST_F(Editor, SaveWritesOnlyTheCodeAndOnlyToTheTabsDatabase) {
     ASSERT_TRUE(m.locateAccount(Following, "172133400001"));
     m.clearCurrentCode();
     EXPECT_TRUE(m.save().saved);
-    EXPECT_EQ(messages().back(), "Alteração Salva Com Sucesso [Anual - Exercicio Seguinte]");
+    EXPECT_EQ(messages().back(), "Alteração Salva Com Sucesso [Anual - Exercicio Seguinte]\rContas gravadas: 1");
     EXPECT_EQ(inst.codes(2016, true), expected);
     auto expected2017 = codes2017;
     for (const auto& a : inst.model().following.revenue)

@@ -214,7 +214,7 @@ TEST_F(ConfigTest, YearArithmeticRaisesTheConversionErrorForANonInteger) {
                 FAIL() << "no error";
             } catch (const AppError& e) {
                 EXPECT_EQ(e.kind(), ErrorKind::Conversion);
-                EXPECT_EQ(e.text(), "'" + std::string(year) + "' is not a valid integer value");
+                EXPECT_EQ(e.text(), "'" + std::string(year) + "' não é um número inteiro válido");
             }
         }
     }
@@ -229,7 +229,7 @@ TEST_F(ConfigTest, YearArithmeticRaisesTheConversionErrorForANonInteger) {
         FAIL() << "no error";
     } catch (const AppError& e) {
         EXPECT_EQ(e.kind(), ErrorKind::Conversion);
-        EXPECT_EQ(e.text(), "'X' is not a valid integer value");
+        EXPECT_EQ(e.text(), "'X' não é um número inteiro válido");
     }
 }
 
@@ -428,7 +428,7 @@ TEST_F(ConfigTest, CommandLinePrintsEachCodeAndTheErrorOfACodeThatFails) {
     EXPECT_EQ(r.out, "N:\\NUVA_8\\CIDADES\\X\\ARQ20x6\\\nN:\\NUVA_8\\TABDEF\\\n");
     EXPECT_EQ(r.err,
               "Data ou Número Inválido.\n Verifique se os dados digitados estão dentro da faixa permitida! "
-              "O seguinte Erro Ocorreu:'20x6' is not a valid integer value\n");
+              "O seguinte Erro Ocorreu:'20x6' não é um número inteiro válido\n");
 
     r = runSiops(config + "--help", work);
     EXPECT_EQ(r.status, 0);

@@ -6,7 +6,9 @@
 
 #include "shell/encoding.h"
 #include "shell/error_translation.h"
+#include "shell/firebird.h"
 #include "shell/errors.h"
+#include "shell/messages.h"
 
 namespace siops {
 namespace {
@@ -192,6 +194,35 @@ TEST(ErrorTranslation, ExceptionsAreTranslatedByTheirKind) {
     EXPECT_EQ(translateException(std::bad_alloc()).text,
               std::string("O seguinte erro ocorreu.\rErro:") + std::bad_alloc().what());
     EXPECT_EQ(translateException(databaseError("Table unknown\nT1")).caption, "ERRO DE ESTRUTURA");
+}
+
+// The engine's failures that the table does not cover: a file it cannot open, a database held by
+// another program. Classified by their status codes; the message is Portuguese and names the file.
+TEST(ErrorTranslation, EngineFailuresWithoutARowAreToldInPortuguese) {
+    struct Case {
+        const char* name;
+        std::vector<long> codes;
+        std::string text;
+        DbFailure failure;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing file", {335544344L, 335544734L},
+         "I/O error during \"open\" operation for file \"/dados/NUVA2017.FDB\"\nError while trying to open file\nNo "
+         "such file or directory",
+         DbFailure::FileNotOpened, msg::databaseFileNotOpened("/dados/NUVA2017.FDB")},
+        {"object in use", {335544453L},
+         "unsuccessful metadata update\nobject TABLE \"RECDIS\" is in use", DbFailure::InUse,
+         msg::kDatabaseInUse},
+        {"lock folder", {335544992L}, "Can't access lock files' directory /tmp/firebird", DbFailure::InUse,
+         msg::kDatabaseInUse},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fb::classifyStatus(c.codes), c.failure) << c.name;
+        const UserMessage m = translateException(databaseError(c.text, c.failure));
+        EXPECT_EQ(m.text, std::string(msg::kOtherError) + c.message) << c.name;
+        EXPECT_EQ(m.text.find("error"), std::string::npos) << c.name;
+    }
 }
 
 // Texts that lack the markers a row expects give shorter or empty names, never an error, and never

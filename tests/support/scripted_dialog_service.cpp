@@ -8,9 +8,10 @@ namespace siops {
 
 // ---- ScriptedDialogService -------------------------------------------------------------------
 
-void ScriptedDialogService::queueYesNo(bool answer) {
+void ScriptedDialogService::queueYesNo(bool answer) { queueAnswer(answer ? Answer::Yes : Answer::No); }
+void ScriptedDialogService::queueAnswer(Answer answer) {
     std::lock_guard lock(mutex_);
-    yesNo_.push_back(answer);
+    answers_.push_back(answer);
 }
 void ScriptedDialogService::queueFolder(std::optional<std::string> folder) {
     std::lock_guard lock(mutex_);
@@ -25,6 +26,21 @@ void ScriptedDialogService::queueDialog(std::function<int(QDialog&)> script) {
     scripts_.push_back(std::move(script));
 }
 
+void ScriptedDialogService::queueButton(bool pressed) {
+    std::lock_guard lock(mutex_);
+    buttonPresses_.push_back(pressed);
+}
+
+bool ScriptedDialogService::showMessageWithButton(const UserMessage& message, const std::string& button) {
+    std::lock_guard lock(mutex_);
+    messages_.push_back(message);
+    buttons_.push_back(button);
+    if (buttonPresses_.empty()) return false;
+    const bool pressed = buttonPresses_.front();
+    buttonPresses_.pop_front();
+    return pressed;
+}
+
 void ScriptedDialogService::showMessage(const UserMessage& message) {
     if (!message.show) return;
     std::lock_guard lock(mutex_);
@@ -32,11 +48,15 @@ void ScriptedDialogService::showMessage(const UserMessage& message) {
 }
 
 bool ScriptedDialogService::askYesNo(const std::string& caption, const std::string& text) {
+    return askYesNoOrCancel(caption, text) == Answer::Yes;
+}
+
+Answer ScriptedDialogService::askYesNoOrCancel(const std::string& caption, const std::string& text) {
     std::lock_guard lock(mutex_);
     questions_.push_back(caption + "|" + text);
-    if (yesNo_.empty()) return false;
-    const bool answer = yesNo_.front();
-    yesNo_.pop_front();
+    if (answers_.empty()) return Answer::No;
+    const Answer answer = answers_.front();
+    answers_.pop_front();
     return answer;
 }
 
@@ -78,9 +98,10 @@ std::optional<std::string> ScriptedDialogService::chooseOpenFile(const std::stri
 
 std::optional<std::string> ScriptedDialogService::chooseSaveFile(const std::string& title,
                                                                  const std::string& filter,
-                                                                 const std::string&) {
+                                                                 const std::string& suggestedPath) {
     std::lock_guard lock(mutex_);
     pickers_.push_back("save|" + title + "|" + filter);
+    suggested_.push_back(suggestedPath);
     if (files_.empty()) return std::nullopt;
     auto answer = files_.front();
     files_.pop_front();
@@ -134,6 +155,14 @@ std::vector<std::string> ScriptedDialogService::dialogs() const {
     std::lock_guard lock(mutex_);
     return dialogs_;
 }
+std::vector<std::string> ScriptedDialogService::suggestedPaths() const {
+    std::lock_guard lock(mutex_);
+    return suggested_;
+}
+std::vector<std::string> ScriptedDialogService::buttons() const {
+    std::lock_guard lock(mutex_);
+    return buttons_;
+}
 std::vector<std::string> ScriptedDialogService::opened() const {
     std::lock_guard lock(mutex_);
     return opened_;
@@ -157,6 +186,8 @@ void ScriptedDialogService::clear() {
     pickers_.clear();
     dialogs_.clear();
     opened_.clear();
+    buttons_.clear();
+    suggested_.clear();
     terminationRequested_ = false;
     waits_ = 0;
 }

@@ -1,6 +1,7 @@
 // The generation window on a demo installation: its settings, pickers, check boxes, the bimester
 // list, the refusals and full runs on the worker thread (status rows, files, report). With
 // SIOPS_SCREENSHOT_DIR set it also writes a screenshot of the report preview there, a code found.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -188,16 +189,28 @@ private slots:
         QVERIFY(w.dialogs.messages().empty());
     }
 
-    void leavingAnEmptyEntityClearsTheName() {
+    // Leaving the entity field names the entity typed by hand, or clears the name when there is
+    // none with that number (or no number at all).
+    void leavingTheEntityFieldLooksItsNameUp() {
         Window w;
-        w.window->edEmpresa->setText(QStringLiteral("  "));
-        w.window->lblNome->setText(QStringLiteral("FUNDO"));
-        w.window->edEmpresaExit();
-        QCOMPARE(w.window->lblNome->text(), QString());
-        w.window->edEmpresa->setText(QStringLiteral("3"));
-        w.window->lblNome->setText(QStringLiteral("CÂMARA"));
-        w.window->edEmpresaExit();
-        QCOMPARE(w.window->lblNome->text(), QStringLiteral("CÂMARA"));
+        const auto& entity = model_.current.entities.at(1);
+        const struct {
+            QString typed;
+            QString name;
+        } cases[] = {
+            {QStringLiteral("  "), QString()},
+            {QString::number(entity.number), QString::fromStdString(entity.name)},
+            {QStringLiteral(" %1 ").arg(entity.number), QString::fromStdString(entity.name)},
+            {QStringLiteral("99"), QString()},
+            {QStringLiteral("abc"), QString()},
+        };
+        for (const auto& c : cases) {
+            w.window->edEmpresa->setText(c.typed);
+            w.window->lblNome->setText(QStringLiteral("NOME ANTERIOR"));
+            w.window->edEmpresaExit();
+            QCOMPARE(w.window->lblNome->text(), c.name);
+        }
+        QVERIFY(w.dialogs.messages().empty());
     }
 
     void printingChecksAndLocksBothKindsUntilUnchecked() {
@@ -209,6 +222,28 @@ private slots:
         w.window->CheckRel->setChecked(false);
         QVERIFY(w.window->chReceitas->isChecked() && w.window->chDespesas->isChecked());
         QVERIFY(w.window->chReceitas->isEnabled() && w.window->chDespesas->isEnabled());
+    }
+
+    // Alt+Down or F4 opens the list, and Enter on an item picks it; Esc closes it unchanged.
+    void theBimesterListOpensFromTheKeyboard() {
+        Window w;
+        w.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.window.data()));
+        QComboBox* list = w.window->cboReferencia;
+        for (const QKeyCombination open : {QKeyCombination(Qt::AltModifier, Qt::Key_Down), QKeyCombination(Qt::Key_F4)}) {
+            list->setFocus();
+            QTest::keyClick(list, open.key(), open.keyboardModifiers());
+            QTRY_VERIFY(list->view()->isVisible());
+            QTest::keyClick(list->view(), Qt::Key_Escape);
+            QTRY_VERIFY(!list->view()->isVisible());
+            QCOMPARE(list->currentIndex(), -1);
+        }
+        QTest::keyClick(list, Qt::Key_F4);
+        QTRY_VERIFY(list->view()->isVisible());
+        list->view()->setCurrentIndex(list->model()->index(2, 0));
+        QTest::keyClick(list->view(), Qt::Key_Return);
+        QTRY_VERIFY(!list->view()->isVisible());
+        QCOMPARE(list->currentIndex(), 2);
     }
 
     void onlyAPickChangesTheBimester() {
@@ -292,14 +327,17 @@ private slots:
         QVERIFY(w.window->running());
         QVERIFY(!w.window->btnGeraArq->isEnabled());
         QVERIFY(!w.window->edIBGE->isEnabled());
-        QVERIFY(!w.window->close());    // a running window does not close
+        QVERIFY(!w.window->close());    // a running window does not close: it says to wait
         w.window->btnGeraArq->click();  // no second run inside the first
-        QVERIFY(done.wait(120000));
+        // While a pass's query runs the part bar is busy (no percentage standing at 0 %).
+        QTRY_VERIFY_WITH_TIMEOUT(w.window->GParte->maximum() == 0 || done.count() > 0, 60000);
+        QVERIFY(done.count() > 0 || done.wait(120000));
         QCOMPARE(done.count(), 1);
         QCOMPARE(done.at(0).at(0).toInt(), static_cast<int>(RunOutcome::Success));
         QCOMPARE(running.count(), 2);
 
-        QCOMPARE(w.dialogs.messageTexts(), std::vector<std::string>{"Arquivos Gerados Com Sucesso!"});
+        QCOMPARE(w.dialogs.messageTexts(),
+                 (std::vector<std::string>{"Aguarde o fim da geração", "Arquivos Gerados Com Sucesso!"}));
         QCOMPARE(w.rowTexts(),
                  QStringList(
                      {QStringLiteral("Receita da Administração Direta - Bimestral - Exercicio 2016|1"),
@@ -318,6 +356,7 @@ private slots:
                                                             "EXP_19_M221100_1602312_SubFunc.IMPT"}));
         // The frame is reset and the window answers again.
         QCOMPARE(w.window->GParte->value(), 0);
+        QVERIFY(w.window->GParte->maximum() > 0);  // no longer busy
         QCOMPARE(w.window->GTodos->value(), 0);
         QCOMPARE(w.window->lblStatus->text(), QString());
         QVERIFY(w.window->btnGeraArq->isEnabled() && w.window->edIBGE->isEnabled());
@@ -359,7 +398,9 @@ private slots:
         w.window->edEmpresa->setText(QStringLiteral("99"));  // an entity without any figure
         w.window->CheckRel->setChecked(true);
         QVERIFY(w.run());
+        // After the success message the run says that the entity had nothing.
         QCOMPARE(w.dialogs.messageTexts(), (std::vector<std::string>{"Arquivos Gerados Com Sucesso!",
+                                                                     "Nenhum dado encontrado para a entidade 99",
                                                                      "Não existe dados a ser impressos!"}));
         QVERIFY(w.dialogs.dialogs().empty());
         QVERIFY(filesIn(folder).empty());

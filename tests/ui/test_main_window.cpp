@@ -1,18 +1,30 @@
 // The main window on a demo installation: status panels, caption, one child window at a time, "Sair",
-// Esc, the focus highlight and the relationship menu.
+// Esc (and the focus after a dialog), a run that asks to wait, a generation by the keyboard alone,
+// accessible names, the focus highlight and the relationship menu.
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolButton>
 #include <QtTest>
+#include <cmath>
 #include <filesystem>
 
 #include "app/ui/wiring.h"
 #include "bimonthly/ui/generation_window.h"
+#include "collector/ui/status_list.h"
+#include "relationship/ui/relationship_editor.h"
 #include "fixtures/demo_installation.h"
 #include "shell/action_guard.h"
 #include "shell/data_module.h"
 #include "shell/ui/dialog_service.h"
+#include "shell/ui/accessible_names.h"
 #include "shell/ui/focus_highlight.h"
 #include "shell/ui/main_window.h"
 #include "support/scripted_dialog_service.h"
@@ -46,6 +58,37 @@ struct Program {
     ActionGuard guard{dialogs};
     TfrmPrincipalSIOPS2016 window;
 };
+
+// The contrast ratio of two colours, as WCAG 2 defines it (1 to 21).
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The visible buttons and input controls under root that a screen reader would read without a name.
+QStringList unnamedControls(QWidget* root) {
+    QStringList unnamed;
+    QList<QWidget*> all = root->findChildren<QWidget*>();
+    all.prepend(root);
+    for (QWidget* w : all) {
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                             qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractItemView*>(w);
+        if (!control || !w->isVisible()) continue;
+        if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;
+        // The scroll bars' and headers' own buttons are Qt's, not the program's.
+        if (w->inherits("QTabBar") || w->inherits("QHeaderView") || w->parentWidget()->inherits("QTabBar") ||
+            w->inherits("QTableCornerButton") || w->parentWidget()->inherits("QScrollBar"))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QStringLiteral("%1 (%2)").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()));
+    }
+    return unnamed;
+}
 
 }  // namespace
 
@@ -189,6 +232,176 @@ private slots:
         QVERIFY(!p.window.isVisible());
     }
 
+    // Esc meant for the relationship editor (or pressed once more after it closed) never ends the
+    // program: the focus goes back to the child window that had it, or to "SIOPS BASE".
+    void escAfterClosingTheEditorLeavesTheProgramRunning() {
+        Program p;
+        p.show();
+        QApplication::setActiveWindow(&p.window);
+        QVERIFY(QTest::qWaitForWindowActive(&p.window));
+        for (const bool child : {false, true}) {
+            QWidget* expected = p.window.spGeraBim;
+            if (child) {
+                p.window.spGeraBim->click();
+                Program::settle();
+                expected = p.generation()->edIBGE;
+                expected->setFocus();
+            } else {
+                p.window.setFocus();
+            }
+            p.dialogs.queueDialog([](QDialog& d) {
+                QTest::keyClick(&d, Qt::Key_Escape);  // closes the editor
+                return d.result();
+            });
+            p.window.actRevenueRelationship->trigger();
+            QCOMPARE(p.dialogs.dialogs().back(), std::string("FRelacionar"));
+            QTRY_COMPARE(QApplication::focusWidget(), expected);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            Program::settle();
+            QVERIFY(p.window.isVisible());
+            QVERIFY(p.dialogs.questions().empty());
+        }
+    }
+
+    // Esc on the main window itself ends the program, but asks first while the generation window
+    // is open; Esc on that question keeps the program.
+    void escOnTheMainWindowAsksWhileTheGenerationWindowIsOpen() {
+        Program p;
+        p.show();
+        p.window.spGeraBim->click();
+        Program::settle();
+        p.window.setFocus();
+        p.dialogs.queueAnswer(Answer::Cancel);
+        QTest::keyClick(&p.window, Qt::Key_Escape);
+        Program::settle();
+        QVERIFY(p.window.isVisible());
+        QCOMPARE(p.dialogs.questions(),
+                 std::vector<std::string>{"Atenção|A janela de geração está aberta. Deseja sair do programa?"});
+        p.dialogs.queueAnswer(Answer::Yes);
+        QTest::keyClick(&p.window, Qt::Key_Escape);
+        Program::settle();
+        QVERIFY(!p.window.isVisible());
+    }
+
+    // During a run "Sair", the window's close box and closing the program say to wait and close
+    // nothing; after it "Sair" closes the window.
+    void duringARunSairAndClosingSayToWait() {
+        const std::string folder = dir_.str() + "aguarde/";
+        fs::create_directories(folder);
+        Program p;
+        p.show();
+        p.window.spGeraBim->click();
+        Program::settle();
+        TfrmGerarBimestral* g = p.generation();
+        g->cboReferencia->setCurrentIndex(5);
+        g->edCaminho->setText(QString::fromStdString(folder));
+        g->edIBGE->setText(QStringLiteral("221100"));
+        g->edVersao->setText(QStringLiteral("3.1.2"));
+        QSignalSpy done(g, &TfrmGerarBimestral::runCompleted);
+        g->btnGeraArq->click();
+        QVERIFY(g->running());
+        QVERIFY(p.window.btnSair->isEnabled());
+        p.window.btnSair->click();
+        QVERIFY(!p.window.close());
+        Program::settle();
+        QCOMPARE(p.window.childCount(), 1);
+        QVERIFY(done.count() > 0 || done.wait(120000));
+        QCOMPARE(p.dialogs.messageTexts(),
+                 (std::vector<std::string>{"Aguarde o fim da geração", "Aguarde o fim da geração",
+                                           "Arquivos Gerados Com Sucesso!"}));
+        p.window.btnSair->click();
+        Program::settle();
+        QCOMPARE(p.window.childCount(), 0);
+    }
+
+    // A whole generation without the mouse: Tab to "SIOPS BASE" and Space, F4 and Enter for the
+    // bimester, Tab from field to field (each picker button right after its field), Space on
+    // "Gerar Arquivos". F10 opens the menu.
+    void aWholeGenerationByTheKeyboardAlone() {
+        const std::string folder = dir_.str() + "teclado/";
+        fs::create_directories(folder);
+        Program p;
+        p.show();
+        QApplication::setActiveWindow(&p.window);
+        QVERIFY(QTest::qWaitForWindowActive(&p.window));
+        const auto focus = [&p]() -> QWidget* {
+            QWidget* f = QApplication::focusWidget();
+            return f ? f : &p.window;
+        };
+        const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::keyClick(focus(), key, modifiers);
+            QCoreApplication::processEvents();
+        };
+        const auto type = [&](const std::string& text) {
+            press(Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(focus(), QString::fromStdString(text));
+        };
+
+        for (int i = 0; i < 4 && focus() != p.window.spGeraBim; ++i) press(Qt::Key_Tab);
+        QCOMPARE(focus(), p.window.spGeraBim);
+        press(Qt::Key_Space);
+        Program::settle();
+        TfrmGerarBimestral* g = p.generation();
+        QVERIFY(g);
+        QTRY_COMPARE(focus(), g->cboReferencia);
+        press(Qt::Key_F4);
+        QTRY_VERIFY(g->cboReferencia->view()->isVisible());
+        QTRY_VERIFY(focus() != g->cboReferencia);  // the opened list has the keys
+        press(Qt::Key_Down);
+        if (g->cboReferencia->view()->currentIndex().row() != 0) press(Qt::Key_Home);
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!g->cboReferencia->view()->isVisible());
+        QCOMPARE(g->cboReferencia->currentIndex(), 0);
+
+        const std::vector<std::pair<QWidget*, std::optional<std::string>>> fields = {
+            {g->edCaminho, folder},  {g->btnAbrir, std::nullopt},    {g->edEmpresa, std::string()},
+            {g->btnEntidade, std::nullopt}, {g->edIBGE, std::string("221100")}, {g->edVersao, std::string("3.1.2")},
+            {g->BitHelp, std::nullopt}, {g->chReceitas, std::nullopt}, {g->chDespesas, std::nullopt},
+            {g->CheckRel, std::nullopt}, {g->lstStatus, std::nullopt}, {g->btnGeraArq, std::nullopt}};
+        QTRY_COMPARE(focus(), g->cboReferencia);
+        for (const auto& [widget, text] : fields) {
+            press(Qt::Key_Tab);
+            QCOMPARE(focus()->objectName(), widget->objectName());
+            if (text) {
+                type(*text);
+                if (text->empty()) press(Qt::Key_Delete);
+            }
+        }
+        QSignalSpy done(g, &TfrmGerarBimestral::runCompleted);
+        press(Qt::Key_Space);
+        QVERIFY(done.count() > 0 || done.wait(120000));
+        QCOMPARE(p.dialogs.messageTexts(), std::vector<std::string>{"Arquivos Gerados Com Sucesso!"});
+        QVERIFY(fs::exists(folder + "EXP_17_M221100_1612312_Receita.IMPT"));
+
+        // F10 opens the menu "Relacionamento das Tabelas".
+        p.window.setFocus();
+        QTest::keyClick(&p.window, Qt::Key_F10);
+        QTRY_VERIFY(p.window.menuBar()->activeAction() != nullptr);
+        QCOMPARE(p.window.menuBar()->activeAction()->text(), QStringLiteral("&Relacionamento das Tabelas"));
+        QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : &p.window,
+                        Qt::Key_Escape);
+    }
+
+    // Every button and field of the main window, the generation window and the relationship editor
+    // has a name for screen readers: its caption, or the label or group that names it.
+    void everyButtonAndFieldHasAnAccessibleName() {
+        Program p;
+        p.show();
+        p.window.spGeraBim->click();
+        Program::settle();
+        QVERIFY2(unnamedControls(&p.window).isEmpty(), qPrintable(unnamedControls(&p.window).join(QLatin1Char(','))));
+        QCOMPARE(p.generation()->edCaminho->accessibleName(), QStringLiteral("Salvo Arquivos em"));
+        QCOMPARE(p.generation()->btnAbrir->accessibleName(), QStringLiteral("Escolher a pasta"));
+        QStringList editor;
+        p.dialogs.queueDialog([&editor](QDialog& d) {
+            editor = unnamedControls(&d);
+            return int(QDialog::Rejected);
+        });
+        p.window.actExpenseRelationship->trigger();
+        QCOMPARE(p.dialogs.dialogs(), std::vector<std::string>{"FRelacionar"});
+        QVERIFY2(editor.isEmpty(), qPrintable(editor.join(QLatin1Char(','))));
+    }
+
     void focusHighlightPaintsTheFocusedInputExceptTag99() {
         Program p;
         p.show();
@@ -202,6 +415,8 @@ private slots:
 
         child->edIBGE->setFocus();
         QTRY_COMPARE(child->edIBGE->palette().color(QPalette::Base), kMoneyGreen);
+        // The text on the green stays readable (WCAG's 4.5 to 1 for normal text), whatever the theme.
+        QVERIFY(contrast(child->edIBGE->palette().color(QPalette::Text), kMoneyGreen) >= 4.5);
         child->edVersao->setFocus();
         QTRY_COMPARE(child->edVersao->palette().color(QPalette::Base), kMoneyGreen);
         QCOMPARE(child->edIBGE->palette().color(QPalette::Base), before);
@@ -216,16 +431,32 @@ private slots:
     void screenshots() {
         const QByteArray dir = qgetenv("SIOPS_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("screenshots are taken with SIOPS_SCREENSHOT_DIR set");
+        // Under QT_SCALE_FACTOR=2 (200 %) the files get the suffix -200.
+        const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == QStringLiteral("2") ? QStringLiteral("-200")
+                                                                                            : QString();
         Program p;
         p.window.resize(1100, 720);
         p.show();
         Program::settle();
-        QVERIFY(p.window.grab().save(QString::fromUtf8(dir) + QStringLiteral("/main-window.png")));
+        QVERIFY(p.window.grab().save(QString::fromUtf8(dir) + QStringLiteral("/main-window%1.png").arg(suffix)));
         p.window.spGeraBim->click();
         Program::settle();
         QVERIFY(p.generation());
-        QVERIFY(
-            p.window.grab().save(QString::fromUtf8(dir) + QStringLiteral("/generation-window-empty.png")));
+        QVERIFY(p.window.grab().save(QString::fromUtf8(dir) +
+                                     QStringLiteral("/generation-window-empty%1.png").arg(suffix)));
+        // After a 6th-bimester run.
+        const std::string out = dir_.str() + "screenshot-out/";
+        fs::create_directories(out);
+        TfrmGerarBimestral* g = p.generation();
+        g->cboReferencia->setCurrentIndex(5);
+        g->edCaminho->setText(QString::fromStdString(out));
+        g->edIBGE->setText(QStringLiteral("221100"));
+        g->edVersao->setText(QStringLiteral("3.1.2"));
+        QSignalSpy done(g, &TfrmGerarBimestral::runCompleted);
+        g->btnGeraArq->click();
+        QVERIFY(done.count() > 0 || done.wait(120000));
+        Program::settle();
+        QVERIFY(p.window.grab().save(QString::fromUtf8(dir) + QStringLiteral("/generation-window%1.png").arg(suffix)));
     }
 
     void relationshipMenuAsksForTheEditorInItsMode() {

@@ -190,7 +190,8 @@ private slots:
         QCOMPARE(e.colour(row, 0), kRed);
         QTest::mouseClick(e.window.btnOK, Qt::LeftButton);
         QCOMPARE(e.dialogs.messageTexts(),
-                 std::vector<std::string>{"Alteração Salva Com Sucesso [Bimestral/Anual - Exercicio Atual]"});
+                 std::vector<std::string>{
+                     "Alteração Salva Com Sucesso [Bimestral/Anual - Exercicio Atual]\rContas gravadas: 1"});
         QVERIFY(!inst_->codes(2016, false).at("3.3.90.30").has_value());
         QCOMPARE(e.grid()->currentIndex().row(), 0);
     }
@@ -233,7 +234,8 @@ private slots:
                      "open|Importar Arquivos de Relacionamento|Arquivos de Exportação|*.xml",
                      "open|Importar Arquivos de Relacionamento|Arquivos de Exportação|*.xml"}));
         QCOMPARE(e.dialogs.messageTexts(),
-                 (std::vector<std::string>{"Exportado Com Sucesso!", "Arquivo Importado Com Sucesso!"}));
+                 (std::vector<std::string>{"Exportado Com Sucesso!",
+                                           "Arquivo Importado Com Sucesso!\rContas alteradas: 0"}));
 
         // A file that is not a mapping file: the guard shows its error, the editor stays usable.
         test::writeFile(inst_->root() + "lixo.xml", "nada");
@@ -250,11 +252,26 @@ private slots:
         Editor e(RelationshipMode::Revenue);
         const int row = e.select("172101020001");
         QCOMPARE(e.cell(row, 0), QString());
+        int empty = 0;
+        for (int r = 0; r < e.grid()->model()->rowCount(); ++r) empty += e.cell(r, 0).isEmpty();
         QTest::mouseClick(e.window.BitRelacionar, Qt::LeftButton);
+        int filled = 0;
+        for (int r = 0; r < e.grid()->model()->rowCount(); ++r) filled += e.cell(r, 0).isEmpty();
+        filled = empty - filled;
+        QVERIFY(filled > 0);
+        // The second line tells how many accounts received a code.
         QCOMPARE(e.dialogs.messageTexts(),
-                 std::vector<std::string>{"Relacionamento Automático Executado com Sucesso!"});
+                 std::vector<std::string>{"Relacionamento Automático Executado com Sucesso!\rContas alteradas: " +
+                                          std::to_string(filled)});
+        QCOMPARE(e.window.windowTitle(), QStringLiteral("*(NUVA - SIOPS)"));
         QCOMPARE(e.cell(row, 0), QStringLiteral("1721010200"));
         QCOMPARE(e.grid()->currentIndex().row(), 0);
+
+        // Run again: nothing left to fill, and the message says so.
+        e.dialogs.clear();
+        QTest::mouseClick(e.window.BitRelacionar, Qt::LeftButton);
+        QCOMPARE(e.dialogs.messageTexts(),
+                 std::vector<std::string>{"Relacionamento Automático Executado com Sucesso!\rContas alteradas: 0"});
     }
 
     void closingAsksAboutPendingChangesAndStaysWhenTheSaveFails() {
@@ -279,6 +296,58 @@ private slots:
         f.window.close();
         QVERIFY(!f.window.isVisible());
         QCOMPARE(f.dialogs.questions().size(), 2u);
+    }
+
+    // Esc on the unsaved-changes question is neither Yes nor No: the window stays with its edits
+    // pending, at the close as at a switch of the year tab; a later No still drops them.
+    void escOnTheUnsavedChangesQuestionKeepsTheEdits() {
+        Editor e(RelationshipMode::Expense);
+        const int row = e.select("3.3.90.30");
+        const QString stored = e.cell(row, 0);
+        e.window.LimparaCampo1->trigger();
+
+        e.dialogs.queueAnswer(Answer::Cancel);
+        QTest::keyClick(&e.window, Qt::Key_Escape);
+        QVERIFY(e.window.isVisible());
+        QCOMPARE(e.cell(row, 0), QString());
+        QVERIFY(e.window.model().hasPendingChanges(YearTab::Current));
+        QCOMPARE(e.window.windowTitle(), QStringLiteral("*(NUVA - SIOPS)"));
+
+        e.dialogs.queueAnswer(Answer::Cancel);
+        e.window.close();  // the close box too
+        QVERIFY(e.window.isVisible());
+
+        e.dialogs.queueAnswer(Answer::Cancel);
+        e.window.RzPageControlD->setCurrentIndex(1);
+        QCOMPARE(e.window.model().activeTab(), YearTab::Current);
+        QCOMPARE(e.window.RzPageControlD->currentIndex(), 0);
+        QCOMPARE(e.cell(row, 0), QString());
+        QCOMPARE(e.dialogs.questions().size(), size_t(3));
+        QVERIFY(e.dialogs.messages().empty());  // nothing saved, nothing said
+        QCOMPARE(inst_->codes(2016, false).at("3.3.90.30"), std::optional<std::string>(stored.toStdString()));
+
+        e.dialogs.queueAnswer(Answer::No);
+        QTest::keyClick(&e.window, Qt::Key_Escape);
+        QVERIFY(!e.window.isVisible());
+        QCOMPARE(inst_->codes(2016, false).at("3.3.90.30"), std::optional<std::string>(stored.toStdString()));
+    }
+
+    // Tab leaves the grid for the buttons; Ctrl+Tab changes the year tab (asking about pending
+    // changes as a click on the tab does).
+    void tabLeavesTheGridAndCtrlTabChangesTheYear() {
+        Editor e(RelationshipMode::Revenue);
+        e.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&e.window));
+        e.grid()->setFocus();
+        QTest::keyClick(e.grid(), Qt::Key_Tab);
+        QVERIFY(qobject_cast<QPushButton*>(QApplication::focusWidget()));
+        e.window.DBGridR_BIM->setFocus();
+        QTest::keyClick(e.window.DBGridR_BIM, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(e.window.model().activeTab(), YearTab::Following);
+        QCOMPARE(e.window.RzPageControlR->currentIndex(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(e.window.model().activeTab(), YearTab::Current);
+        QVERIFY(e.dialogs.questions().empty());
     }
 
     void undoAndRedoKeysFollowTheSavedState() {

@@ -19,6 +19,8 @@
 #include "fixtures/demo_installation.h"
 #include "shell/action_guard.h"
 #include "shell/errors.h"
+#include "shell/ui/dialog_service.h"
+#include "shell/ui/messages.h"
 #include "support/scripted_dialog_service.h"
 #include "support/test_support.h"
 
@@ -87,6 +89,13 @@ BimonthlyReport longReport() {
                                 staging(expenseStagingFields(), {{"987650123", {1, 2, 3, 4, 5}}}),
                                 staging(subFunctionStagingFields(), many));
 }
+
+// The program's dialog service, with the messages recorded instead of shown.
+class RecordingQtDialogService : public QtDialogService {
+public:
+    void showMessage(const UserMessage& message) override { texts.push_back(QString::fromStdString(message.text)); }
+    QStringList texts;
+};
 
 bool noProcessRunning() {
     return QCoreApplication::instance()->findChildren<QProcess*>(Qt::FindDirectChildrenOnly).isEmpty();
@@ -367,6 +376,74 @@ private slots:
             QCOMPARE(w.lblMatches->text(), QString::fromUtf8(uitext::kPreviewNoMatch));
         }
         QVERIFY(!QFileInfo::exists(pdf));  // the preview's own PDF goes with it
+    }
+
+    // "Salvar PDF" and "Salvar Planilha" start in the run's output folder (the home folder when it
+    // is gone), say where the file went and offer to open its folder; the spreadsheet is opened.
+    void savingStartsInTheRunsFolderAndConfirmsTheFile() {
+        const std::string out = dir_.str() + "saida/";
+        fs::create_directories(out);
+        ScriptedDialogService dialogs;
+        ActionGuard guard{dialogs};
+        TfrmPreviewRelatorio w(sample_, dialogs, guard, nullptr, QString::fromStdString(out));
+
+        dialogs.queueFile(out + "bimestre");
+        dialogs.queueButton(true);  // "Abrir a Pasta"
+        w.actPdf->trigger();
+        QVERIFY(test::readFile(out + "bimestre.pdf").rfind("%PDF-", 0) == 0);
+        dialogs.queueFile(out + "planilha");
+        w.actXlsx->trigger();  // OK only
+        QVERIFY(fs::exists(out + "planilha.xlsx"));
+
+        const QString folder = QDir(QString::fromStdString(out)).absolutePath();
+        QCOMPARE(dialogs.suggestedPaths(),
+                 (std::vector<std::string>{(folder + QStringLiteral("/SIOPS_BIMESTRAL.pdf")).toStdString(),
+                                           (folder + QStringLiteral("/SIOPS_BIMESTRAL.xlsx")).toStdString()}));
+        QCOMPARE(dialogs.messageTexts(),
+                 (std::vector<std::string>{"Relatório salvo em:\r" + out + "bimestre.pdf",
+                                           "Relatório salvo em:\r" + out + "planilha.xlsx"}));
+        QCOMPARE(dialogs.buttons(), (std::vector<std::string>(2, "Abrir a Pasta")));
+        QCOMPARE(dialogs.opened(), (std::vector<std::string>{folder.toStdString(), out + "planilha.xlsx"}));
+
+        ScriptedDialogService elsewhere;
+        TfrmPreviewRelatorio gone(sample_, elsewhere, guard, nullptr, QString::fromStdString(out + "sumiu/"));
+        gone.actPdf->trigger();  // cancelled
+        QCOMPARE(elsewhere.suggestedPaths(),
+                 std::vector<std::string>{(QDir::homePath() + QStringLiteral("/SIOPS_BIMESTRAL.pdf")).toStdString()});
+    }
+
+    // A file the desktop cannot open (the spreadsheet after "Salvar Planilha") is told in a message,
+    // not on standard error.
+    void aFileTheDesktopCannotOpenIsTold_data() {
+        QTest::addColumn<bool>("installed");  // xdg-open on the PATH
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("reason");  // empty: no message
+        QTest::newRow("no xdg-open") << false << 0 << QString::fromUtf8(uitext::kOpenToolMissing);
+        QTest::newRow("no program for it") << true << 3 << QString::fromUtf8(uitext::kOpenNoProgram);
+        QTest::newRow("program fails") << true << 4 << QString::fromUtf8(uitext::kOpenFailed).arg(4);
+        QTest::newRow("opened") << true << 0 << QString();
+    }
+    void aFileTheDesktopCannotOpenIsTold() {
+        QFETCH(bool, installed);
+        QFETCH(int, exitCode);
+        QFETCH(QString, reason);
+        const std::string bin = dir_.str() + "open-" + QTest::currentDataTag() + "/";
+        fs::create_directories(bin);
+        if (installed) {
+            test::writeFile(bin + "xdg-open", "#!/bin/sh\necho 'xdg-open: no method' >&2\nexit " +
+                                                  std::to_string(exitCode) + "\n");
+            fs::permissions(bin + "xdg-open", fs::perms::owner_all);
+        }
+        const ScopedEnv path("PATH", QByteArray::fromStdString(bin));
+        RecordingQtDialogService dialogs;
+        const std::string file = dir_.str() + "planilha.xlsx";
+        dialogs.openWithDesktop(file);
+        QTRY_VERIFY(dialogs.findChildren<QProcess*>().isEmpty());
+        if (reason.isEmpty())
+            QVERIFY(dialogs.texts.isEmpty());
+        else
+            QCOMPARE(dialogs.texts, QStringList{QStringLiteral("Não foi possível abrir \"%1\".\r%2")
+                                                    .arg(QString::fromStdString(file), reason)});
     }
 
     void emailHandsThePdfToTheMailClientOrSaysWhy_data() {

@@ -1,6 +1,10 @@
 // The guard every user action runs through, the dialog services, the wait window, the help picture
 // and the entity search.
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +21,7 @@
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/entity_search.h"
 #include "shell/ui/help_window.h"
+#include "shell/ui/translations.h"
 #include "shell/ui/wait_window.h"
 #include "support/scripted_dialog_service.h"
 #include "support/test_support.h"
@@ -188,6 +193,82 @@ private slots:
         QDialog dialog;
         QCOMPARE(d.execDialog(dialog), int(QDialog::Rejected));
         QVERIFY(!dialog.isVisible());
+    }
+
+    // The real question: Yes and No are its buttons; Esc and the close box answer neither.
+    void theQuestionsEscIsNeitherYesNorNo_data() {
+        QTest::addColumn<int>("press");  // 0: Sim, 1: Não, 2: Esc, 3: the close box
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Sim") << 0 << int(Answer::Yes);
+        QTest::newRow("Não") << 1 << int(Answer::No);
+        QTest::newRow("Esc") << 2 << int(Answer::Cancel);
+        QTest::newRow("close box") << 3 << int(Answer::Cancel);
+    }
+    void theQuestionsEscIsNeitherYesNorNo() {
+        QFETCH(int, press);
+        QFETCH(int, answer);
+        QtDialogService dialogs;
+        QStringList shownButtons;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            for (QAbstractButton* b : box->buttons())
+                if (b->isVisible()) shownButtons << b->text();
+            if (press == 0) box->button(QMessageBox::Yes)->click();
+            if (press == 1) box->button(QMessageBox::No)->click();
+            if (press == 2) QTest::keyClick(box, Qt::Key_Escape);
+            if (press == 3) box->close();
+        });
+        QCOMPARE(int(dialogs.askYesNoOrCancel("Atenção", "Existem Dados Sem Gravar?")), answer);
+        shownButtons.sort();
+        QCOMPARE(shownButtons, (QStringList{QStringLiteral("&Não"), QStringLiteral("&Sim")}));
+    }
+
+    // Qt's own texts come in Portuguese whatever the locale of the machine (the tests run under
+    // LC_ALL=C.UTF-8): a standard button, the file dialog's buttons, a text field's context menu.
+    void standardDialogsSpeakPortugueseUnderTheCLocale() {
+        QCOMPARE(QLocale::system().language(), QLocale::C);
+        QVERIFY(installPortugueseTranslations(*QCoreApplication::instance()));
+
+        QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Save | QDialogButtonBox::Open);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Cancelar"));
+        QCOMPARE(box.button(QDialogButtonBox::Save)->text().remove(QLatin1Char('&')), QStringLiteral("Salvar"));
+
+        QFileDialog files(nullptr, QStringLiteral("Selecione o Diretório"));
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.setFileMode(QFileDialog::Directory);
+        QStringList texts;
+        for (QAbstractButton* b : files.findChildren<QAbstractButton*>()) texts << b->text();
+        for (QLabel* l : files.findChildren<QLabel*>()) texts << l->text();
+        QVERIFY2(texts.contains(QStringLiteral("&Cancelar")) || texts.contains(QStringLiteral("Cancelar")),
+                 qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY2(!texts.contains(QStringLiteral("&Cancel")) && !texts.contains(QStringLiteral("Cancel")),
+                 qPrintable(texts.join(QLatin1Char('|'))));
+
+        QLineEdit field;
+        std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        QStringList entries;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) entries << a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+        QVERIFY2(entries.contains(QStringLiteral("Copiar")) && entries.contains(QStringLiteral("Colar")),
+                 qPrintable(entries.join(QLatin1Char('|'))));
+    }
+
+    // With SIOPS_SCREENSHOT_DIR set: the folder picker of "Selecione o Diretório" as the program
+    // shows it, in Portuguese.
+    void folderPickerScreenshot() {
+        const QByteArray dir = qgetenv("SIOPS_SCREENSHOT_DIR");
+        if (dir.isEmpty()) QSKIP("screenshots are taken with SIOPS_SCREENSHOT_DIR set");
+        installPortugueseTranslations(*QCoreApplication::instance());
+        QFileDialog picker(nullptr, QStringLiteral("Selecione o Diretório"), QString::fromStdString(installation_));
+        picker.setOption(QFileDialog::DontUseNativeDialog);
+        picker.setFileMode(QFileDialog::Directory);
+        picker.setOption(QFileDialog::ShowDirsOnly);
+        picker.resize(900, 460);
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QTest::qWait(300);  // the folder's contents are read on a thread of the dialog's own
+        QVERIFY(picker.grab().save(QString::fromUtf8(dir) + QStringLiteral("/folder-picker.png")));
     }
 
     void waitWindowVariants_data() {
