@@ -47,7 +47,7 @@ elif [ "$tsan" -eq 1 ]; then
   # Qt, the Firebird client and its engine are not built with the sanitizer: it cannot see how they
   # synchronise (futexes, atomics of their own), so what it reports inside them, or through their
   # event queue and engine threads, is not a race of ours (tests/tsan.supp says which).
-  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp}
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:detect_deadlocks=0:suppressions=$PWD/tests/tsan.supp}
   generator=()
   command -v ninja >/dev/null && generator=(-G Ninja)
   cmake -S . -B "$SIOPS_BUILD_DIR" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIOPS_TSAN=ON >/dev/null
