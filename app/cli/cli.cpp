@@ -17,6 +17,7 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> list = {
         {"caminho", msg::kCaminhoSummary, cmdCaminho},
         {"gerar", msg::kGerarSummary, cmdGerar},
+        {"conferir", msg::kConferirSummary, cmdConferir},
         {"demo", msg::kDemoSummary, cmdDemo},
         {"relacionamento", msg::kRelacionamentoSummary, cmdRelacionamento},
     };

@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+namespace siops {
+class Tdm;
+struct GenerationInput;
+}  // namespace siops
+
 namespace siops::cli {
 
 // Exit codes of every command.
@@ -32,8 +37,13 @@ void printError(std::ostream& err, const std::exception& e);
 
 // Commands, each defined in its own file.
 int cmdCaminho(Context& ctx);
+int cmdConferir(Context& ctx);
 int cmdDemo(Context& ctx);
 int cmdGerar(Context& ctx);
 int cmdRelacionamento(Context& ctx);
+
+// The conferência's summary line after a successful run, on the run's own query results. It never
+// changes the run's exit status: an error of its own is shown and the run's status stays.
+void printConferenceSummary(Context& ctx, Tdm& dm, const GenerationInput& run);
 
 }  // namespace siops::cli

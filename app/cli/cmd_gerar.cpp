@@ -7,6 +7,7 @@
 #include "app/cli/cli.h"
 #include "app/cli/messages.h"
 #include "app/cli/terminal_ui.h"
+#include "bimonthly/conference_format.h"
 #include "bimonthly/generation_run.h"
 #include "bimonthly/messages.h"
 #include "bimonthly/report.h"
@@ -49,15 +50,15 @@ public:
     void printReport(const GenerationRun& run) override {
         if (reportPath_.empty()) return;
         writeReportPdfWithoutDisplay(
-            buildBimonthlyReport(
-                run.cdsGERAR_REC, run.cdsGERAR_DES, run.cdsGERAR_DES_SUB,
-                reportSubtitle(run.ano(), input_.bimesterPosition, input_.entity, input_.entityName)),
+            buildRunReport(run, *dm_, input_,
+                           reportSubtitle(run.ano(), input_.bimesterPosition, input_.entity, input_.entityName)),
             reportPath_);
         out_ << msg::reportWritten(reportPath_) << "\n";
     }
-    void setReport(std::string path, const GenerationInput& input) {
+    void setReport(std::string path, const GenerationInput& input, Tdm& dm) {
         reportPath_ = std::move(path);
         input_ = input;
+        dm_ = &dm;
     }
 
 private:
@@ -74,6 +75,7 @@ private:
     bool shown_ = false;
     std::string reportPath_;
     GenerationInput input_;
+    Tdm* dm_ = nullptr;
 };
 
 }  // namespace
@@ -154,10 +156,11 @@ int cmdGerar(Context& ctx) {
         in.print = report.has_value();
 
         TerminalEvents events(ctx.out, ctx.outIsTerminal);
-        if (report) events.setReport(*report, in);
+        if (report) events.setReport(*report, in, dm);
         GenerationRun run(dm, ui, events);
         const RunOutcome outcome = run.run(in);
         for (const auto& f : run.filesWritten()) ctx.out << msg::fileWritten(f) << "\n";
+        if (outcome == RunOutcome::Success) printConferenceSummary(ctx, dm, in);
         // For measurements: how much of the run the database client took.
         if (const char* timing = std::getenv("SIOPS_TIMING"); timing && *timing == '1')
             ctx.err << msg::kTimeInDatabase << std::fixed << std::setprecision(3) << fb::secondsInDatabase()
