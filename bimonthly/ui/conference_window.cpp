@@ -208,7 +208,10 @@ void TfrmConferencia::fillCrossFile() {
     gridEntreArquivos->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     const int rowHeight = gridEntreArquivos->fontMetrics().height() + 8;
     gridEntreArquivos->verticalHeader()->setDefaultSectionSize(rowHeight);
-    gridEntreArquivos->setMaximumHeight(rowHeight * (gridEntreArquivos->rowCount() + 1) + 8);
+    const int height = gridEntreArquivos->horizontalHeader()->sizeHint().height() +
+                       rowHeight * gridEntreArquivos->rowCount() + 2 * gridEntreArquivos->frameWidth() + 2;
+    gridEntreArquivos->setMinimumHeight(height);
+    gridEntreArquivos->setMaximumHeight(height);
     for (int r = 0; r < static_cast<int>(conference_.crossFile.size()); ++r) {
         const CrossFileRow& row = conference_.crossFile[static_cast<size_t>(r)];
         gridEntreArquivos->setItem(r, 0, new QTableWidgetItem(q(row.column)));

@@ -4,6 +4,8 @@
 // SIOPS_SCREENSHOT_DIR set it also writes screenshots of the conferência window and of the
 // generation window with its summary line.
 #include <QComboBox>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -111,9 +113,26 @@ private slots:
         QCOMPARE(c->gridEntreArquivos->rowCount(), 4);
         QVERIFY(c->lblResumo->text().startsWith(QStringLiteral("Conferência: ")));
 
+        // Saved as CSV, PDF and spreadsheet; the text form goes to the clipboard.
+        const std::string csv = dir_.str() + "conferencia.csv", pdf = dir_.str() + "conferencia.pdf",
+                          xlsx = dir_.str() + "conferencia.xlsx";
+        w.dialogs.queueFile(csv);
+        c->btnCsv->click();
+        w.dialogs.queueFile(pdf);
+        c->btnPdf->click();
+        w.dialogs.queueFile(xlsx);
+        c->btnPlanilha->click();
+        QVERIFY(w.dialogs.messageTexts().empty());
+        QVERIFY(test::readFile(csv).rfind("tipo,exercicio,registro,", 0) == 0);
+        QVERIFY(test::readFile(pdf).rfind("%PDF", 0) == 0);
+        QVERIFY(fs::file_size(xlsx) > 0);
+        c->btnCopiar->click();
+        QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("Na base")));
+
         const QByteArray shots = qgetenv("SIOPS_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
             c->resize(1000, 760);
+            findings->child(1)->setExpanded(true);  // the accounts of the code the table lacks
             (void)QTest::qWaitForWindowExposed(c);
             c->grab().save(QString::fromUtf8(shots) + QStringLiteral("/conference-window.png"));
         }
