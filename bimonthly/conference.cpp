@@ -520,6 +520,22 @@ double Conference::amountLeftOut() const {
     return total;
 }
 
+ConferenceInput ConferenceInput::of(const GenerationInput& run) {
+    ConferenceInput c;
+    c.bimesterPosition = run.bimesterPosition;
+    c.entity = run.entity;
+    c.revenue = run.revenue;
+    c.expense = run.expense;
+    return c;
+}
+
+ConferenceInput ConferenceInput::afterRun(const GenerationInput& run) {
+    ConferenceInput c = of(run);
+    c.reuseRunResults = true;
+    c.withAccounts = false;
+    return c;
+}
+
 Conference CONFERIR(Tdm& dm, const ConferenceInput& input) { return Conferir(dm, input).perform(); }
 
 std::string conferenceSummary(const Conference& c) {

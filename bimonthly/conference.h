@@ -75,6 +75,8 @@ struct Conference {
     double amountLeftOut() const;
 };
 
+struct GenerationInput;
+
 struct ConferenceInput {
     int bimesterPosition = -1;  // 0..5
     std::string entity;         // blank: consolidated
@@ -88,6 +90,11 @@ struct ConferenceInput {
     // told by the difference between the sub-function and the expense results, in the columns
     // they share (PREV_INICIAL, which the sub-function query lacks, stays out of that finding).
     bool withAccounts = true;
+
+    // The conferência of what a run is given: its bimester, entity and kinds.
+    static ConferenceInput of(const GenerationInput& run);
+    // Right after that run: its own results, no accounts (the summary line).
+    static ConferenceInput afterRun(const GenerationInput& run);
 };
 
 // The conferência of a run with these inputs. A missing code table raises the run's message (as

@@ -283,11 +283,7 @@ BimonthlyReport buildRunReport(const GenerationRun& run, Tdm& dm, const Generati
                                const std::string& subtitle) {
     BimonthlyReport report = buildBimonthlyReport(run.cdsGERAR_REC, run.cdsGERAR_DES, run.cdsGERAR_DES_SUB, subtitle);
     try {
-        ConferenceInput c;
-        c.bimesterPosition = in.bimesterPosition;
-        c.entity = in.entity;
-        c.revenue = in.revenue;
-        c.expense = in.expense;
+        ConferenceInput c = ConferenceInput::of(in);
         c.reuseRunResults = true;
         report.sections.push_back(conferenceReportSection(CONFERIR(dm, c)));
     } catch (const std::exception&) {

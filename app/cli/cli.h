@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err);
 
 // Prints an error the way every command does: the Portuguese message on standard error.
 void printError(std::ostream& err, const std::exception& e);
+
+// The value of --bimestre: 1 to 6, or nothing after saying why on err.
+std::optional<int> bimesterArgument(const std::string& value, std::ostream& err);
 
 // Commands, each defined in its own file.
 int cmdCaminho(Context& ctx);

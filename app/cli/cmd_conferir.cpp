@@ -32,13 +32,7 @@ int cmdConferir(Context& ctx) {
             return kOk;
         } else if (a[i] == "--bimestre") {
             const auto v = needValue("--bimestre");
-            if (!v) return kUsage;
-            const std::string t = trimBlanks(*v);
-            if (t.size() != 1 || t[0] < '1' || t[0] > '6') {
-                ctx.err << msg::kBimesterOutOfRange << "\n";
-                return kUsage;
-            }
-            bimester = t[0] - '0';
+            if (!v || !(bimester = bimesterArgument(*v, ctx.err))) return kUsage;
         } else if (a[i] == "--empresa") {
             if (!(entity = needValue("--empresa"))) return kUsage;
         } else if (a[i] == "--consolidado") {
@@ -99,13 +93,7 @@ int cmdConferir(Context& ctx) {
 
 void printConferenceSummary(Context& ctx, Tdm& dm, const GenerationInput& run) {
     try {
-        ConferenceInput in;
-        in.bimesterPosition = run.bimesterPosition;
-        in.entity = run.entity;
-        in.revenue = run.revenue;
-        in.expense = run.expense;
-        in.reuseRunResults = true;
-        in.withAccounts = false;
+        const ConferenceInput in = ConferenceInput::afterRun(run);
         ctx.out << conferenceSummary(CONFERIR(dm, in)) << "\n";
     } catch (const SilentAbort&) {
         ctx.err << msg::kConferenceFollowingYearMissing << "\n";

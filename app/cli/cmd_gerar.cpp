@@ -98,13 +98,7 @@ int cmdGerar(Context& ctx) {
             return kOk;
         } else if (a[i] == "--bimestre") {
             const auto v = needValue("--bimestre");
-            if (!v) return kUsage;
-            const std::string t = trimBlanks(*v);
-            if (t.size() != 1 || t[0] < '1' || t[0] > '6') {
-                ctx.err << msg::kBimesterOutOfRange << "\n";
-                return kUsage;
-            }
-            bimester = t[0] - '0';
+            if (!v || !(bimester = bimesterArgument(*v, ctx.err))) return kUsage;
         } else if (a[i] == "--empresa") {
             if (!(entity = needValue("--empresa"))) return kUsage;
         } else if (a[i] == "--consolidado") {

@@ -558,13 +558,7 @@ void TfrmGerarBimestral::focusField(InputField field) {
 void TfrmGerarBimestral::conferAfterRun(const GenerationInput& in) {
     afterRun_.reset();
     try {
-        ConferenceInput c;
-        c.bimesterPosition = in.bimesterPosition;
-        c.entity = in.entity;
-        c.revenue = in.revenue;
-        c.expense = in.expense;
-        c.reuseRunResults = true;
-        c.withAccounts = false;
+        const ConferenceInput c = ConferenceInput::afterRun(in);
         afterRun_ = CONFERIR(dm_, c);
     } catch (...) {
         // The run has succeeded; a conferência that fails leaves no summary line and changes nothing.
@@ -590,11 +584,7 @@ void TfrmGerarBimestral::btnConferirClick() {
     if (running_) return;
     guard_.run([&] {
         const GenerationInput in = input();
-        ConferenceInput c;
-        c.bimesterPosition = in.bimesterPosition;
-        c.entity = in.entity;
-        c.revenue = in.revenue;
-        c.expense = in.expense;
+        const ConferenceInput c = ConferenceInput::of(in);
         if (c.bimesterPosition < 0) {
             dialogs_.showMessage({true, msg::kCaption, msg::kChooseBimester, MessageIcon::Information, false});
             cboReferencia->setFocus();
