@@ -102,7 +102,8 @@ inline constexpr const char* kGerarHelp =
     "                    não precisa de tela)\n"
     "\n"
     "Saída: 0 arquivos gerados; 1 a geração foi recusada (o motivo é mostrado); 2 uso incorreto;\n"
-    "3 outro erro.\n";
+    "3 outro erro. Depois de uma geração com sucesso, uma linha resume a conferência dos arquivos\n"
+    "(o que ficou de fora deles; veja siops conferir --help), sem mudar a saída.\n";
 inline constexpr const char* kBimesterOutOfRange = "O bimestre deve ser um número de 1 a 6.";
 
 // siops conferir
