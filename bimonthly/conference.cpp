@@ -174,8 +174,8 @@ Conference Conferir::perform() {
         for (size_t c = 0; c < s->columns.size(); ++c) {
             const auto at = std::find(e->columns.begin(), e->columns.end(), s->columns[c]);
             if (at == e->columns.end()) continue;
-            out.crossFile.push_back(
-                {s->columns[c], e->totalFiles[static_cast<size_t>(at - e->columns.begin())], s->totalFiles[c]});
+            out.crossFile.push_back({s->columns[c], s->year,
+                                     e->totalFiles[static_cast<size_t>(at - e->columns.begin())], s->totalFiles[c]});
         }
     }
     return out;

@@ -58,6 +58,7 @@ struct KindConference {
 // Expense file against sub-function file, one value column.
 struct CrossFileRow {
     std::string column;
+    int year = 0;  // the following year for its appropriation (DOTACAO)
     double expense = 0, subFunction = 0;
     double difference() const { return expense - subFunction; }
 };

@@ -221,8 +221,8 @@ std::string conferenceCsv(const Conference& c) {
         }
     }
     for (const CrossFileRow& r : c.crossFile) {
-        row("despesa", c.year, "entre_arquivos", "", "", "", "", "", "", r.column, r.expense);
-        row("subfuncao", c.year, "entre_arquivos", "", "", "", "", "", "", r.column, r.subFunction);
+        row("despesa", r.year, "entre_arquivos", "", "", "", "", "", "", r.column, r.expense);
+        row("subfuncao", r.year, "entre_arquivos", "", "", "", "", "", "", r.column, r.subFunction);
     }
     return out.str();
 }

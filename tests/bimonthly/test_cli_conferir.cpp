@@ -110,6 +110,10 @@ TEST_F(ConferirCommand, TextAndCsv) {
     EXPECT_EQ(csv.find("receita,"), std::string::npos);
     EXPECT_NE(csv.find("despesa,2016,pendencia,aviso,codigo_titulo,33900000,,,,PREV_INICIAL,"), std::string::npos)
         << csv.substr(0, 3000);
+    // The following year's appropriation, in the files compared, under its own year.
+    const std::string sixth = conferir("--bimestre 6 --formato csv");
+    EXPECT_NE(sixth.find("\r\nsubfuncao,2017,entre_arquivos,,,,,,,DOTACAO,"), std::string::npos);
+    EXPECT_NE(sixth.find("\r\nsubfuncao,2016,entre_arquivos,,,,,,,PAGO,"), std::string::npos);
 }
 
 TEST_F(ConferirCommand, UsageAndErrors) {
