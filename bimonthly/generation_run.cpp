@@ -603,6 +603,32 @@ void saveGenerationSettings(const GenerationSettings& s) {
                     {"VERSAO", s.version}});
 }
 
+std::vector<GenerationKindOutline> generationKinds() {
+    std::vector<GenerationKindOutline> out;
+    for (const Kind& k : kKinds) {
+        GenerationKindOutline o{.collector = k.collector,
+                                .runsWhen = k.runsWhen,
+                                .codeTables = k.codeTables,
+                                .existenceCheck = k.existenceCheck,
+                                .walkInCodeOrder = k.walkInCodeOrder,
+                                .keyColumn = k.keyColumn,
+                                .bimesterSlot = k.bimesterQuery.slot,
+                                .bimesterPerEntity = k.bimesterQuery.perEntity,
+                                .bimesterConsolidated = k.bimesterQuery.consolidated,
+                                .followingSlot = k.followingQuery.slot,
+                                .followingPerEntity = k.followingQuery.perEntity,
+                                .followingConsolidated = k.followingQuery.consolidated,
+                                .followingStartMonth = k.followingStartMonth,
+                                .bimesterColumns = {},
+                                .followingColumn = k.followingField.column,
+                                .categoryFromCode = k.appendWhen == AppendWhen::CategoryNotStaged};
+        for (const FieldMapping& m : k.bimesterFields)
+            if (m.field) o.bimesterColumns.push_back(m.column);
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
 GenerationRun::GenerationRun(Tdm& dm, UserInterface& ui, GenerationEvents& events)
     : dm_(dm), ui_(ui), events_(events) {}
 

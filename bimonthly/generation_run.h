@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "collector/collector_file.h"
 #include "collector/status.h"
 #include "shell/data_module.h"
 #include "shell/mem_table.h"
@@ -104,5 +105,28 @@ struct GenerationSettings {
 };
 GenerationSettings loadGenerationSettings();
 void saveGenerationSettings(const GenerationSettings& settings);
+
+// What one kind of a run reads, as the passes read it: the code tables it walks and the queries it
+// pairs with them. The conferência looks at the same figures through this.
+struct GenerationKindOutline {
+    CollectorKind collector;
+    bool GenerationInput::*runsWhen;
+    const char* const* codeTables;      // per bimester position 0..5
+    const char* const* existenceCheck;  // the file tested before loading, per position
+    bool walkInCodeOrder;
+    const char* keyColumn;
+    QuerySlot Tdm::*bimesterSlot;
+    const char* bimesterPerEntity;
+    const char* bimesterConsolidated;
+    QuerySlot Tdm::*followingSlot;
+    const char* followingPerEntity;
+    const char* followingConsolidated;
+    int followingStartMonth;
+    std::vector<std::string> bimesterColumns;  // the value columns the staging records take
+    std::string followingColumn;
+    bool categoryFromCode;  // a record's category is the first 9 characters of its code
+};
+// In the order of a run.
+std::vector<GenerationKindOutline> generationKinds();
 
 }  // namespace siops

@@ -74,4 +74,34 @@ inline constexpr const char* kExpenseFollowingStatus = "Despeas da Administraç�
 inline constexpr const char* kSubFunctionFollowingStatus =
     "Despeas da Administração Direta - Por SubFunção - Exercicio ";
 
+// The conferência: what the collector files leave out.
+inline constexpr const char* kConferenceNothing = "Conferência: nenhuma pendência";
+inline constexpr const char* kConferencePrefix = "Conferência: ";  // + N + one of the two below
+inline constexpr const char* kConferenceOneFinding = " pendência, R$ ";
+inline constexpr const char* kConferenceFindings = " pendências, R$ ";
+inline constexpr const char* kConferenceLeftOut = " fora dos arquivos";
+inline constexpr const char* kConferenceRevenue = "Receita";
+inline constexpr const char* kConferenceExpense = "Despesa";
+inline constexpr const char* kConferenceSubFunction = "Despesa por Subfunção";
+inline constexpr const char* kReasonNoCode = "Contas com movimento sem código SIOPS";
+inline constexpr const char* kReasonNotInTable = "Código que a tabela do bimestre não tem";
+inline constexpr const char* kReasonHeading = "Código de título (o coletor não aceita valores)";
+inline constexpr const char* kReasonNotInTabcatec = "Categoria que não está na TABCATEC";
+inline constexpr const char* kReasonPassedOver = "Linha repetida de um código já gravado";
+inline constexpr const char* kConferenceYear = " - exercício ";
+inline constexpr const char* kConferenceBase = "Na base";
+inline constexpr const char* kConferenceFiles = "Nos arquivos";
+inline constexpr const char* kConferenceDifference = "Diferença";
+inline constexpr const char* kConferenceCode = " - código ";
+inline constexpr const char* kConferenceFindingTotal = "Total";
+inline constexpr const char* kConferenceCrossFile = "Arquivo de despesa x arquivo por subfunção";
+inline constexpr const char* kConferenceSubFunctionShort = "Subfunção";
+inline constexpr const char* kConferenceSection = "CONFERÊNCIA";
+inline constexpr const char* kConferenceItemHeading = "ITEM";
+inline constexpr const char* kConferenceReportTitle = "SIOPS - Conferência";
+inline constexpr const char* kConferenceNoRectab =
+    "A tabela RECTAB não existe nesta base: as contas de receita aparecem sem descrição.";
+inline constexpr const char* kConferenceNoCategoryName =
+    "A coluna NOME da TABCATEC não existe nesta base: as categorias aparecem sem descrição.";
+
 }  // namespace siops::msg

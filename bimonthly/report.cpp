@@ -39,6 +39,21 @@ ReportSection section(const char* title, const char* codeHeading, const MemTable
         }
         s.rows.push_back(std::move(row));
     }
+    // The section ends with the totals of its value columns.
+    if (!s.rows.empty()) {
+        std::vector<ReportCell> total{{msg::kReportTotal, std::nullopt}};
+        for (size_t c = 1; c <= 5; ++c) {
+            double sum = 0;
+            bool any = false;
+            for (const auto& row : s.rows)
+                if (row[c].number) {
+                    sum += *row[c].number;
+                    any = true;
+                }
+            total.push_back(any ? ReportCell{formatMoney(sum), sum} : ReportCell{});
+        }
+        s.rows.push_back(std::move(total));
+    }
     return s;
 }
 

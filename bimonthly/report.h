@@ -31,7 +31,8 @@ struct BimonthlyReport {
     bool empty() const;  // no section holds a row
 };
 
-// The report of the three staging datasets, each in CODIGO order (the order of its collector file).
+// The report of the three staging datasets, each in CODIGO order (the order of its collector file),
+// each section ending with a row "TOTAL" of its value columns (when it has rows).
 // A dataset that was never created (no fields) gives a section without rows.
 BimonthlyReport buildBimonthlyReport(const MemTable& cdsGERAR_REC, const MemTable& cdsGERAR_DES,
                                      const MemTable& cdsGERAR_DES_SUB, const std::string& subtitle = {});
@@ -56,6 +57,7 @@ inline constexpr const char* kCodeHeading = "CÓDIGO";
 inline constexpr const char* kValueHeadings[5] = {"ORC. INICIAL", "ORC. ATUAL", "REALIZADO", "DEDUÇÕES",
                                                   "FUNDEB"};
 inline constexpr const char* kReportYear = "Exercício ";
+inline constexpr const char* kReportTotal = "TOTAL";
 inline constexpr const char* kReportConsolidated = "Dados Consolidados";
 inline constexpr const char* kReportEntity = "Entidade ";
 inline constexpr const char* kReportAuthor = "Varentis Sociedade Civil Ltda. - Software";

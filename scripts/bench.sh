@@ -95,6 +95,29 @@ for spec in pequena:1 media:5 grande:20; do
   done
 done
 
+# The conferência on its own (siops conferir: the run's queries and the accounts behind its
+# findings) against a generation of the same bimester, both end to end.
+echo
+echo "conferência: siops conferir sozinho contra siops gerar do mesmo bimestre (mediana de $RUNS)"
+printf '%-8s %-4s %12s %14s %8s\n' "tamanho" "bim" "gerar (s)" "conferir (s)" "razão"
+for spec in pequena:1 media:5 grande:20; do
+  name=${spec%%:*}; scale=${spec##*:}
+  inst="$BENCH/escala-$scale"; out="$BENCH/saida-$scale"
+  for bim in 1 6; do
+    gen=(); conf=()
+    for _ in $(seq 1 "$RUNS"); do
+      start=$(now)
+      "$SIOPS" --config-dir "$inst" gerar --bimestre "$bim" --ibge 221100 --versao 3.1.2 --saida "$out/" >/dev/null 2>&1
+      end=$(now); gen+=("$(echo "$end - $start" | bc -l)")
+      start=$(now)
+      "$SIOPS" --config-dir "$inst" conferir --bimestre "$bim" --formato json >/dev/null 2>&1 || true
+      end=$(now); conf+=("$(echo "$end - $start" | bc -l)")
+    done
+    g=$(printf '%s\n' "${gen[@]}" | median); c=$(printf '%s\n' "${conf[@]}" | median)
+    printf '%-8s %-4s %12.2f %14.2f %8.2f\n' "$name" "$bim" "$g" "$c" "$(echo "$c / $g" | bc -l)"
+  done
+done
+
 if ls build/bin/bench_* >/dev/null 2>&1; then
   echo
   for b in build/bin/bench_*; do "$b" --benchmark_min_time=0.2; done

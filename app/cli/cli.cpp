@@ -7,6 +7,7 @@
 
 #include "app/cli/messages.h"
 #include "app/cli/terminal_ui.h"
+#include "shell/encoding.h"
 #include "shell/error_translation.h"
 #include "shell/errors.h"
 
@@ -17,6 +18,7 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> list = {
         {"caminho", msg::kCaminhoSummary, cmdCaminho},
         {"gerar", msg::kGerarSummary, cmdGerar},
+        {"conferir", msg::kConferirSummary, cmdConferir},
         {"demo", msg::kDemoSummary, cmdDemo},
         {"relacionamento", msg::kRelacionamentoSummary, cmdRelacionamento},
     };
@@ -34,6 +36,15 @@ void printHelp(std::ostream& out) {
 }
 
 }  // namespace
+
+std::optional<int> bimesterArgument(const std::string& value, std::ostream& err) {
+    const std::string t = trimBlanks(value);
+    if (t.size() != 1 || t[0] < '1' || t[0] > '6') {
+        err << msg::kBimesterOutOfRange << "\n";
+        return std::nullopt;
+    }
+    return t[0] - '0';
+}
 
 void printError(std::ostream& err, const std::exception& e) {
     const UserMessage m = translateException(e);

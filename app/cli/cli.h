@@ -3,8 +3,14 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace siops {
+class Tdm;
+struct GenerationInput;
+}  // namespace siops
 
 namespace siops::cli {
 
@@ -30,10 +36,18 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err);
 // Prints an error the way every command does: the Portuguese message on standard error.
 void printError(std::ostream& err, const std::exception& e);
 
+// The value of --bimestre: 1 to 6, or nothing after saying why on err.
+std::optional<int> bimesterArgument(const std::string& value, std::ostream& err);
+
 // Commands, each defined in its own file.
 int cmdCaminho(Context& ctx);
+int cmdConferir(Context& ctx);
 int cmdDemo(Context& ctx);
 int cmdGerar(Context& ctx);
 int cmdRelacionamento(Context& ctx);
+
+// The conferência's summary line after a successful run, on the run's own query results. It never
+// changes the run's exit status: an error of its own is shown and the run's status stays.
+void printConferenceSummary(Context& ctx, Tdm& dm, const GenerationInput& run);
 
 }  // namespace siops::cli

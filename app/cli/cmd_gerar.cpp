@@ -7,6 +7,7 @@
 #include "app/cli/cli.h"
 #include "app/cli/messages.h"
 #include "app/cli/terminal_ui.h"
+#include "bimonthly/conference_format.h"
 #include "bimonthly/generation_run.h"
 #include "bimonthly/messages.h"
 #include "bimonthly/report.h"
@@ -58,15 +59,15 @@ public:
     void printReport(const GenerationRun& run) override {
         if (reportPath_.empty()) return;
         writeReportPdfWithoutDisplay(
-            buildBimonthlyReport(
-                run.cdsGERAR_REC, run.cdsGERAR_DES, run.cdsGERAR_DES_SUB,
-                reportSubtitle(run.ano(), input_.bimesterPosition, input_.entity, input_.entityName)),
+            buildRunReport(run, *dm_, input_,
+                           reportSubtitle(run.ano(), input_.bimesterPosition, input_.entity, input_.entityName)),
             reportPath_);
         out_ << msg::reportWritten(reportPath_) << "\n";
     }
-    void setReport(std::string path, const GenerationInput& input) {
+    void setReport(std::string path, const GenerationInput& input, Tdm& dm) {
         reportPath_ = std::move(path);
         input_ = input;
+        dm_ = &dm;
     }
 
 private:
@@ -83,6 +84,7 @@ private:
     bool shown_ = false;
     std::string reportPath_;
     GenerationInput input_;
+    Tdm* dm_ = nullptr;
 };
 
 }  // namespace
@@ -105,13 +107,7 @@ int cmdGerar(Context& ctx) {
             return kOk;
         } else if (a[i] == "--bimestre") {
             const auto v = needValue("--bimestre");
-            if (!v) return kUsage;
-            const std::string t = trimBlanks(*v);
-            if (t.size() != 1 || t[0] < '1' || t[0] > '6') {
-                ctx.err << msg::kBimesterOutOfRange << "\n";
-                return kUsage;
-            }
-            bimester = t[0] - '0';
+            if (!v || !(bimester = bimesterArgument(*v, ctx.err))) return kUsage;
         } else if (a[i] == "--empresa") {
             if (!(entity = needValue("--empresa"))) return kUsage;
         } else if (a[i] == "--consolidado") {
@@ -169,9 +165,10 @@ int cmdGerar(Context& ctx) {
         in.print = report.has_value();
 
         TerminalEvents events(ctx.out, ctx.outIsTerminal);
-        if (report) events.setReport(*report, in);
+        if (report) events.setReport(*report, in, dm);
         GenerationRun run(dm, ui, events);
         const RunOutcome outcome = run.run(in);
+        if (outcome == RunOutcome::Success) printConferenceSummary(ctx, dm, in);
         // For measurements: how much of the run the database client took.
         if (const char* timing = std::getenv("SIOPS_TIMING"); timing && *timing == '1')
             ctx.err << msg::kTimeInDatabase << std::fixed << std::setprecision(3) << fb::secondsInDatabase()

@@ -104,8 +104,40 @@ inline constexpr const char* kGerarHelp =
     "                    não precisa de tela)\n"
     "\n"
     "Saída: 0 arquivos gerados; 1 a geração foi recusada (o motivo é mostrado); 2 uso incorreto;\n"
-    "3 outro erro.\n";
+    "3 outro erro. Depois de uma geração com sucesso, uma linha resume a conferência dos arquivos\n"
+    "(o que ficou de fora deles; veja siops conferir --help), sem mudar a saída.\n";
 inline constexpr const char* kBimesterOutOfRange = "O bimestre deve ser um número de 1 a 6.";
+
+// siops conferir
+inline constexpr const char* kConferirSummary =
+    "mostra o que os arquivos do coletor de um bimestre deixam de fora (conferência)";
+inline constexpr const char* kConferirHelp =
+    "Uso: siops [--config-dir PASTA] conferir --bimestre N [opções]\n"
+    "\n"
+    "Confere, sem gravar nada, o que uma geração do bimestre levaria aos arquivos do coletor: os\n"
+    "totais da base e os dos arquivos, por tipo (receita, despesa, subfunção; no 6º bimestre também o\n"
+    "exercício seguinte), e cada pendência com as contas que a causam:\n"
+    "  sem_codigo                  contas com movimento sem código SIOPS (erro)\n"
+    "  codigo_fora_da_tabela       código que a tabela do bimestre não tem (erro)\n"
+    "  categoria_fora_de_tabcatec  despesa de categoria que não está na TABCATEC (erro)\n"
+    "  linha_repetida              segunda linha de um código já gravado (erro)\n"
+    "  codigo_titulo               código de título: o coletor não aceita valores nele (aviso)\n"
+    "Compara também o arquivo de despesa com o de despesa por subfunção.\n"
+    "\n"
+    "  --bimestre N              bimestre de referência, de 1 a 6 (obrigatório)\n"
+    "  --empresa N               número da entidade contábil; sem ele, o valor do SIOPSNUVA.INI\n"
+    "  --consolidado             confere os dados consolidados de todas as entidades\n"
+    "  --sem-receitas            não confere as receitas\n"
+    "  --sem-despesas            não confere as despesas nem as despesas por subfunção\n"
+    "  --formato texto|json|csv  texto para ler (padrão), json ou csv para outros programas\n"
+    "\n"
+    "Saída: 0 nada fica de fora dos arquivos; 1 há pendência de gravidade erro; 2 uso incorreto;\n"
+    "3 outro erro.\n";
+inline constexpr const char* kConferirTitle = "Conferência - ";
+inline constexpr const char* kBimesterRequired = "Informe o bimestre com --bimestre N (de 1 a 6).";
+inline constexpr const char* kFormatUnknown = "O formato deve ser texto, json ou csv.";
+inline constexpr const char* kConferenceFollowingYearMissing =
+    "A base de dados do exercício seguinte não foi encontrada; a conferência foi interrompida.";
 inline constexpr const char* kReportNeedsAllFiles =
     "A opção --relatorio gera todos os arquivos: não use --sem-receitas nem --sem-despesas com ela.";
 inline constexpr const char* kGenerationFollowingYearMissing =

@@ -20,7 +20,9 @@
 #include <QVBoxLayout>
 #include <atomic>
 
+#include "bimonthly/conference_format.h"
 #include "bimonthly/messages.h"
+#include "bimonthly/ui/conference_window.h"
 #include "bimonthly/ui/messages.h"
 #include "bimonthly/ui/report_preview.h"
 #include "collector/ui/status_list.h"
@@ -153,9 +155,9 @@ public:
         });
     }
     void printReport(const GenerationRun& run) override {
-        const BimonthlyReport report = buildBimonthlyReport(
-            run.cdsGERAR_REC, run.cdsGERAR_DES, run.cdsGERAR_DES_SUB,
-            reportSubtitle(run.ano(), input_.bimesterPosition, input_.entity, input_.entityName));
+        const BimonthlyReport report =
+            buildRunReport(run, w_->dm_, input_,
+                           reportSubtitle(run.ano(), input_.bimesterPosition, input_.entity, input_.entityName));
         const QString folder = q(input_.folder);
         if (QThread::currentThread() == w_->thread()) {
             w_->printReport(report, folder);
@@ -292,6 +294,21 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() + 1);
     btnGeraArq->setFont(big);
+    btnConferir = new QPushButton(pictureIcon(QStringLiteral("search")), u(uitext::kConference), this);
+    btnConferir->setObjectName(QStringLiteral("btnConferir"));
+    btnConferir->setToolTip(u(uitext::kConferenceHint));
+    btnConferir->setIconSize(QSize(20, 20));
+    btnConferir->setMinimumSize(110, 44);
+    lblConferencia = new QLabel(this);
+    lblConferencia->setObjectName(QStringLiteral("lblConferencia"));
+    lblConferencia->setTextFormat(Qt::PlainText);
+    imgConferencia = new QLabel(this);
+    imgConferencia->setObjectName(QStringLiteral("imgConferencia"));
+    auto* conferenceLine = new QHBoxLayout;
+    conferenceLine->addWidget(imgConferencia);
+    conferenceLine->addWidget(lblConferencia, 1);
+    lblConferencia->hide();
+    imgConferencia->hide();
 
     // Layout.
     auto* form = new QGridLayout;
@@ -321,6 +338,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     auto* bottom = new QHBoxLayout;
     bottom->addLayout(bars, 1);
     bottom->addSpacing(12);
+    bottom->addWidget(btnConferir);
     bottom->addWidget(btnGeraArq);
 
     auto* body = new QVBoxLayout;
@@ -333,6 +351,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     body->addWidget(lblStatus);
     body->addWidget(lstStatus, 1);
     body->addWidget(legend);
+    body->addLayout(conferenceLine);
     body->addLayout(bottom);
 
     auto* outer = new QVBoxLayout(this);
@@ -342,6 +361,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     outer->addLayout(body, 1);
 
     connect(btnGeraArq, &QPushButton::clicked, this, &TfrmGerarBimestral::btnGeraArqClick);
+    connect(btnConferir, &QPushButton::clicked, this, &TfrmGerarBimestral::btnConferirClick);
     connect(btnEntidade, &QToolButton::clicked, this, &TfrmGerarBimestral::btnEntidadeClick);
     connect(btnAbrir, &QToolButton::clicked, this, &TfrmGerarBimestral::btnAbrirClick);
     connect(BitHelp, &QToolButton::clicked, this, &TfrmGerarBimestral::BitHelpClick);
@@ -502,6 +522,7 @@ void TfrmGerarBimestral::btnGeraArqClick() {
                 // The data module is the run's until it ends: nothing else reaches the connections.
                 Tdm::Lease lease(dm_);
                 outcome = generation_->run(in);
+                if (outcome == RunOutcome::Success) conferAfterRun(in);
             } catch (...) {
                 error = std::current_exception();
             }
@@ -525,6 +546,7 @@ void TfrmGerarBimestral::runDone(RunOutcome outcome, std::exception_ptr error) {
         pendingFocus_.reset();
     }
     guard_.show(error);
+    showConferenceSummary();
     emit runCompleted(static_cast<int>(outcome));
 }
 
@@ -532,7 +554,7 @@ void TfrmGerarBimestral::setRunning(bool running) {
     running_ = running;
     for (QWidget* w :
          std::initializer_list<QWidget*>{cboReferencia, edCaminho, btnAbrir, edEmpresa, btnEntidade, edIBGE,
-                                         edVersao, BitHelp, CheckRel, btnGeraArq})
+                                         edVersao, BitHelp, CheckRel, btnGeraArq, btnConferir})
         w->setEnabled(!running);
     chReceitas->setEnabled(!running && !CheckRel->isChecked());
     chDespesas->setEnabled(!running && !CheckRel->isChecked());
@@ -561,6 +583,83 @@ void TfrmGerarBimestral::focusField(InputField field) {
         return;
     }
     if (QWidget* w = fieldWidget(field)) w->setFocus();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The conferência: after every run, and on "Conferir".
+
+void TfrmGerarBimestral::conferAfterRun(const GenerationInput& in) {
+    afterRun_.reset();
+    try {
+        const ConferenceInput c = ConferenceInput::afterRun(in);
+        afterRun_ = CONFERIR(dm_, c);
+    } catch (...) {
+        // The run has succeeded; a conferência that fails leaves no summary line and changes nothing.
+    }
+}
+
+void TfrmGerarBimestral::showConferenceSummary() {
+    if (!afterRun_) {
+        lblConferencia->hide();
+        imgConferencia->hide();
+        return;
+    }
+    const bool leftOut = afterRun_->findingCount() > 0;
+    lblConferencia->setText(q(conferenceSummary(*afterRun_)));
+    imgConferencia->setPixmap(picture(leftOut ? QStringLiteral("status-bad") : QStringLiteral("status-done"),
+                                      QSize(18, 18)));
+    lblConferencia->show();
+    imgConferencia->show();
+    afterRun_.reset();
+}
+
+void TfrmGerarBimestral::btnConferirClick() {
+    if (running_) return;
+    guard_.run([&] {
+        const GenerationInput in = input();
+        const ConferenceInput c = ConferenceInput::of(in);
+        if (c.bimesterPosition < 0) {
+            dialogs_.showMessage({true, msg::kCaption, msg::kChooseBimester, MessageIcon::Information, false});
+            cboReferencia->setFocus();
+            return;
+        }
+        setRunning(true);
+        worker_ = QThread::create([this, c] {
+            std::optional<Conference> conference;
+            std::exception_ptr error;
+            try {
+                Tdm::Lease lease(dm_);  // as a run holds it
+                conference = CONFERIR(dm_, c);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                this, [this, conference, error] { conferirDone(conference, error); }, Qt::QueuedConnection);
+        });
+        worker_->setObjectName(QStringLiteral("conference"));
+        worker_->start();
+    });
+}
+
+void TfrmGerarBimestral::conferirDone(std::optional<Conference> conference, std::exception_ptr error) {
+    if (worker_) {
+        worker_->wait();
+        delete worker_;
+        worker_ = nullptr;
+    }
+    setRunning(false);
+    guard_.show(error);
+    if (conference) {
+        const GenerationInput in = input();
+        std::string subtitle =
+            reportSubtitle(std::to_string(conference->year), in.bimesterPosition, in.entity, in.entityName);
+        auto* window = new TfrmConferencia(std::move(*conference), std::move(subtitle), dialogs_, guard_, this);
+        connect(window, &TfrmConferencia::accountActivated, this,
+                &TfrmGerarBimestral::relationshipAccountRequested);
+        window->show();
+        emit conferenceShown(window);
+    }
+    emit conferenceDone();
 }
 
 void TfrmGerarBimestral::printReport(const BimonthlyReport& report, const QString& outputFolder) {

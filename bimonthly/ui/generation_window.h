@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "bimonthly/conference.h"
 #include "bimonthly/generation_run.h"
 #include "bimonthly/report.h"
 
@@ -64,6 +65,9 @@ public:
     QProgressBar* GParte = nullptr;
     QProgressBar* GTodos = nullptr;
     QPushButton* btnGeraArq = nullptr;
+    QPushButton* btnConferir = nullptr;  // the conferência of what the window holds
+    QLabel* lblConferencia = nullptr;    // the conferência's summary after a run
+    QLabel* imgConferencia = nullptr;    // its picture: a warning when something was left out
 
 public slots:
     void FormShow();
@@ -73,10 +77,15 @@ public slots:
     void BitHelpClick();
     void CheckRelClick(bool checked);
     void edEmpresaExit();
+    void btnConferirClick();
 
 signals:
     void runningChanged(bool running);
     void runCompleted(int outcome);  // a RunOutcome; after the frame is reset and any error shown
+    // The conferência window it opened: shown, and its accounts lead to the relationship editor.
+    void conferenceShown(QWidget* window);
+    void conferenceDone();  // after a "Conferir", its window shown or its error
+    void relationshipAccountRequested(bool revenue, bool following, const QString& accountCode);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -90,6 +99,9 @@ private:
     void focusField(InputField field);
     void printReport(const BimonthlyReport& report, const QString& outputFolder);
     QWidget* fieldWidget(InputField field) const;
+    void conferAfterRun(const GenerationInput& in);  // on the worker, after a successful run
+    void showConferenceSummary();
+    void conferirDone(std::optional<Conference> conference, std::exception_ptr error);
 
     Tdm& dm_;
     DialogService& dialogs_;
@@ -100,6 +112,7 @@ private:
     bool running_ = false;
     bool shown_ = false;
     std::optional<InputField> pendingFocus_;
+    std::optional<Conference> afterRun_;  // set by the worker, read once it has finished
 };
 
 }  // namespace siops

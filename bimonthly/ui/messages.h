@@ -65,4 +65,24 @@ inline constexpr const char* kXlsxDefaultName = "SIOPS_BIMESTRAL.xlsx";
 inline constexpr const char* kReportSaved = "Relatório salvo em:\r";
 inline constexpr const char* kOpenFolder = "Abrir a Pasta";
 
+// The conferência: its button in the generation window, its window, and the summary under the
+// status list.
+inline constexpr const char* kConference = "Conferir";
+inline constexpr const char* kConferenceHint =
+    "Mostra o que os arquivos do coletor deixariam de fora, sem gerar nada";
+inline constexpr const char* kConferenceTitle = "SIOPS - Conferência";
+inline constexpr const char* kConferenceTotalsItem = "Totais";
+inline constexpr const char* kConferenceFindingsItem = "Pendência / conta";
+inline constexpr const char* kConferenceFindingsLabel = "Pendências (duplo clique numa conta abre o relacionamento)";
+inline constexpr const char* kConferenceNothingHere = "Nenhuma pendência";
+inline constexpr const char* kConferenceColumn = "Coluna";
+inline constexpr const char* kConferenceCopy = "Copiar";
+inline constexpr const char* kConferenceSaveCsv = "Salvar CSV";
+inline constexpr const char* kConferenceSaveCsvTitle = "Salvar a Conferência em CSV";
+inline constexpr const char* kCsvFilter = "Arquivos CSV|*.csv";
+inline constexpr const char* kConferenceCsvDefaultName = "SIOPS_CONFERENCIA.csv";
+inline constexpr const char* kConferencePdfDefaultName = "SIOPS_CONFERENCIA.pdf";
+inline constexpr const char* kConferenceXlsxDefaultName = "SIOPS_CONFERENCIA.xlsx";
+inline constexpr const char* kConferenceDoubleClickHint = "Duplo clique: abrir esta conta no relacionamento";
+
 }  // namespace siops::uitext

@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -466,6 +467,22 @@ void openRelationshipEditor(Tdm& dm, DialogService& dialogs, ActionGuard& guard,
                             QWidget* parent) {
     TFRelacionar editor(dm, dialogs, guard, revenue ? RelationshipMode::Revenue : RelationshipMode::Expense,
                         parent);
+    dialogs.execDialog(editor);
+}
+
+void TFRelacionar::showAccount(YearTab tab, const std::string& accountCode) {
+    if (tab != core_->activeTab()) guard_.run([&] { core_->switchTab(tab); });
+    core_->locateAccount(core_->activeTab(), accountCode);
+    refresh();
+    grid(core_->activeTab())->setFocus();
+}
+
+void openRelationshipEditorOn(Tdm& dm, DialogService& dialogs, ActionGuard& guard, bool revenue, YearTab tab,
+                              const std::string& accountCode, QWidget* parent) {
+    TFRelacionar editor(dm, dialogs, guard, revenue ? RelationshipMode::Revenue : RelationshipMode::Expense,
+                        parent);
+    // Once the editor has shown and loaded its tables.
+    QTimer::singleShot(0, &editor, [&editor, tab, accountCode] { editor.showAccount(tab, accountCode); });
     dialogs.execDialog(editor);
 }
 

@@ -36,6 +36,9 @@ TEST(CommandLine, DemoThenGerarWritesTheThreeFiles) {
               std::string::npos)
         << gerar.out;
     EXPECT_EQ(gerar.out.find("\r"), std::string::npos);  // no progress line when not on a terminal
+    // The run ends with the conferência's summary line; the demo leaves money out.
+    EXPECT_NE(gerar.out.find("\nConferência: "), std::string::npos) << gerar.out;
+    EXPECT_NE(gerar.out.find(" fora dos arquivos\n"), std::string::npos) << gerar.out;
 
     // The values given are remembered: a second run needs only the bimester.
     fs::remove_all(out);

@@ -36,6 +36,19 @@ TEST(ReportContent, EachSectionShowsItsFiveValues) {
     EXPECT_EQ(texts(1), (std::vector<std::string>{"1112020000", "1,00", "2,00", "3,00", "4,00", "-5,00"}));
     EXPECT_EQ(texts(2), (std::vector<std::string>{"1112020000", "1,00", "", "", "4,00", ""}));
     EXPECT_EQ(report.sections[0].headings.back(), "FUNDEB");
+
+    // Each section ends with the totals of its columns; a column never assigned stays empty.
+    MemTable two = sub;
+    const size_t r = two.appendEmptyRow();
+    two.setValue(r, two.field("CODIGO"), std::string("301"));
+    two.setValue(r, two.field("VALOR1"), 1000.25);
+    const BimonthlyReport totals = buildBimonthlyReport(rec, des, two);
+    const auto& last = totals.sections[2].rows.back();
+    std::vector<std::string> got;
+    for (const auto& cell : last) got.push_back(cell.text);
+    EXPECT_EQ(got, (std::vector<std::string>{"TOTAL", "1.001,25", "", "", "4,00", ""}));
+    EXPECT_EQ(totals.sections[2].rows.size(), 3u);
+    EXPECT_TRUE(buildBimonthlyReport(MemTable{}, MemTable{}, MemTable{}).empty());
 }
 
 }  // namespace

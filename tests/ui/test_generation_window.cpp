@@ -376,18 +376,19 @@ private slots:
             auto& preview = static_cast<TfrmPreviewRelatorio&>(d);
             for (const auto& s : preview.report().sections) {
                 titles << QString::fromStdString(s.title);
-                rows += static_cast<int>(s.rows.size());
+                if (titles.size() <= 3) rows += static_cast<int>(s.rows.size());
             }
             return int(QDialog::Accepted);
         });
         QVERIFY(w.run());
         QCOMPARE(w.dialogs.messageTexts(), std::vector<std::string>{"Arquivos Gerados Com Sucesso!"});
         QCOMPARE(w.dialogs.dialogs(), std::vector<std::string>{"frmPreviewRelatorio"});
+        // The three sections, each ending with its totals row, and the conferência last.
         QCOMPARE(titles, QStringList({QStringLiteral("RECEITA "), QStringLiteral("DESPESA"),
-                                      QStringLiteral("DESPESA POR SUBFUNÇÃO")}));
+                                      QStringLiteral("DESPESA POR SUBFUNÇÃO"), QStringLiteral("CONFERÊNCIA")}));
         const GenerationRun& run = w.window->generation();
         QCOMPARE(rows, static_cast<int>(run.cdsGERAR_REC.rowCount() + run.cdsGERAR_DES.rowCount() +
-                                        run.cdsGERAR_DES_SUB.rowCount()));
+                                        run.cdsGERAR_DES_SUB.rowCount() + 3));
         QVERIFY(rows > 0);
     }
 

@@ -1,0 +1,273 @@
+#include "bimonthly/ui/conference_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "bimonthly/conference_format.h"
+#include "bimonthly/messages.h"
+#include "bimonthly/report_files/report_output.h"
+#include "bimonthly/ui/messages.h"
+#include "collector/formatting.h"
+#include "shell/action_guard.h"
+#include "shell/safe_file.h"
+#include "shell/ui/dialog_service.h"
+#include "shell/ui/pictures.h"
+
+namespace siops {
+namespace {
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int kValueColumns = 5;
+// Item data of an account row.
+constexpr int kRoleKind = Qt::UserRole;
+constexpr int kRoleFollowing = Qt::UserRole + 1;
+constexpr int kRoleKey = Qt::UserRole + 2;
+constexpr int kRoleAccountCode = Qt::UserRole + 3;
+
+void setValues(QTreeWidgetItem* item, const std::vector<double>& values, int first = 1) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int col = first + static_cast<int>(i);
+        item->setText(col, q(formatMoney(values[i])));
+        item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
+
+QString kindCaption(const KindConference& k) {
+    return u(kindTitle(k.kind)) + u(msg::kConferenceYear) + QString::number(k.year);
+}
+
+QTreeWidget* valueTree(const QStringList& headings, QWidget* parent) {
+    auto* tree = new QTreeWidget(parent);
+    tree->setHeaderLabels(headings);
+    tree->setRootIsDecorated(true);
+    tree->setUniformRowHeights(true);
+    tree->setAlternatingRowColors(true);
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < headings.size(); ++c) {
+        tree->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        tree->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return tree;
+}
+
+}  // namespace
+
+TfrmConferencia::TfrmConferencia(Conference conference, std::string subtitle, DialogService& dialogs,
+                                 ActionGuard& guard, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      conference_(std::move(conference)),
+      subtitle_(std::move(subtitle)),
+      dialogs_(dialogs),
+      guard_(guard) {
+    setObjectName(QStringLiteral("frmConferencia"));
+    setWindowTitle(u(uitext::kConferenceTitle));
+    setWindowIcon(pictureIcon(QStringLiteral("generate")));
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(980, 700);
+
+    auto* title = new QLabel(q(subtitle_), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    lblResumo = new QLabel(q(conferenceSummary(conference_)), this);
+    lblResumo->setObjectName(QStringLiteral("lblResumo"));
+    lblResumo->setFont(bold);
+    lblResumo->setStyleSheet(conference_.hasErrors() ? QStringLiteral("color: #a01010;")
+                                                     : QStringLiteral("color: #0b5e5a;"));
+
+    treeTotais = valueTree({u(uitext::kConferenceTotalsItem), u(msg::kConferenceBase), u(msg::kConferenceFiles),
+                            u(msg::kConferenceDifference)},
+                           this);
+    treeTotais->setObjectName(QStringLiteral("treeTotais"));
+    QStringList findingHeadings{u(uitext::kConferenceFindingsItem)};
+    for (int i = 1; i <= kValueColumns; ++i) findingHeadings << QString();
+    treePendencias = valueTree(findingHeadings, this);
+    treePendencias->setObjectName(QStringLiteral("treePendencias"));
+    gridEntreArquivos = new QTableWidget(this);
+    gridEntreArquivos->setObjectName(QStringLiteral("gridEntreArquivos"));
+
+    fillTotals();
+    fillFindings();
+    fillCrossFile();
+
+    btnCopiar = new QPushButton(u(uitext::kConferenceCopy), this);
+    btnCsv = new QPushButton(u(uitext::kConferenceSaveCsv), this);
+    btnPdf = new QPushButton(u(uitext::kPreviewPdf), this);
+    btnPlanilha = new QPushButton(u(uitext::kPreviewXlsx), this);
+    btnFechar = new QPushButton(u(uitext::kPreviewClose), this);
+    btnCopiar->setObjectName(QStringLiteral("btnCopiar"));
+    btnCsv->setObjectName(QStringLiteral("btnCsv"));
+    btnPdf->setObjectName(QStringLiteral("btnPdf"));
+    btnPlanilha->setObjectName(QStringLiteral("btnPlanilha"));
+    btnFechar->setObjectName(QStringLiteral("btnFechar"));
+
+    auto* findingsLabel = new QLabel(u(uitext::kConferenceFindingsLabel), this);
+    findingsLabel->setFont(bold);
+    auto* crossLabel = new QLabel(u(msg::kConferenceCrossFile), this);
+    crossLabel->setFont(bold);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnCopiar);
+    buttons->addWidget(btnCsv);
+    buttons->addWidget(btnPdf);
+    buttons->addWidget(btnPlanilha);
+    buttons->addStretch(1);
+    buttons->addWidget(btnFechar);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 10, 12, 12);
+    layout->addWidget(title);
+    layout->addWidget(lblResumo);
+    layout->addWidget(treeTotais, 2);
+    layout->addWidget(findingsLabel);
+    layout->addWidget(treePendencias, 4);
+    layout->addWidget(crossLabel);
+    layout->addWidget(gridEntreArquivos, 1);
+    layout->addLayout(buttons);
+
+    connect(btnCopiar, &QPushButton::clicked, this, &TfrmConferencia::btnCopiarClick);
+    connect(btnCsv, &QPushButton::clicked, this, &TfrmConferencia::btnCsvClick);
+    connect(btnPdf, &QPushButton::clicked, this, &TfrmConferencia::btnPdfClick);
+    connect(btnPlanilha, &QPushButton::clicked, this, &TfrmConferencia::btnPlanilhaClick);
+    connect(btnFechar, &QPushButton::clicked, this, &QWidget::close);
+    connect(treePendencias, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item, int) { itemActivated(item); });
+    connect(treePendencias, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item, int) { itemActivated(item); });
+}
+
+void TfrmConferencia::fillTotals() {
+    for (const KindConference& k : conference_.kinds) {
+        auto* top = new QTreeWidgetItem(treeTotais, {kindCaption(k)});
+        double largest = 0;
+        for (size_t c = 0; c < k.columns.size(); ++c) {
+            auto* item = new QTreeWidgetItem(top, {q(k.columns[c])});
+            setValues(item, {k.totalBase[c], k.totalFiles[c], k.difference(c)});
+            largest = std::max(largest, std::abs(k.difference(c)));
+        }
+        if (largest >= 0.005) top->setForeground(0, QColor(0xa0, 0x10, 0x10));
+        top->setExpanded(true);
+    }
+}
+
+void TfrmConferencia::fillFindings() {
+    QFont bold = treePendencias->font();
+    bold.setBold(true);
+    for (const KindConference& k : conference_.kinds) {
+        // The kind's row carries its column names over the value columns.
+        auto* top = new QTreeWidgetItem(treePendencias, {kindCaption(k)});
+        top->setFont(0, bold);
+        for (size_t c = 0; c < k.columns.size(); ++c) {
+            top->setText(1 + static_cast<int>(c), q(k.columns[c]));
+            top->setTextAlignment(1 + static_cast<int>(c), Qt::AlignRight | Qt::AlignVCenter);
+        }
+        if (k.findings.empty()) new QTreeWidgetItem(top, {u(uitext::kConferenceNothingHere)});
+        for (const Finding& f : k.findings) {
+            QString label = u(severityName(f.severity)) + QStringLiteral(": ") + u(reasonTitle(f.reason));
+            if (f.code) label += u(msg::kConferenceCode) + q(*f.code);
+            auto* finding = new QTreeWidgetItem(top, {label});
+            setValues(finding, f.values);
+            finding->setIcon(0, pictureIcon(f.severity == Severity::Error ? QStringLiteral("status-bad")
+                                                                          : QStringLiteral("status-empty")));
+            for (const FindingAccount& a : f.accounts) {
+                QString who = q(a.key);
+                if (a.accountCode != a.key) who += QStringLiteral("  ") + q(a.accountCode);
+                if (!a.description.empty()) who += QStringLiteral("  ") + q(a.description);
+                auto* account = new QTreeWidgetItem(finding, {who});
+                setValues(account, a.values);
+                account->setData(0, kRoleKind, static_cast<int>(k.kind));
+                account->setData(0, kRoleFollowing, k.following);
+                account->setData(0, kRoleKey, q(a.key));
+                account->setData(0, kRoleAccountCode, q(a.accountCode));
+                account->setToolTip(0, u(uitext::kConferenceDoubleClickHint));
+            }
+        }
+        for (const auto& note : k.notes) new QTreeWidgetItem(top, {q(note)});
+        top->setExpanded(true);
+    }
+}
+
+void TfrmConferencia::fillCrossFile() {
+    gridEntreArquivos->setColumnCount(4);
+    gridEntreArquivos->setHorizontalHeaderLabels({u(uitext::kConferenceColumn), u(msg::kConferenceExpense),
+                                                  u(msg::kConferenceSubFunctionShort),
+                                                  u(msg::kConferenceDifference)});
+    gridEntreArquivos->setRowCount(static_cast<int>(conference_.crossFile.size()));
+    gridEntreArquivos->verticalHeader()->setVisible(false);
+    gridEntreArquivos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridEntreArquivos->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    const int rowHeight = gridEntreArquivos->fontMetrics().height() + 8;
+    gridEntreArquivos->verticalHeader()->setDefaultSectionSize(rowHeight);
+    const int height = gridEntreArquivos->horizontalHeader()->sizeHint().height() +
+                       rowHeight * gridEntreArquivos->rowCount() + 2 * gridEntreArquivos->frameWidth() + 2;
+    gridEntreArquivos->setMinimumHeight(height);
+    gridEntreArquivos->setMaximumHeight(height);
+    for (int r = 0; r < static_cast<int>(conference_.crossFile.size()); ++r) {
+        const CrossFileRow& row = conference_.crossFile[static_cast<size_t>(r)];
+        gridEntreArquivos->setItem(r, 0, new QTableWidgetItem(q(row.column)));
+        const double values[3] = {row.expense, row.subFunction, row.difference()};
+        for (int c = 0; c < 3; ++c) {
+            auto* item = new QTableWidgetItem(q(formatMoney(values[c])));
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            gridEntreArquivos->setItem(r, c + 1, item);
+        }
+    }
+}
+
+QTreeWidgetItem* TfrmConferencia::accountItem(ConferenceKind kind, bool following, const std::string& key) const {
+    for (QTreeWidgetItemIterator it(treePendencias); *it; ++it) {
+        const QTreeWidgetItem* item = *it;
+        if (item->data(0, kRoleKey).isValid() && item->data(0, kRoleKind).toInt() == static_cast<int>(kind) &&
+            item->data(0, kRoleFollowing).toBool() == following && item->data(0, kRoleKey).toString() == q(key))
+            return *it;
+    }
+    return nullptr;
+}
+
+void TfrmConferencia::itemActivated(QTreeWidgetItem* item) {
+    if (!item || !item->data(0, kRoleKey).isValid()) return;
+    const auto kind = static_cast<ConferenceKind>(item->data(0, kRoleKind).toInt());
+    emit accountActivated(kind == ConferenceKind::Revenue, item->data(0, kRoleFollowing).toBool(),
+                          item->data(0, kRoleAccountCode).toString());
+}
+
+void TfrmConferencia::btnCopiarClick() {
+    QApplication::clipboard()->setText(q(conferenceText(conference_, subtitle_)));
+}
+
+void TfrmConferencia::btnCsvClick() {
+    guard_.run([&] {
+        const auto path = dialogs_.chooseSaveFile(uitext::kConferenceSaveCsvTitle, uitext::kCsvFilter,
+                                                  uitext::kConferenceCsvDefaultName);
+        if (!path) return;
+        writeFileAtomically(*path, conferenceCsv(conference_));
+    });
+}
+
+void TfrmConferencia::btnPdfClick() {
+    guard_.run([&] {
+        const auto path = dialogs_.chooseSaveFile(uitext::kSavePdfTitle, uitext::kPdfFilter,
+                                                  uitext::kConferencePdfDefaultName);
+        if (path) writeReportPdf(conferenceReport(conference_, subtitle_), *path);
+    });
+}
+
+void TfrmConferencia::btnPlanilhaClick() {
+    guard_.run([&] {
+        const auto path = dialogs_.chooseSaveFile(uitext::kSaveXlsxTitle, uitext::kXlsxFilter,
+                                                  uitext::kConferenceXlsxDefaultName);
+        if (path) writeReportXlsx(conferenceReport(conference_, subtitle_), *path);
+    });
+}
+
+}  // namespace siops

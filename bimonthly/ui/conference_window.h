@@ -1,0 +1,69 @@
+#pragma once
+// The conferência window TfrmConferencia: what the collector files of a run leave out, as the core's
+// CONFERIR found it. At the top the totals "na base / nos arquivos / diferença" of each kind and
+// year, then the findings in a tree grouped by kind and reason with the accounts behind each (the
+// amounts right-aligned), then the expense file against the sub-function file. "Copiar" puts the
+// text form on the clipboard; "Salvar CSV", "Salvar PDF" and "Salvar Planilha" write it to a file
+// (the PDF and the spreadsheet through the report's writers). Double-clicking an account asks for
+// the relationship editor on that account (accountActivated); the window that opened this one
+// decides what opens.
+
+#include <QWidget>
+
+#include "bimonthly/conference.h"
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace siops {
+
+class ActionGuard;
+class DialogService;
+
+class TfrmConferencia : public QWidget {
+    Q_OBJECT
+public:
+    TfrmConferencia(Conference conference, std::string subtitle, DialogService& dialogs, ActionGuard& guard,
+                    QWidget* parent = nullptr);
+
+    const Conference& conference() const { return conference_; }
+    // The tree item of an account (for tests): the first whose key is `key` under a finding of kind.
+    QTreeWidgetItem* accountItem(ConferenceKind kind, bool following, const std::string& key) const;
+
+    QLabel* lblResumo = nullptr;
+    QTreeWidget* treeTotais = nullptr;
+    QTreeWidget* treePendencias = nullptr;
+    QTableWidget* gridEntreArquivos = nullptr;
+    QPushButton* btnCopiar = nullptr;
+    QPushButton* btnCsv = nullptr;
+    QPushButton* btnPdf = nullptr;
+    QPushButton* btnPlanilha = nullptr;
+    QPushButton* btnFechar = nullptr;
+
+signals:
+    // An account double-clicked: revenue or expense (the sub-function kind lists categories), the
+    // year tab, and the account's code as the relationship editor shows it (CODRE or CATEC).
+    void accountActivated(bool revenue, bool following, const QString& accountCode);
+
+public slots:
+    void btnCopiarClick();
+    void btnCsvClick();
+    void btnPdfClick();
+    void btnPlanilhaClick();
+
+private:
+    void fillTotals();
+    void fillFindings();
+    void fillCrossFile();
+    void itemActivated(QTreeWidgetItem* item);
+
+    Conference conference_;
+    std::string subtitle_;
+    DialogService& dialogs_;
+    ActionGuard& guard_;
+};
+
+}  // namespace siops

@@ -1,0 +1,199 @@
+// The conferência from the generation window on a demo installation: "Conferir" on the worker
+// thread and its window (totals, findings tree, the files compared), a double-click on an account
+// into the relationship editor on that account, and the summary line after a run. With
+// SIOPS_SCREENSHOT_DIR set it also writes screenshots of the conferência window and of the
+// generation window with its summary line.
+#include <QComboBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QtTest>
+#include <filesystem>
+
+#include "bimonthly/ui/conference_window.h"
+#include "bimonthly/ui/generation_window.h"
+#include "collector/ui/status_list.h"
+#include "fixtures/demo_installation.h"
+#include "relationship/ui/relationship_editor.h"
+#include "shell/action_guard.h"
+#include "shell/data_module.h"
+#include "support/scripted_dialog_service.h"
+#include "support/test_support.h"
+
+using namespace siops;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Window {
+    Window() : window(new TfrmGerarBimestral(dm, dialogs, guard)) {
+        dm.initialize();
+        window->resize(900, 640);
+        window->show();
+        // As the program wires it: an account of the conferência opens the relationship editor.
+        QObject::connect(window.data(), &TfrmGerarBimestral::relationshipAccountRequested, window.data(),
+                         [this](bool revenue, bool following, const QString& code) {
+                             openRelationshipEditorOn(dm, dialogs, guard, revenue,
+                                                      following ? YearTab::Following : YearTab::Current,
+                                                      code.toStdString(), window);
+                         });
+    }
+    ~Window() {
+        if (window) {
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    // "Conferir", waiting for its window.
+    TfrmConferencia* conferir(int bimester) {
+        window->cboReferencia->setCurrentIndex(bimester - 1);
+        window->edEmpresa->clear();
+        QSignalSpy shown(window.data(), &TfrmGerarBimestral::conferenceShown);
+        QSignalSpy done(window.data(), &TfrmGerarBimestral::conferenceDone);
+        window->btnConferir->click();
+        if (done.count() == 0 && !done.wait(120000)) return nullptr;
+        return shown.isEmpty() ? nullptr : qobject_cast<TfrmConferencia*>(shown.at(0).at(0).value<QWidget*>());
+    }
+    ScriptedDialogService dialogs;
+    Tdm dm{dialogs};
+    ActionGuard guard{dialogs};
+    QPointer<TfrmGerarBimestral> window;
+};
+
+QTreeWidgetItem* topItem(QTreeWidget* tree, const QString& caption) {
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == caption) return tree->topLevelItem(i);
+    return nullptr;
+}
+
+}  // namespace
+
+class ConferenceWindowTest : public QObject {
+    Q_OBJECT
+
+    test::TempDir dir_;
+    std::string installation_;
+    demo::Municipality model_;
+
+private slots:
+    void initTestCase() {
+        installation_ = dir_.str() + "inst/";
+        model_ = demo::createInstallation(installation_, {});
+        qputenv("NUVA_CONFIG_DIR", QByteArray::fromStdString(installation_));
+    }
+
+    void conferirShowsTotalsFindingsAndTheFilesCompared() {
+        Window w;
+        QCOMPARE(w.window->btnConferir->text(), QStringLiteral("Conferir"));
+        TfrmConferencia* c = w.conferir(1);
+        QVERIFY(c);
+        QVERIFY(w.dialogs.messageTexts().empty());
+        QVERIFY(w.window->btnGeraArq->isEnabled() && w.window->btnConferir->isEnabled());
+        // Nothing was generated.
+        QVERIFY(!fs::exists(installation_ + "ARQ2016/IMPORTAR_RECEITA_SIOPS_BIM.XML"));
+
+        QCOMPARE(c->treeTotais->topLevelItemCount(), 3);
+        QTreeWidgetItem* revenue = topItem(c->treeTotais, QStringLiteral("Receita - exercício 2016"));
+        QVERIFY(revenue);
+        QCOMPARE(revenue->childCount(), 5);
+        QCOMPARE(revenue->child(0)->text(0), QStringLiteral("ORCADA_INICIAL"));
+        QCOMPARE(revenue->child(0)->textAlignment(1) & Qt::AlignRight, int(Qt::AlignRight));
+
+        QTreeWidgetItem* findings = topItem(c->treePendencias, QStringLiteral("Receita - exercício 2016"));
+        QVERIFY(findings);
+        QStringList reasons;
+        for (int i = 0; i < findings->childCount(); ++i) reasons << findings->child(i)->text(0);
+        QVERIFY2(reasons.contains(QStringLiteral("erro: Código que a tabela do bimestre não tem - código 2421000000")),
+                 qPrintable(reasons.join(QStringLiteral(" | "))));
+        QCOMPARE(c->gridEntreArquivos->rowCount(), 4);
+        QVERIFY(c->lblResumo->text().startsWith(QStringLiteral("Conferência: ")));
+
+        // Saved as CSV, PDF and spreadsheet; the text form goes to the clipboard.
+        const std::string csv = dir_.str() + "conferencia.csv", pdf = dir_.str() + "conferencia.pdf",
+                          xlsx = dir_.str() + "conferencia.xlsx";
+        w.dialogs.queueFile(csv);
+        c->btnCsv->click();
+        w.dialogs.queueFile(pdf);
+        c->btnPdf->click();
+        w.dialogs.queueFile(xlsx);
+        c->btnPlanilha->click();
+        QVERIFY(w.dialogs.messageTexts().empty());
+        QVERIFY(test::readFile(csv).rfind("tipo,exercicio,registro,", 0) == 0);
+        QVERIFY(test::readFile(pdf).rfind("%PDF", 0) == 0);
+        QVERIFY(fs::file_size(xlsx) > 0);
+        c->btnCopiar->click();
+        QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("Na base")));
+
+        const QByteArray shots = qgetenv("SIOPS_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            c->resize(1000, 760);
+            findings->child(1)->setExpanded(true);  // the accounts of the code the table lacks
+            (void)QTest::qWaitForWindowExposed(c);
+            c->grab().save(QString::fromUtf8(shots) + QStringLiteral("/conference-window.png"));
+        }
+        c->close();
+    }
+
+    void doubleClickOpensTheRelationshipEditorOnTheAccount() {
+        Window w;
+        TfrmConferencia* c = w.conferir(6);
+        QVERIFY(c);
+        // The following year's account without a code.
+        const demo::RevenueAccount* account = nullptr;
+        for (const auto& a : model_.following.revenue)
+            if (a.codre == "172199990001") account = &a;
+        QVERIFY(account);
+        QTreeWidgetItem* item = c->accountItem(ConferenceKind::Revenue, true, std::to_string(account->ficha));
+        QVERIFY(item);
+
+        YearTab tab = YearTab::Current;
+        std::string selected;
+        w.dialogs.queueDialog([&](QDialog& d) {
+            auto& editor = static_cast<TFRelacionar&>(d);
+            QTest::qWait(100);
+            tab = editor.model().activeTab();
+            if (const auto position = editor.model().cursor(tab))
+                selected = asText(editor.model().table(tab).value(editor.model().rowAt(tab, *position), "CODRE"));
+            return int(QDialog::Rejected);
+        });
+        c->treePendencias->scrollToItem(item);
+        emit c->treePendencias->itemDoubleClicked(item, 0);
+        QCOMPARE(tab, YearTab::Following);
+        QCOMPARE(selected, account->codre);
+        c->close();
+    }
+
+    void aRunEndsWithTheSummaryLine() {
+        Window w;
+        const std::string folder = dir_.str() + "out/";
+        fs::create_directories(folder);
+        w.window->cboReferencia->setCurrentIndex(0);
+        w.window->edIBGE->setText(QStringLiteral("221100"));
+        w.window->edVersao->setText(QStringLiteral("3.1.2"));
+        w.window->edCaminho->setText(QString::fromStdString(folder));
+        w.window->edEmpresa->clear();
+        QVERIFY(w.window->lblConferencia->isHidden());
+        QSignalSpy done(w.window.data(), &TfrmGerarBimestral::runCompleted);
+        w.window->btnGeraArq->click();
+        QVERIFY(done.count() > 0 || done.wait(120000));
+        QCOMPARE(w.dialogs.messageTexts(), std::vector<std::string>{"Arquivos Gerados Com Sucesso!"});
+        QVERIFY(!w.window->lblConferencia->isHidden());
+        QVERIFY2(w.window->lblConferencia->text().endsWith(QStringLiteral(" fora dos arquivos")),
+                 qPrintable(w.window->lblConferencia->text()));
+        QVERIFY(!w.window->imgConferencia->pixmap().isNull());
+
+        const QByteArray shots = qgetenv("SIOPS_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            (void)QTest::qWaitForWindowExposed(w.window.data());
+            w.window->grab().save(QString::fromUtf8(shots) + QStringLiteral("/generation-conference.png"));
+        }
+    }
+};
+
+QTEST_MAIN(ConferenceWindowTest)
+#include "test_conference_window.moc"
