@@ -83,7 +83,9 @@ protected:
     // Every account and category related to a valid item code, in both years.
     void relateEverything() {
         for (DbConnection* c : {&dm.Conexao, &dm.ConexaoSeg}) {
-            execute(*c, "UPDATE RECDIS SET CONTA_SIOPS_2016 = '1112020000' WHERE CONTA_SIOPS_2016 IS NULL");
+            execute(*c,
+                    "UPDATE RECDIS SET CONTA_SIOPS_2016 = '1112020000' WHERE CONTA_SIOPS_2016 IS NULL "
+                    "OR CONTA_SIOPS_2016 = '1110000000'");
             execute(*c,
                     "UPDATE TABCATEC SET CONTA_SIOPS_2016 = '33903000' WHERE CONTA_SIOPS_2016 IS NULL "
                     "OR CONTA_SIOPS_2016 = '33900000'");
@@ -271,6 +273,8 @@ TEST_F(ConferenceTest, SixthBimesterConfersTheFollowingYear) {
     ASSERT_NE(account, nullptr);
     execute(dm.ConexaoSeg, "UPDATE RECDIS SET CONTA_SIOPS_2016 = NULL WHERE FICHA = ?",
             {std::int64_t{account->ficha}});
+    // A following-year category related to a heading.
+    execute(dm.ConexaoSeg, "UPDATE TABCATEC SET CONTA_SIOPS_2016 = '33900000' WHERE CATEC = '3.3.90.47'");
 
     const Conference c = conferir(6);
     EXPECT_EQ(c.kinds.size(), 6u);

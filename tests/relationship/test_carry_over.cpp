@@ -153,7 +153,9 @@ TEST_F(CarryOver, RevenueDemoCasesGoToTheirGroupsAndOnlyCopiesChangeUntilSaved) 
     EXPECT_EQ(accounts(*plan, CarryOutcome::Different), std::vector<std::string>{"111305000001"});
     EXPECT_EQ(accounts(*plan, CarryOutcome::NotAccepted), std::vector<std::string>{"111299000001"});
     EXPECT_EQ(find(*plan, "111299000001")->reason, msg::carryHeadingInTable("SIOPS_RECEITA_2016_6.XML"));
-    EXPECT_EQ(accounts(*plan, CarryOutcome::NoCounterpart), std::vector<std::string>{"172133400001"});
+    // The carry-over's own case, and the two new following-year accounts of the conferência's cases.
+    EXPECT_EQ(accounts(*plan, CarryOutcome::NoCounterpart),
+              (std::vector<std::string>{"172133400001", "172199980001", "172199990001"}));
     EXPECT_GT(plan->count(CarryOutcome::AlreadyEqual), 100u);
     // Preparing changes nothing: neither table, nor the active tab, nor a database.
     EXPECT_EQ(m.activeTab(), Current);
