@@ -58,7 +58,9 @@ void closeDataModuleAtExit() {
         openDataModule->Conexao.close();
         openDataModule->ConexaoSeg.close();
     } catch (const std::exception&) {
-        // Lent to a generation at that moment: its thread ends with the process.
+        // Lent to a generation at that moment: the engine's own exit handler would wait for its
+        // attachment forever. The process ends here, as exit() would have ended it.
+        std::_Exit(1);
     }
 }
 

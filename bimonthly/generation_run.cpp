@@ -245,7 +245,7 @@ std::optional<RunContext> RunChecks::perform(std::string& ano) {
     if (in_.bimesterPosition < 0 || in_.bimesterPosition > 5)
         return refuse(msg::kChooseBimester, InputField::Bimester);
 
-    // 3. The settings are written before every other check; a typed character that the settings
+    // 3. The settings are written before every other check but these; a typed character that the settings
     // file (Windows-1252) and the collector files cannot hold would come back as "?", so such a text
     // is refused here.
     for (const auto& [text, name, field] :
@@ -255,6 +255,8 @@ std::optional<RunContext> RunChecks::perform(std::string& ano) {
           std::tuple{&in_.version, msg::kFieldVersion, InputField::Version}})
         if (const auto c = firstOutsideWin1252(*text))
             return refuse(msg::characterNotAccepted(name, *text, *c), field);
+    // A folder of a Windows installation's settings would be taken as part of a file name here.
+    if (isWindowsFolder(in_.folder)) return refuse(msg::windowsFolder(in_.folder), InputField::Folder);
     saveGenerationSettings({in_.entity, in_.entityName, in_.folder, in_.municipalityCode, in_.version});
 
     // The entity is compared as a number: a text that is not one ends the run here, with the
@@ -284,7 +286,6 @@ std::optional<RunContext> RunChecks::perform(std::string& ano) {
     if (SO_NUMEROS(trimBlanks(in_.version)).empty()) return refuse(msg::kNoVersion, InputField::Version);
 
     // 11.
-    if (isWindowsFolder(in_.folder)) return refuse(msg::windowsFolder(in_.folder), InputField::Folder);
     checkOutputFiles(bimester);
     events_.totalProgress(0, kTotalMaximum);
     return RunContext{.dm = dm_,

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -30,8 +31,8 @@ std::function<void()>& exceptionHandlerInstaller() {
 }
 // The thread that set the installer, the only one that runs it: the handler is the event loop's,
 // and a run on a worker thread resolves the configuration directory too.
-std::thread::id& installerThread() {
-    static std::thread::id thread;
+std::atomic<std::thread::id>& installerThread() {
+    static std::atomic<std::thread::id> thread;
     return thread;
 }
 
@@ -106,8 +107,7 @@ std::string withSeparator(const std::string& root) {
 std::string yearMinus(const std::string& year, long long n) {
     const long long y = toInteger(year);
     long long result = 0;
-    if (__builtin_sub_overflow(y, n, &result))
-        throw conversionError(msg::notAnInteger(year));
+    if (__builtin_sub_overflow(y, n, &result)) throw conversionError(msg::notAnInteger(year));
     return std::to_string(result);
 }
 
@@ -256,11 +256,11 @@ std::string fileInDirectory(const std::string& dir, const std::string& name) {
 
 void setExceptionHandlerInstaller(std::function<void()> installer) {
     exceptionHandlerInstaller() = std::move(installer);
-    installerThread() = std::this_thread::get_id();
+    installerThread().store(std::this_thread::get_id());
 }
 
 std::string PASTA_CONFIGURACAO(const std::string& fileName, bool forceCopy) {
-    if (std::this_thread::get_id() == installerThread())
+    if (std::this_thread::get_id() == installerThread().load())
         if (const auto& install = exceptionHandlerInstaller()) install();
 
     const std::string programDir = programDirectory();

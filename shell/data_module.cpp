@@ -12,16 +12,35 @@
 namespace siops {
 
 bool Borrower::take() {
+    if (reserved_.load(std::memory_order_acquire)) return false;
     std::thread::id none;
     return holder_.compare_exchange_strong(none, std::this_thread::get_id(), std::memory_order_acq_rel);
 }
 
-void Borrower::giveBack() { holder_.store(std::thread::id(), std::memory_order_release); }
+bool Borrower::reserve() {
+    bool free = false;
+    if (holder_.load(std::memory_order_acquire) != std::thread::id()) return false;
+    return reserved_.compare_exchange_strong(free, true, std::memory_order_acq_rel);
+}
+
+void Borrower::claim() {
+    holder_.store(std::this_thread::get_id(), std::memory_order_release);
+    reserved_.store(false, std::memory_order_release);
+}
+
+void Borrower::giveBack() {
+    holder_.store(std::thread::id(), std::memory_order_release);
+    reserved_.store(false, std::memory_order_release);
+}
 
 void Borrower::refuse() { throw otherError(kDataModuleLent); }
 
 Tdm::Lease::Lease(Tdm& dm) : dm_(dm) {
     if (!dm_.borrower_.take()) Borrower::refuse();
+}
+
+Tdm::Lease::Lease(Tdm& dm, ForAnotherThread) : dm_(dm) {
+    if (!dm_.borrower_.reserve()) Borrower::refuse();
 }
 
 void DbConnection::open() {

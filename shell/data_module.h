@@ -20,21 +20,26 @@
 
 namespace siops {
 
-// Who may use the data module's connections: any thread, or, while the module is lent, the one
-// thread it was lent to (Tdm::Lease).
+// Who may use the data module's connections: any thread; or, while the module is lent, the one
+// thread it was lent to; or, while it is reserved for a thread that has not started yet, none.
 class Borrower {
 public:
-    // Raises kDataModuleLent on any other thread while the module is lent; touches nothing.
+    // Raises kDataModuleLent on any other thread while the module is lent or reserved; touches
+    // nothing.
     void check() const {
+        if (reserved_.load(std::memory_order_acquire)) refuse();
         const std::thread::id holder = holder_.load(std::memory_order_acquire);
         if (holder != std::thread::id() && holder != std::this_thread::get_id()) refuse();
     }
-    bool take();  // to the calling thread; false when it is lent already
+    bool take();     // to the calling thread; false when it is lent or reserved already
+    bool reserve();  // to no thread until claim(); false when it is lent or reserved already
+    void claim();    // the reserved module becomes the calling thread's
     void giveBack();
     [[noreturn]] static void refuse();
 
 private:
     std::atomic<std::thread::id> holder_{};
+    std::atomic<bool> reserved_{false};
 };
 
 // A connection that runs its before-connect steps every time it is opened.
@@ -129,13 +134,20 @@ private:
 
 class Tdm {
 public:
-    // The data module handed to the calling thread (a run on a worker thread) for as long as the
-    // lease lives: its connections and query slots serve that thread alone, and any other thread's
-    // use is refused with kDataModuleLent before it touches anything. Raises kDataModuleLent when the
-    // module is lent already.
+    // The data module handed to one thread (a run on a worker thread) for as long as the lease
+    // lives: its connections and query slots serve that thread alone, and any other thread's use is
+    // refused with kDataModuleLent before it touches anything. Raises kDataModuleLent when the module
+    // is lent already.
     class Lease {
     public:
+        // Lent to the calling thread.
         explicit Lease(Tdm& dm);
+        // For a thread that is about to start: from now on no thread may use the module, until that
+        // thread calls claim(). Made on the thread that starts the other, so that nothing of its own
+        // is still using the module when the other begins.
+        struct ForAnotherThread {};
+        Lease(Tdm& dm, ForAnotherThread);
+        void claim() { dm_.borrower_.claim(); }
         ~Lease() { dm_.borrower_.giveBack(); }
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;

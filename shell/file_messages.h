@@ -24,6 +24,7 @@ inline const char* const kFileInUse = "o arquivo está em uso por outro programa
 inline const char* const kIsAFolder = "é uma pasta, não um arquivo";
 inline const char* const kIsAPipe = "é um pipe (FIFO), não um arquivo comum";
 inline const char* const kIsADevice = "é um dispositivo, não um arquivo comum";
+inline const char* const kNotARegularFile = "não é um arquivo comum";
 
 inline std::string fileReadFailed(const std::string& path, const std::string& reason) {
     return "Não foi possível ler o arquivo \"" + path + "\": " + reason;

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -46,6 +48,8 @@ std::optional<long long> temporaryOwner(std::string_view tail) {
     if (part != 2 || !digits) return std::nullopt;
     return parts[0];
 }
+
+constexpr std::chrono::minutes kAbandonedAfter{2};
 
 bool processRuns(long long pid) {
     if (pid <= 0 || pid > INT32_MAX) return false;
@@ -149,12 +153,31 @@ void removeStaleTemporaries(const std::string& path) {
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
         const std::optional<long long> owner = temporaryOwner(std::string_view(name).substr(prefix.size()));
         if (!owner || processRuns(*owner)) continue;
+        // A process id says nothing of a writer on another machine sharing the folder, or in
+        // another process namespace: a temporary is only taken for abandoned once nothing has
+        // written it for a while (a writer fills and renames its own within seconds).
         std::error_code ignored;
-        if (it->is_regular_file(ignored) && !it->is_symlink(ignored)) fs::remove(it->path(), ignored);
+        if (!it->is_regular_file(ignored) || it->is_symlink(ignored)) continue;
+        const auto written = fs::last_write_time(it->path(), ignored);
+        if (ignored || fs::file_time_type::clock::now() - written < kAbandonedAfter) continue;
+        fs::remove(it->path(), ignored);
     }
 }
 
 std::optional<std::string> readRegularFile(const std::string& path) {
+    // What the name is, before it is opened: opening a device can do something of its own.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throw otherError(msg::fileReadFailed(path, std::strerror(errno)));
+    }
+    const auto refuseKind = [&path](mode_t mode) {
+        throw otherError(msg::fileReadFailed(path, S_ISDIR(mode)                    ? msg::kIsAFolder
+                                                   : S_ISFIFO(mode)                 ? msg::kIsAPipe
+                                                   : S_ISCHR(mode) || S_ISBLK(mode) ? msg::kIsADevice
+                                                                                    : msg::kNotARegularFile));
+    };
+    if (!S_ISREG(named.st_mode)) refuseKind(named.st_mode);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
@@ -166,14 +189,13 @@ std::optional<std::string> readRegularFile(const std::string& path) {
         ::close(fd);
         throw otherError(msg::fileReadFailed(path, std::strerror(err)));
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {  // replaced between the two looks
         ::close(fd);
-        throw otherError(msg::fileReadFailed(path, S_ISDIR(st.st_mode)    ? msg::kIsAFolder
-                                                   : S_ISFIFO(st.st_mode) ? msg::kIsAPipe
-                                                                          : msg::kIsADevice));
+        refuseKind(st.st_mode);
     }
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    // The size is a hint (a file may grow or shrink while it is read): reserved up to a bound.
+    bytes.reserve(static_cast<std::size_t>(std::min<off_t>(st.st_size, off_t{64} << 20)));
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);

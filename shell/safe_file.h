@@ -57,7 +57,8 @@ private:
 void writeFileAtomically(const std::string& path, std::string_view bytes);
 
 // The temporary files that a writer of path killed before its commit left beside it (the shape
-// SafeFile gives them: path + ".tmp<pid>-<n>-<n>", of a process that no longer runs) are removed.
+// SafeFile gives them: path + ".tmp<pid>-<n>-<n>", of a process that no longer runs, not written for
+// two minutes) are removed.
 // SafeFile does it before it writes path; nothing of any other name is touched.
 void removeStaleTemporaries(const std::string& path);
 

@@ -28,14 +28,12 @@ void listen(sigset_t set) {
     for (;;) {
         int signal = 0;
         if (sigwait(&set, &signal) != 0) continue;
-        std::function<void(int)> handler;
-        {
-            std::lock_guard lock(handlerMutex);
-            handler = currentHandler;
-        }
+        // Called under the lock, so that a handler is never called once setHandler() has replaced
+        // it (what it refers to may be gone by then). Handlers only record and post.
+        std::lock_guard lock(handlerMutex);
         int none = 0;
-        if (!handler || !firstSignal.compare_exchange_strong(none, signal)) std::_Exit(128 + signal);
-        handler(signal);
+        if (!currentHandler || !firstSignal.compare_exchange_strong(none, signal)) std::_Exit(128 + signal);
+        currentHandler(signal);
     }
 }
 
@@ -48,6 +46,11 @@ void install() {
         if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
         std::thread(listen, set).detach();
     });
+}
+
+void unblockInChild() {
+    const sigset_t set = stopSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void setHandler(std::function<void(int)> handler) {

@@ -14,6 +14,9 @@
 namespace siops::stopsignals {
 
 void install();
+// In a child process between fork and exec: the signals as a program expects to find them (the
+// blocked mask is inherited across exec, and a program started from here would ignore them).
+void unblockInChild();
 void setHandler(std::function<void(int signal)> handler);  // empty: no handler
 int received();                                            // 0 until a handled signal arrives
 

@@ -58,10 +58,10 @@ public:
     bool reportBeforeSuccess() const override { return true; }
     void printReport(const GenerationRun& run) override {
         if (reportPath_.empty()) return;
-        writeReportPdfWithoutDisplay(
-            buildRunReport(run, *dm_, input_,
-                           reportSubtitle(run.ano(), input_.bimesterPosition, input_.entity, input_.entityName)),
-            reportPath_);
+        writeReportPdfWithoutDisplay(buildRunReport(run, *dm_, input_,
+                                                    reportSubtitle(run.ano(), input_.bimesterPosition,
+                                                                   input_.entity, input_.entityName)),
+                                     reportPath_);
         out_ << msg::reportWritten(reportPath_) << "\n";
     }
     void setReport(std::string path, const GenerationInput& input, Tdm& dm) {
@@ -168,7 +168,7 @@ int cmdGerar(Context& ctx) {
         if (report) events.setReport(*report, in, dm);
         GenerationRun run(dm, ui, events);
         const RunOutcome outcome = run.run(in);
-        if (outcome == RunOutcome::Success) printConferenceSummary(ctx, dm, in);
+        if (outcome == RunOutcome::Success && !stopsignals::received()) printConferenceSummary(ctx, dm, in);
         // For measurements: how much of the run the database client took.
         if (const char* timing = std::getenv("SIOPS_TIMING"); timing && *timing == '1')
             ctx.err << msg::kTimeInDatabase << std::fixed << std::setprecision(3) << fb::secondsInDatabase()

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <atomic>
+#include <memory>
 
 #include "bimonthly/conference_format.h"
 #include "bimonthly/messages.h"
@@ -155,9 +156,9 @@ public:
         });
     }
     void printReport(const GenerationRun& run) override {
-        const BimonthlyReport report =
-            buildRunReport(run, w_->dm_, input_,
-                           reportSubtitle(run.ano(), input_.bimesterPosition, input_.entity, input_.entityName));
+        const BimonthlyReport report = buildRunReport(
+            run, w_->dm_, input_,
+            reportSubtitle(run.ano(), input_.bimesterPosition, input_.entity, input_.entityName));
         const QString folder = q(input_.folder);
         if (QThread::currentThread() == w_->thread()) {
             w_->printReport(report, folder);
@@ -369,9 +370,9 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
 
     // The Tab order follows the layout, each picker button right after its field.
     QWidget* previous = nullptr;
-    for (QWidget* w : std::initializer_list<QWidget*>{cboReferencia, edCaminho, btnAbrir, edEmpresa, btnEntidade,
-                                                      edIBGE, edVersao, BitHelp, chReceitas, chDespesas, CheckRel,
-                                                      lstStatus, btnGeraArq}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{cboReferencia, edCaminho, btnAbrir, edEmpresa,
+                                                      btnEntidade, edIBGE, edVersao, BitHelp, chReceitas,
+                                                      chDespesas, CheckRel, lstStatus, btnGeraArq}) {
         if (previous) setTabOrder(previous, w);
         previous = w;
     }
@@ -425,7 +426,8 @@ void TfrmGerarBimestral::FormShow() {
 void TfrmGerarBimestral::closeEvent(QCloseEvent* event) {
     if (running_) {
         event->ignore();
-        dialogs_.showMessage({true, uitext::kAttention, uitext::kWaitForTheRun, MessageIcon::Information, false});
+        dialogs_.showMessage(
+            {true, uitext::kAttention, uitext::kWaitForTheRun, MessageIcon::Information, false});
         return;
     }
     QWidget::closeEvent(event);
@@ -514,13 +516,15 @@ void TfrmGerarBimestral::btnGeraArqClick() {
         const GenerationInput in = input();
         events_->setInput(in);
         pendingFocus_.reset();
+        // The data module is the run's until it ends: nothing else reaches the connections.
+        auto lease = std::make_shared<Tdm::Lease>(dm_, Tdm::Lease::ForAnotherThread{});
         setRunning(true);
-        worker_ = QThread::create([this, in] {
+        worker_ = QThread::create([this, in, lease]() mutable {
             RunOutcome outcome = RunOutcome::Refused;
             std::exception_ptr error;
             try {
-                // The data module is the run's until it ends: nothing else reaches the connections.
-                Tdm::Lease lease(dm_);
+                const std::shared_ptr<Tdm::Lease> held = std::move(lease);
+                held->claim();
                 outcome = generation_->run(in);
                 if (outcome == RunOutcome::Success) conferAfterRun(in);
             } catch (...) {
@@ -606,8 +610,8 @@ void TfrmGerarBimestral::showConferenceSummary() {
     }
     const bool leftOut = afterRun_->findingCount() > 0;
     lblConferencia->setText(q(conferenceSummary(*afterRun_)));
-    imgConferencia->setPixmap(picture(leftOut ? QStringLiteral("status-bad") : QStringLiteral("status-done"),
-                                      QSize(18, 18)));
+    imgConferencia->setPixmap(
+        picture(leftOut ? QStringLiteral("status-bad") : QStringLiteral("status-done"), QSize(18, 18)));
     lblConferencia->show();
     imgConferencia->show();
     afterRun_.reset();
@@ -619,16 +623,19 @@ void TfrmGerarBimestral::btnConferirClick() {
         const GenerationInput in = input();
         const ConferenceInput c = ConferenceInput::of(in);
         if (c.bimesterPosition < 0) {
-            dialogs_.showMessage({true, msg::kCaption, msg::kChooseBimester, MessageIcon::Information, false});
+            dialogs_.showMessage(
+                {true, msg::kCaption, msg::kChooseBimester, MessageIcon::Information, false});
             cboReferencia->setFocus();
             return;
         }
+        auto lease = std::make_shared<Tdm::Lease>(dm_, Tdm::Lease::ForAnotherThread{});  // as a run holds it
         setRunning(true);
-        worker_ = QThread::create([this, c] {
+        worker_ = QThread::create([this, c, lease]() mutable {
             std::optional<Conference> conference;
             std::exception_ptr error;
             try {
-                Tdm::Lease lease(dm_);  // as a run holds it
+                const std::shared_ptr<Tdm::Lease> held = std::move(lease);
+                held->claim();
                 conference = CONFERIR(dm_, c);
             } catch (...) {
                 error = std::current_exception();
@@ -653,7 +660,8 @@ void TfrmGerarBimestral::conferirDone(std::optional<Conference> conference, std:
         const GenerationInput in = input();
         std::string subtitle =
             reportSubtitle(std::to_string(conference->year), in.bimesterPosition, in.entity, in.entityName);
-        auto* window = new TfrmConferencia(std::move(*conference), std::move(subtitle), dialogs_, guard_, this);
+        auto* window =
+            new TfrmConferencia(std::move(*conference), std::move(subtitle), dialogs_, guard_, this);
         connect(window, &TfrmConferencia::accountActivated, this,
                 &TfrmGerarBimestral::relationshipAccountRequested);
         window->show();

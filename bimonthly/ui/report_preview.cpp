@@ -27,6 +27,7 @@
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/messages.h"
 #include "shell/ui/pictures.h"
+#include "shell/stop_signals.h"
 
 namespace siops {
 namespace {
@@ -224,6 +225,7 @@ void TfrmPreviewRelatorio::sendByEmail() {
     folder.setAutoRemove(false);
 
     auto* process = new QProcess(QCoreApplication::instance());
+    process->setChildProcessModifier([] { stopsignals::unblockInChild(); });
     DialogService* dialogs = &dialogs_;
     const QString dir = folder.path();
     const auto fail = [process, dialogs, dir](const QString& text) {

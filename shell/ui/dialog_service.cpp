@@ -13,6 +13,7 @@
 
 #include "shell/ui/messages.h"
 #include "shell/ui/wait_window.h"
+#include "shell/stop_signals.h"
 
 namespace siops {
 namespace {
@@ -190,6 +191,7 @@ void QtDialogService::openWithDesktop(const std::string& path) {
 #ifdef Q_OS_UNIX
         // xdg-open's own complaints go to its captured output, not to the program's standard error.
         auto* process = new QProcess(this);
+        process->setChildProcessModifier([] { stopsignals::unblockInChild(); });
         connect(process, &QProcess::errorOccurred, process, [process, fail](QProcess::ProcessError error) {
             if (error != QProcess::FailedToStart) return;
             process->deleteLater();

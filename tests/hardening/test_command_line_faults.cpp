@@ -193,8 +193,14 @@ TEST(CommandLineFaults, FilesAndFoldersThatARunMeets) {
                    inst.out() + kExpenseFile + ".tmp" + kDeadPid + "-9-1",
                    inst.out() + kRevenueFile + ".tmp" + alive + "-1-1", inst.out() + kRevenueFile + ".tmpx",
                    inst.out() + "notas.tmp" + kDeadPid + "-1-1",
-                   inst.data() + "SIOPSNUVA.INI.tmp" + kDeadPid + "-3-4"})
+                   inst.out() + kSubFunctionFile + ".tmp" + kDeadPid + "-2-2",
+                   inst.data() + "SIOPSNUVA.INI.tmp" + kDeadPid + "-3-4"}) {
                  test::writeFile(f, "partial");
+                 // Left an hour ago; the sub-function file's was written just now (by a writer on
+                 // another machine, as far as this one can tell) and is kept.
+                 if (f.find(kSubFunctionFile) == std::string::npos)
+                     fs::last_write_time(f, fs::file_time_type::clock::now() - std::chrono::hours(1));
+             }
          },
          "",
          0,
@@ -202,6 +208,7 @@ TEST(CommandLineFaults, FilesAndFoldersThatARunMeets) {
          {},
          {kRevenueFile, std::string(kRevenueFile) + ".tmp" + std::to_string(::getpid()) + "-1-1",
           std::string(kRevenueFile) + ".tmpx", kExpenseFile, kSubFunctionFile,
+          std::string(kSubFunctionFile) + ".tmp" + kDeadPid + "-2-2",
           std::string("notas.tmp") + kDeadPid + "-1-1"},
          [](const test::DemoInstallation& inst) {
              EXPECT_FALSE(fs::exists(inst.data() + "SIOPSNUVA.INI.tmp" + kDeadPid + "-3-4"));
@@ -335,9 +342,17 @@ public:
     int wait() {
         int status = 0;
         ::waitpid(pid_, &status, 0);
+        pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
     }
     pid_t pid() const { return pid_; }
+    ~Child() {
+        // A test that stopped half-way leaves no program running.
+        if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
 
 private:
     pid_t pid_ = -1;

@@ -69,6 +69,7 @@ TEST_F(RunHandover, NothingElseReachesTheDataModuleDuringARun) {
         } catch (...) {
             outcome.set_exception(std::current_exception());
         }
+        if (first) paused.set_value();  // ended before its first status row
     });
     paused.get_future().wait();
     for (const Access& a : accesses) {
