@@ -46,6 +46,35 @@ std::optional<int> bimesterArgument(const std::string& value, std::ostream& err)
     return t[0] - '0';
 }
 
+std::optional<std::string> optionValue(const std::vector<std::string>& a, std::size_t& i, const char* option,
+                                       std::ostream& err) {
+    if (i + 1 >= a.size()) {
+        err << msg::optionNeedsValue(option) << "\n";
+        return std::nullopt;
+    }
+    return a[++i];
+}
+
+OptionTaken takeRunOption(const std::vector<std::string>& a, std::size_t& i, RunOptions& o,
+                          std::ostream& err) {
+    if (a[i] == "--bimestre") {
+        const auto v = optionValue(a, i, "--bimestre", err);
+        return v && (o.bimester = bimesterArgument(*v, err)) ? OptionTaken::Yes : OptionTaken::Usage;
+    }
+    if (a[i] == "--empresa")
+        return (o.entity = optionValue(a, i, "--empresa", err)) ? OptionTaken::Yes : OptionTaken::Usage;
+    if (a[i] == "--consolidado") {
+        o.entity = std::string();
+    } else if (a[i] == "--sem-receitas") {
+        o.revenue = false;
+    } else if (a[i] == "--sem-despesas") {
+        o.expense = false;
+    } else {
+        return OptionTaken::No;
+    }
+    return OptionTaken::Yes;
+}
+
 void printError(std::ostream& err, const std::exception& e) {
     const UserMessage m = translateException(e);
     if (m.show) err << terminalText(m.text) << "\n";

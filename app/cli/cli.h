@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <cstddef>
 #include <vector>
 
 namespace siops {
@@ -38,6 +39,24 @@ void printError(std::ostream& err, const std::exception& e);
 
 // The value of --bimestre: 1 to 6, or nothing after saying why on err.
 std::optional<int> bimesterArgument(const std::string& value, std::ostream& err);
+
+// The value after option a[i] (i moves onto it), or nothing with the message printed when there is
+// none.
+std::optional<std::string> optionValue(const std::vector<std::string>& a, std::size_t& i, const char* option,
+                                       std::ostream& err);
+
+// The options that a generation and a conferência share: the bimester, the entity (or consolidated)
+// and the kinds.
+struct RunOptions {
+    std::optional<int> bimester;
+    std::optional<std::string> entity;  // "": consolidated
+    bool revenue = true, expense = true;
+};
+enum class OptionTaken { No, Yes, Usage };
+// Takes a[i] (and its value) into options when it is one of them; Usage when it is one of them but
+// its value is missing or wrong (the message printed).
+OptionTaken takeRunOption(const std::vector<std::string>& a, std::size_t& i, RunOptions& options,
+                          std::ostream& err);
 
 // Commands, each defined in its own file.
 int cmdCaminho(Context& ctx);

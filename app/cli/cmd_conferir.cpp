@@ -14,35 +14,19 @@
 namespace siops::cli {
 
 int cmdConferir(Context& ctx) {
-    std::optional<int> bimester;
-    std::optional<std::string> entity;
+    RunOptions opts;
     std::string format = "texto";
-    bool revenue = true, expense = true;
     const auto& a = ctx.args;
     for (size_t i = 0; i < a.size(); ++i) {
-        const auto needValue = [&](const char* option) -> std::optional<std::string> {
-            if (i + 1 >= a.size()) {
-                ctx.err << msg::optionNeedsValue(option) << "\n";
-                return std::nullopt;
-            }
-            return a[++i];
-        };
         if (a[i] == "--help" || a[i] == "-h") {
             ctx.out << msg::kConferirHelp;
             return kOk;
-        } else if (a[i] == "--bimestre") {
-            const auto v = needValue("--bimestre");
-            if (!v || !(bimester = bimesterArgument(*v, ctx.err))) return kUsage;
-        } else if (a[i] == "--empresa") {
-            if (!(entity = needValue("--empresa"))) return kUsage;
-        } else if (a[i] == "--consolidado") {
-            entity = std::string();
-        } else if (a[i] == "--sem-receitas") {
-            revenue = false;
-        } else if (a[i] == "--sem-despesas") {
-            expense = false;
-        } else if (a[i] == "--formato") {
-            const auto v = needValue("--formato");
+        }
+        const OptionTaken taken = takeRunOption(a, i, opts, ctx.err);
+        if (taken == OptionTaken::Usage) return kUsage;
+        if (taken == OptionTaken::Yes) continue;
+        if (a[i] == "--formato") {
+            const auto v = optionValue(a, i, "--formato", ctx.err);
             if (!v) return kUsage;
             if (*v != "texto" && *v != "json" && *v != "csv") {
                 ctx.err << msg::kFormatUnknown << "\n";
@@ -54,7 +38,7 @@ int cmdConferir(Context& ctx) {
             return kUsage;
         }
     }
-    if (!bimester) {
+    if (!opts.bimester) {
         ctx.err << msg::kBimesterRequired << "\n\n" << msg::kConferirHelp;
         return kUsage;
     }
@@ -65,10 +49,10 @@ int cmdConferir(Context& ctx) {
         dm.initialize();
         const GenerationSettings saved = loadGenerationSettings();
         ConferenceInput in;
-        in.bimesterPosition = *bimester - 1;
-        in.entity = entity.value_or(saved.entity);
-        in.revenue = revenue;
-        in.expense = expense;
+        in.bimesterPosition = *opts.bimester - 1;
+        in.entity = opts.entity.value_or(saved.entity);
+        in.revenue = opts.revenue;
+        in.expense = opts.expense;
         const Conference c = CONFERIR(dm, in);
         if (format == "json") {
             ctx.out << conferenceJson(c);
@@ -77,9 +61,9 @@ int cmdConferir(Context& ctx) {
         } else {
             std::string name;
             if (c.entity) name = dm.entityName(*c.entity).value_or("");
-            ctx.out << conferenceText(c, std::string(msg::kConferirTitle) +
-                                             reportSubtitle(std::to_string(c.year), in.bimesterPosition,
-                                                            in.entity, name));
+            ctx.out << conferenceText(
+                c, std::string(msg::kConferirTitle) +
+                       reportSubtitle(std::to_string(c.year), in.bimesterPosition, in.entity, name));
         }
         return c.hasErrors() ? kRefused : kOk;
     } catch (const SilentAbort&) {

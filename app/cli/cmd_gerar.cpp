@@ -90,44 +90,29 @@ private:
 }  // namespace
 
 int cmdGerar(Context& ctx) {
-    std::optional<int> bimester;
-    std::optional<std::string> entity, municipality, version, folder, report;
-    bool revenue = true, expense = true;
+    RunOptions opts;
+    std::optional<std::string> municipality, version, folder, report;
     const auto& a = ctx.args;
     for (size_t i = 0; i < a.size(); ++i) {
-        const auto needValue = [&](const char* option) -> std::optional<std::string> {
-            if (i + 1 >= a.size()) {
-                ctx.err << msg::optionNeedsValue(option) << "\n";
-                return std::nullopt;
-            }
-            return a[++i];
-        };
         if (a[i] == "--help" || a[i] == "-h") {
             ctx.out << msg::kGerarHelp;
             return kOk;
-        } else if (a[i] == "--bimestre") {
-            const auto v = needValue("--bimestre");
-            if (!v || !(bimester = bimesterArgument(*v, ctx.err))) return kUsage;
-        } else if (a[i] == "--empresa") {
-            if (!(entity = needValue("--empresa"))) return kUsage;
-        } else if (a[i] == "--consolidado") {
-            entity = std::string();
-        } else if (a[i] == "--ibge") {
-            if (!(municipality = needValue("--ibge"))) return kUsage;
+        }
+        const OptionTaken taken = takeRunOption(a, i, opts, ctx.err);
+        if (taken == OptionTaken::Usage) return kUsage;
+        if (taken == OptionTaken::Yes) continue;
+        if (a[i] == "--ibge") {
+            if (!(municipality = optionValue(a, i, "--ibge", ctx.err))) return kUsage;
         } else if (a[i] == "--versao") {
-            if (!(version = needValue("--versao"))) return kUsage;
+            if (!(version = optionValue(a, i, "--versao", ctx.err))) return kUsage;
         } else if (a[i] == "--saida") {
-            if (!(folder = needValue("--saida"))) return kUsage;
+            if (!(folder = optionValue(a, i, "--saida", ctx.err))) return kUsage;
         } else if (a[i] == "--relatorio") {
-            if (!(report = needValue("--relatorio"))) return kUsage;
+            if (!(report = optionValue(a, i, "--relatorio", ctx.err))) return kUsage;
             if (trimBlanks(*report).empty()) {
                 ctx.err << msg::kReportPathEmpty << "\n";
                 return kUsage;
             }
-        } else if (a[i] == "--sem-receitas") {
-            revenue = false;
-        } else if (a[i] == "--sem-despesas") {
-            expense = false;
         } else {
             ctx.err << msg::unknownOption(a[i]) << "\n\n" << msg::kGerarHelp;
             return kUsage;
@@ -135,7 +120,7 @@ int cmdGerar(Context& ctx) {
     }
 
     // A run that prints generates every file, as the window's "Imprimir Relatórios" has it.
-    if (report && (!revenue || !expense)) {
+    if (report && (!opts.revenue || !opts.expense)) {
         ctx.err << msg::kReportNeedsAllFiles << "\n";
         return kUsage;
     }
@@ -148,20 +133,20 @@ int cmdGerar(Context& ctx) {
         dm.initialize();
         const GenerationSettings saved = loadGenerationSettings();
         GenerationInput in;
-        in.bimesterPosition = bimester ? *bimester - 1 : -1;
-        in.entity = entity.value_or(saved.entity);
+        in.bimesterPosition = opts.bimester ? *opts.bimester - 1 : -1;
+        in.entity = opts.entity.value_or(saved.entity);
         in.entityName = saved.entityName;
-        if (entity && trimBlanks(*entity) != trimBlanks(saved.entity)) {
+        if (opts.entity && trimBlanks(*opts.entity) != trimBlanks(saved.entity)) {
             in.entityName.clear();
-            if (!trimBlanks(*entity).empty()) {
-                in.entityName = dm.entityName(toInteger(*entity)).value_or("");
+            if (!trimBlanks(*opts.entity).empty()) {
+                in.entityName = dm.entityName(toInteger(*opts.entity)).value_or("");
             }
         }
         in.folder = folder.value_or(saved.folder);
         in.municipalityCode = municipality.value_or(saved.municipalityCode);
         in.version = version.value_or(saved.version);
-        in.revenue = revenue;
-        in.expense = expense;
+        in.revenue = opts.revenue;
+        in.expense = opts.expense;
         in.print = report.has_value();
 
         TerminalEvents events(ctx.out, ctx.outIsTerminal);
