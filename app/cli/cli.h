@@ -1,11 +1,11 @@
 #pragma once
 // The command line `siops`: global options, the commands and their exit codes.
 
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
-#include <cstddef>
 #include <vector>
 
 namespace siops {
