@@ -299,6 +299,18 @@ TEST(CommandLineFaults, DemoRefusesAFolderHoldingAnInstallation) {
     }
 }
 
+// A folder whose name NUVA.INI (Windows-1252) cannot hold is refused before anything is made; one
+// with accents it can hold is taken.
+TEST(CommandLineFaults, DemoRefusesAFolderNameTheSettingsCannotHold) {
+    test::TempDir dir;
+    const test::CommandResult refused =
+        test::runCommand(kSiops + " demo " + quoted(dir.str() + "SIOPS✓") + " 2>&1");
+    EXPECT_EQ(refused.exit, 3) << refused.out;
+    EXPECT_NE(refused.out.find("caractere \"✓\""), std::string::npos) << refused.out;
+    EXPECT_EQ(test::filesUnder(dir.path()), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(dir.str() + "SIOPS✓"));
+}
+
 // A child process of the command line, its output in a file.
 class Child {
 public:
