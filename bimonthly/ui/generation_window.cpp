@@ -516,35 +516,51 @@ void TfrmGerarBimestral::btnGeraArqClick() {
         const GenerationInput in = input();
         events_->setInput(in);
         pendingFocus_.reset();
-        // The data module is the run's until it ends: nothing else reaches the connections.
-        auto lease = std::make_shared<Tdm::Lease>(dm_, Tdm::Lease::ForAnotherThread{});
-        setRunning(true);
-        worker_ = QThread::create([this, in, lease]() mutable {
-            RunOutcome outcome = RunOutcome::Refused;
-            std::exception_ptr error;
-            try {
-                const std::shared_ptr<Tdm::Lease> held = std::move(lease);
-                held->claim();
-                outcome = generation_->run(in);
-                if (outcome == RunOutcome::Success) conferAfterRun(in);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            QMetaObject::invokeMethod(
-                this, [this, outcome, error] { runDone(outcome, error); }, Qt::QueuedConnection);
-        });
-        worker_->setObjectName(QStringLiteral("generation"));
-        worker_->start();
+        auto outcome = std::make_shared<RunOutcome>(RunOutcome::Refused);
+        startWorker(
+            QStringLiteral("generation"),
+            [this, in, outcome] {
+                *outcome = generation_->run(in);
+                if (*outcome == RunOutcome::Success) conferAfterRun(in);
+            },
+            [this, outcome](std::exception_ptr error) { runDone(*outcome, error); });
     });
 }
 
+// The data module is the work's until it ends: it is reserved here, before the worker starts, and
+// the worker claims it, so nothing else reaches the connections meanwhile. Back on this thread the
+// worker is joined and the inputs enabled before done runs.
+void TfrmGerarBimestral::startWorker(const QString& name, std::function<void()> work,
+                                     std::function<void(std::exception_ptr)> done) {
+    auto lease = std::make_shared<Tdm::Lease>(dm_, Tdm::Lease::ForAnotherThread{});
+    setRunning(true);
+    worker_ = QThread::create([this, lease, work = std::move(work), done = std::move(done)]() mutable {
+        std::exception_ptr error;
+        try {
+            const std::shared_ptr<Tdm::Lease> held = std::move(lease);
+            held->claim();
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, done, error] {
+                if (worker_) {
+                    worker_->wait();
+                    delete worker_;
+                    worker_ = nullptr;
+                }
+                setRunning(false);
+                done(error);
+            },
+            Qt::QueuedConnection);
+    });
+    worker_->setObjectName(name);
+    worker_->start();
+}
+
 void TfrmGerarBimestral::runDone(RunOutcome outcome, std::exception_ptr error) {
-    if (worker_) {
-        worker_->wait();
-        delete worker_;
-        worker_ = nullptr;
-    }
-    setRunning(false);
     if (pendingFocus_) {
         if (QWidget* w = fieldWidget(*pendingFocus_)) w->setFocus();
         pendingFocus_.reset();
@@ -628,33 +644,14 @@ void TfrmGerarBimestral::btnConferirClick() {
             cboReferencia->setFocus();
             return;
         }
-        auto lease = std::make_shared<Tdm::Lease>(dm_, Tdm::Lease::ForAnotherThread{});  // as a run holds it
-        setRunning(true);
-        worker_ = QThread::create([this, c, lease]() mutable {
-            std::optional<Conference> conference;
-            std::exception_ptr error;
-            try {
-                const std::shared_ptr<Tdm::Lease> held = std::move(lease);
-                held->claim();
-                conference = CONFERIR(dm_, c);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            QMetaObject::invokeMethod(
-                this, [this, conference, error] { conferirDone(conference, error); }, Qt::QueuedConnection);
-        });
-        worker_->setObjectName(QStringLiteral("conference"));
-        worker_->start();
+        auto conference = std::make_shared<std::optional<Conference>>();
+        startWorker(
+            QStringLiteral("conference"), [this, c, conference] { *conference = CONFERIR(dm_, c); },
+            [this, conference](std::exception_ptr error) { conferirDone(std::move(*conference), error); });
     });
 }
 
 void TfrmGerarBimestral::conferirDone(std::optional<Conference> conference, std::exception_ptr error) {
-    if (worker_) {
-        worker_->wait();
-        delete worker_;
-        worker_ = nullptr;
-    }
-    setRunning(false);
     guard_.show(error);
     if (conference) {
         const GenerationInput in = input();

@@ -11,6 +11,7 @@
 // fim da geração"; while a pass's query runs the part bar shows a busy indicator.
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -95,6 +96,8 @@ protected:
 private:
     class Events;
     void setRunning(bool running);
+    void startWorker(const QString& name, std::function<void()> work,
+                     std::function<void(std::exception_ptr)> done);
     void runDone(RunOutcome outcome, std::exception_ptr error);
     void focusField(InputField field);
     void printReport(const BimonthlyReport& report, const QString& outputFolder);
