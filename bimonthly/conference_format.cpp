@@ -1,6 +1,7 @@
 #include "bimonthly/conference_format.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -52,10 +53,30 @@ void valueLine(std::ostream& out, const std::string& label, const std::vector<do
 }
 
 // Wide enough for every column name of the kind (a lone following-year column has room for a long
-// name; five columns of 15 fit 100 characters with the labels).
-size_t valueWidth(const std::vector<std::string>& columns) {
+// name; five columns of 15 fit 100 characters with the labels), and for every amount written in it
+// with a blank before it: an amount is never cut (from a billion on, the lines grow past 100).
+size_t valueWidth(const KindConference& k) {
     size_t w = kValueWidth;
-    if (columns.size() == 1) w = std::max(w, width(columns[0]) + 2);
+    if (k.columns.size() == 1) w = std::max(w, width(k.columns[0]) + 2);
+    const auto fit = [&w](double v) { w = std::max(w, formatMoney(v).size() + 1); };
+    for (size_t i = 0; i < k.columns.size(); ++i) {
+        fit(k.totalBase[i]);
+        fit(k.totalFiles[i]);
+        fit(k.difference(i));
+    }
+    for (const Finding& f : k.findings) {
+        for (double v : f.values) fit(v);
+        for (const FindingAccount& a : f.accounts)
+            for (double v : a.values) fit(v);
+    }
+    return w;
+}
+
+size_t crossFileWidth(const std::vector<CrossFileRow>& rows) {
+    size_t w = kValueWidth;
+    for (const CrossFileRow& r : rows)
+        for (double v : {r.expense, r.subFunction, r.difference()})
+            w = std::max(w, formatMoney(v).size() + 1);
     return w;
 }
 
@@ -95,9 +116,12 @@ std::string jsonString(const std::string& s) {
     return out + "\"";
 }
 
+// JSON has no words for what is not a finite number: such a value is null.
+std::string jsonNumber(double v) { return std::isfinite(v) ? number(v) : "null"; }
+
 std::string jsonNumbers(const std::vector<double>& values) {
     std::string out = "[";
-    for (size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + number(values[i]);
+    for (size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + jsonNumber(values[i]);
     return out + "]";
 }
 
@@ -114,7 +138,7 @@ std::string conferenceText(const Conference& c, const std::string& title) {
     std::ostringstream out;
     out << title << "\n";
     for (const KindConference& k : c.kinds) {
-        const size_t w = valueWidth(k.columns);
+        const size_t w = valueWidth(k);
         out << "\n" << yearTitle(k) << "\n";
         out << std::string(kLabelWidth, ' ');
         for (const auto& col : k.columns) out << padLeft(col, w);
@@ -140,12 +164,12 @@ std::string conferenceText(const Conference& c, const std::string& title) {
         for (const auto& note : k.notes) out << "  " << note << "\n";
     }
     if (!c.crossFile.empty()) {
+        const size_t w = crossFileWidth(c.crossFile);
         out << "\n" << msg::kConferenceCrossFile << "\n";
-        out << std::string(kLabelWidth, ' ') << padLeft(msg::kConferenceExpense, kValueWidth)
-            << padLeft(msg::kConferenceSubFunctionShort, kValueWidth)
-            << padLeft(msg::kConferenceDifference, kValueWidth) << "\n";
+        out << std::string(kLabelWidth, ' ') << padLeft(msg::kConferenceExpense, w)
+            << padLeft(msg::kConferenceSubFunctionShort, w) << padLeft(msg::kConferenceDifference, w) << "\n";
         for (const CrossFileRow& r : c.crossFile)
-            valueLine(out, "  " + r.column, {r.expense, r.subFunction, r.difference()});
+            valueLine(out, "  " + r.column, {r.expense, r.subFunction, r.difference()}, w);
     }
     out << "\n" << conferenceSummary(c) << "\n";
     return out.str();
@@ -184,8 +208,8 @@ std::string conferenceJson(const Conference& c) {
     out << "\n  ],\n  \"entre_arquivos\": [";
     for (size_t i = 0; i < c.crossFile.size(); ++i) {
         const CrossFileRow& r = c.crossFile[i];
-        out << (i ? "," : "") << "\n    {\"coluna\": " << jsonString(r.column) << ", \"despesa\": " << number(r.expense)
-            << ", \"subfuncao\": " << number(r.subFunction) << ", \"diferenca\": " << number(r.difference())
+        out << (i ? "," : "") << "\n    {\"coluna\": " << jsonString(r.column) << ", \"despesa\": " << jsonNumber(r.expense)
+            << ", \"subfuncao\": " << jsonNumber(r.subFunction) << ", \"diferenca\": " << jsonNumber(r.difference())
             << "}";
     }
     out << "\n  ]\n}\n";

@@ -245,18 +245,9 @@ std::optional<RunContext> RunChecks::perform(std::string& ano) {
     if (in_.bimesterPosition < 0 || in_.bimesterPosition > 5)
         return refuse(msg::kChooseBimester, InputField::Bimester);
 
-    // 3. The settings are written before every other check but these; a typed character that the settings
-    // file (Windows-1252) and the collector files cannot hold would come back as "?", so such a text
-    // is refused here.
-    for (const auto& [text, name, field] :
-         {std::tuple{&in_.folder, msg::kFieldFolder, InputField::Folder},
-          std::tuple{&in_.entity, msg::kFieldEntity, InputField::Entity},
-          std::tuple{&in_.municipalityCode, msg::kFieldMunicipalityCode, InputField::MunicipalityCode},
-          std::tuple{&in_.version, msg::kFieldVersion, InputField::Version}})
-        if (const auto c = firstOutsideWin1252(*text))
-            return refuse(msg::characterNotAccepted(name, *text, *c), field);
-    // A folder of a Windows installation's settings would be taken as part of a file name here.
-    if (isWindowsFolder(in_.folder)) return refuse(msg::windowsFolder(in_.folder), InputField::Folder);
+    // 3. The settings are written before every other check but these: a typed text that the settings
+    // file and the collector files cannot hold as typed is refused here, before it is saved.
+    if (const auto refusal = typedFieldRefusal(in_)) return refuse(refusal->message, refusal->field);
     saveGenerationSettings({in_.entity, in_.entityName, in_.folder, in_.municipalityCode, in_.version});
 
     // The entity is compared as a number: a text that is not one ends the run here, with the
@@ -428,22 +419,19 @@ bool KindPass::loadCodeTable() {
     return true;
 }
 
-// The four fields that go into a line of the collector file as they stand: a ";" would add a field
-// to the line, a line break a line, and a character outside Windows-1252 would be written as "?".
-// A table holding one is refused, with its name and the row (counted from 1, in the file's order).
+// The four fields that go into a line of the collector file as they stand (lineTextFault). A table
+// holding a text that cannot stand there is refused, with its name and the row (counted from 1, in
+// the file's order).
 void KindPass::checkLineText(const std::string& tableName) {
     for (const char* field : {"TIPO", "CODIGO", "CHAVE", "TAG"}) {
         const int f = codes_.field(field);
         for (size_t r = 0; r < codes_.rowCount(); ++r) {
-            const std::string text = asText(codes_.value(r, f));
-            std::string problem;
-            if (text.find(';') != std::string::npos)
-                problem = msg::kSemicolon;
-            else if (text.find_first_of("\r\n") != std::string::npos)
-                problem = msg::kLineBreak;
-            else if (const auto c = firstOutsideWin1252(text))
-                problem = msg::characterProblem(*c);
-            if (problem.empty()) continue;
+            const auto fault = lineTextFault(asText(codes_.value(r, f)));
+            if (!fault) continue;
+            const std::string problem = fault->kind == LineTextFault::Kind::Semicolon ? msg::kSemicolon
+                                        : fault->kind == LineTextFault::Kind::LineBreak
+                                            ? msg::kLineBreak
+                                            : msg::characterProblem(fault->character);
             run_.ui.showMessage({true, msg::kCaption,
                                  msg::codeTableTextNotAccepted(tableName, r + 1, field, problem),
                                  MessageIcon::Warning, false});
@@ -586,22 +574,55 @@ private:
 
 }  // namespace
 
-GenerationSettings loadGenerationSettings() {
-    const std::string dir = RETORNA_CAMINHO("D");
-    const IniFile ini = IniFile::load(fileInDirectory(dir, kSettingsFile));
+GenerationSettings generationSettingsFrom(const IniFile& ini) {
     return {ini.value(kSettingsSection, "EMPRESA"), ini.value(kSettingsSection, "NOME"),
             ini.value(kSettingsSection, "CAMINHO"), ini.value(kSettingsSection, "IBGE"),
             ini.value(kSettingsSection, "VERSAO")};
 }
 
+void putGenerationSettings(IniFile& ini, const GenerationSettings& s) {
+    ini.setValue(kSettingsSection, "EMPRESA", s.entity);
+    ini.setValue(kSettingsSection, "NOME", s.entityName);
+    ini.setValue(kSettingsSection, "CAMINHO", s.folder);
+    ini.setValue(kSettingsSection, "IBGE", s.municipalityCode);
+    ini.setValue(kSettingsSection, "VERSAO", s.version);
+}
+
+GenerationSettings loadGenerationSettings() {
+    return generationSettingsFrom(IniFile::load(fileInDirectory(RETORNA_CAMINHO("D"), kSettingsFile)));
+}
+
 void saveGenerationSettings(const GenerationSettings& s) {
-    const std::string dir = RETORNA_CAMINHO("D");
-    writeIniValues(fileInDirectory(dir, kSettingsFile), kSettingsSection,
-                   {{"EMPRESA", s.entity},
-                    {"NOME", s.entityName},
-                    {"CAMINHO", s.folder},
-                    {"IBGE", s.municipalityCode},
-                    {"VERSAO", s.version}});
+    const std::string file = fileInDirectory(RETORNA_CAMINHO("D"), kSettingsFile);
+    IniFile ini = IniFile::load(file);
+    putGenerationSettings(ini, s);
+    ini.save(file);
+}
+
+GenerationInput typedFieldsTrimmed(GenerationInput in) {
+    for (std::string* text : {&in.entity, &in.folder, &in.municipalityCode, &in.version})
+        *text = trimBlanks(*text);
+    return in;
+}
+
+std::optional<TypedFieldRefusal> typedFieldRefusal(const GenerationInput& in) {
+    for (const auto& [text, name, field] :
+         {std::tuple{&in.folder, msg::kFieldFolder, InputField::Folder},
+          std::tuple{&in.entity, msg::kFieldEntity, InputField::Entity},
+          std::tuple{&in.municipalityCode, msg::kFieldMunicipalityCode, InputField::MunicipalityCode},
+          std::tuple{&in.version, msg::kFieldVersion, InputField::Version}}) {
+        if (!isValidUtf8(*text)) return TypedFieldRefusal{msg::notUtf8(name), field};
+        for (const char c : *text)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                return TypedFieldRefusal{
+                    msg::controlCharacterNotAccepted(name, static_cast<unsigned char>(c)), field};
+        if (const auto c = firstOutsideWin1252(*text))
+            return TypedFieldRefusal{msg::characterNotAccepted(name, *text, *c), field};
+    }
+    // A folder of a Windows installation's settings would be taken as part of a file name here.
+    if (isWindowsFolder(in.folder))
+        return TypedFieldRefusal{msg::windowsFolder(in.folder), InputField::Folder};
+    return std::nullopt;
 }
 
 std::vector<GenerationKindOutline> generationKinds() {
@@ -638,8 +659,10 @@ RunOutcome GenerationRun::run(const GenerationInput& input) {
     RunFrame frame(events_, running_);
     filesWritten_.clear();
     filesReplaced_.clear();
+    // The typed fields as the run takes them, saves them and builds the file names from them.
+    const GenerationInput in = typedFieldsTrimmed(input);
     try {
-        return runSteps(input);
+        return runSteps(in);
     } catch (const RunInterrupted&) {
         return RunOutcome::Interrupted;
     } catch (const CollectorWriteError& e) {

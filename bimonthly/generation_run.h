@@ -4,12 +4,14 @@
 // window and by the command line alike; it tells its caller what happens through GenerationEvents
 // and UserInterface, never through widgets.
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "collector/collector_file.h"
 #include "collector/status.h"
 #include "shell/data_module.h"
+#include "shell/ini_file.h"
 #include "shell/mem_table.h"
 #include "shell/user_interface.h"
 
@@ -105,6 +107,24 @@ struct GenerationSettings {
 };
 GenerationSettings loadGenerationSettings();
 void saveGenerationSettings(const GenerationSettings& settings);
+// The same, on a settings file in memory (the other keys and sections of the file stay as they are).
+GenerationSettings generationSettingsFrom(const IniFile& ini);
+void putGenerationSettings(IniFile& ini, const GenerationSettings& settings);
+
+// The typed fields of a run as the run takes them: without blanks around them (the file names are
+// built from the folder, the municipality code and the version, and the settings file keeps no
+// blanks around a value).
+GenerationInput typedFieldsTrimmed(GenerationInput input);
+// A typed field that the settings file or the collector files could not hold as typed: a character
+// outside Windows-1252 (it would come back as "?"), a control character (a line break would come
+// back as a blank, and none of them belongs in a file name or a line of the collector), or bytes that
+// are not UTF-8 (they would come back as other characters), and a folder written the Windows way.
+// The message and the field to go back to; nothing when every field can be kept as typed.
+struct TypedFieldRefusal {
+    std::string message;
+    InputField field;
+};
+std::optional<TypedFieldRefusal> typedFieldRefusal(const GenerationInput& input);
 
 // What one kind of a run reads, as the passes read it: the code tables it walks and the queries it
 // pairs with them. The conferência looks at the same figures through this.

@@ -37,6 +37,19 @@ inline std::string characterNotAccepted(const char* field, const std::string& te
     return std::string("O campo \"") + field + "\" tem o caractere \"" + character +
            "\", que os arquivos do SIOPS não aceitam: " + text;
 }
+// A typed text with a control character (a line break, a tab, ...), told by its number.
+inline std::string controlCharacterNotAccepted(const char* field, unsigned char character) {
+    static const char* const hex = "0123456789ABCDEF";
+    return std::string("O campo \"") + field + "\" tem um caractere de controle (U+00" + hex[character >> 4] +
+           hex[character & 15] + "), que os arquivos do SIOPS não aceitam.";
+}
+// A typed text whose bytes are not UTF-8 (typed in a terminal of another encoding, a folder named
+// in Latin-1): the settings file would keep other characters than those typed.
+inline std::string notUtf8(const char* field) {
+    return std::string("O campo \"") + field +
+           "\" tem bytes que não formam texto UTF-8, que o arquivo de configurações não guardaria como estão. "
+           "Informe-o em UTF-8.";
+}
 inline constexpr const char* kFieldFolder = "Pasta";
 inline constexpr const char* kFieldEntity = "Entidade";
 inline constexpr const char* kFieldMunicipalityCode = "Código do Município";

@@ -146,6 +146,15 @@ bool isSafeFileNamePart(std::string_view text) {
 
 }  // namespace
 
+std::optional<LineTextFault> lineTextFault(std::string_view text) {
+    if (text.find(';') != std::string_view::npos) return LineTextFault{LineTextFault::Kind::Semicolon, {}};
+    if (text.find_first_of("\r\n") != std::string_view::npos)
+        return LineTextFault{LineTextFault::Kind::LineBreak, {}};
+    if (auto c = firstOutsideWin1252(text))
+        return LineTextFault{LineTextFault::Kind::Character, std::move(*c)};
+    return std::nullopt;
+}
+
 CollectorWriteError::CollectorWriteError(std::string detail)
     : AppError(ErrorKind::Other, msg::kCollectorWriteFailed), detail_(std::move(detail)) {}
 

@@ -2,7 +2,9 @@
 // The collector import files (".IMPT"): one line per staging record, in CODIGO order, each item
 // followed by ";", value items written "V<n>:[>" amount "<]", Windows-1252 text, CR LF line ends.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "shell/errors.h"
 #include "shell/mem_table.h"
@@ -21,6 +23,16 @@ public:
 private:
     std::string detail_;
 };
+
+// What keeps a text from standing as one item of a collector line as it is: a ";" would add an item
+// to the line, a line break (CR or LF) a line, and a character outside Windows-1252 would be written
+// as "?". The code tables' TIPO, CODIGO, CHAVE and TAG go into the lines as they stand, so a table
+// holding one of these is refused before anything is written.
+struct LineTextFault {
+    enum class Kind { Semicolon, LineBreak, Character } kind;
+    std::string character;  // Character: the character, as its UTF-8 bytes
+};
+std::optional<LineTextFault> lineTextFault(std::string_view text);
 
 // folder + prefix ("EXP_17_M", "EXP_18_M", "EXP_19_M") + municipality code + period code of the
 // bimester (1..6: "_1612", "_1614", "_1601", "_1618", "_1620", "_1602") + SO_NUMEROS(version) + "_"

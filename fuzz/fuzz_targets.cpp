@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "collector/formatting.h"
+#include "fuzz/fuzz_support.h"
 #include "relationship/code_table.h"
 #include "shell/data_packet.h"
 #include "shell/encoding.h"
@@ -19,48 +20,6 @@
 
 namespace siops::fuzz {
 namespace {
-
-[[noreturn]] void broken(const char* rule, const std::string& detail = {}) {
-    std::fprintf(stderr, "fuzz: rule broken: %s%s%s\n", rule, detail.empty() ? "" : ": ", detail.c_str());
-    std::abort();
-}
-
-void check(bool holds, const char* rule, const std::string& detail = {}) {
-    if (!holds) broken(rule, detail);
-}
-
-// Reads the input front to back; past its end every read gives zeros or an empty text.
-class Input {
-public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-
-    template <class T>
-    T take() {
-        T value{};
-        const std::size_t n = std::min(sizeof(T), size_ - pos_);
-        if (n > 0) std::memcpy(&value, data_ + pos_, n);
-        pos_ += n;
-        return value;
-    }
-    // The bytes up to the next NUL (which is skipped), or to the end.
-    std::string text() {
-        std::size_t end = pos_;
-        while (end < size_ && data_[end] != 0) ++end;
-        std::string t(reinterpret_cast<const char*>(data_ + pos_), end - pos_);
-        pos_ = end < size_ ? end + 1 : end;
-        return t;
-    }
-    std::string rest() {
-        std::string t(reinterpret_cast<const char*>(data_ + pos_), size_ - pos_);
-        pos_ = size_;
-        return t;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t pos_ = 0;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Data packets
@@ -337,7 +296,12 @@ const std::vector<NamedTarget>& targets() {
     static const std::vector<NamedTarget> list = {{"data_packet", dataPacket},
                                                   {"ini_file", iniFile},
                                                   {"error_translation", errorTranslation},
-                                                  {"formatting", formatting}};
+                                                  {"formatting", formatting},
+                                                  {"collector_line", collectorLine},
+                                                  {"mapping_import", mappingImport},
+                                                  {"generation_settings", generationSettings},
+                                                  {"command_line", commandLine},
+                                                  {"conference_export", conferenceExport}};
     return list;
 }
 

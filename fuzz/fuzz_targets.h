@@ -23,6 +23,17 @@ int iniFile(const std::uint8_t* data, std::size_t size);
 int errorTranslation(const std::uint8_t* data, std::size_t size);
 // The number formatting and the text helpers of the collector files.
 int formatting(const std::uint8_t* data, std::size_t size);
+// Code-table rows through to the lines of the collector file they give: a table whose text could
+// add an item or a line is refused, any other gives one well-formed line per record.
+int collectorLine(const std::uint8_t* data, std::size_t size);
+// A mapping file through the import's checks and onto a grid of accounts.
+int mappingImport(const std::uint8_t* data, std::size_t size);
+// The generation settings typed, saved into SIOPSNUVA.INI and read back from the bytes written.
+int generationSettings(const std::uint8_t* data, std::size_t size);
+// The command line's arguments, read by each command.
+int commandLine(const std::uint8_t* data, std::size_t size);
+// The conferência written as JSON, CSV and text, read back.
+int conferenceExport(const std::uint8_t* data, std::size_t size);
 
 struct NamedTarget {
     const char* name;  // also the name of its corpus folder and of its fuzz program (fuzz_<name>)

@@ -561,55 +561,19 @@ ImportOutcome RelationshipModel::importMapping(const std::string& path) {
         out.status = ImportStatus::NothingInFile;
         return out;
     }
-    const int fileCode = cdsDADOS.fieldIndex("CONTA_SIOPS_2016");
-    const int fileAccount = cdsDADOS.fieldIndex("CODIGO");
-    if (fileCode < 0) throw otherError(msg::mappingColumnMissing(path, "CONTA_SIOPS_2016"));
-    if (fileAccount < 0) throw otherError(msg::mappingColumnMissing(path, "CODIGO"));
-
     // What the database can take, before anything changes.
-    for (std::size_t r = 0; r < cdsDADOS.rowCount(); ++r) {
-        const Value& code = cdsDADOS.value(r, fileCode);
-        if (isEmptyCode(code)) continue;
-        const std::string text = asText(code);
-        if (utf8Length(text) > kSiopsCodeWidth) {
-            attentionMessage(msg::importCodeTooLong(text, asText(cdsDADOS.value(r, fileAccount)),
-                                                    utf8Length(text), kSiopsCodeWidth));
-            out.status = ImportStatus::Refused;
-            return out;
-        }
-        if (const auto c = firstOutsideWin1252(text)) {
-            attentionMessage(msg::importCodeCharacter(text, asText(cdsDADOS.value(r, fileAccount)), *c));
-            out.status = ImportStatus::Refused;
-            return out;
-        }
+    if (const auto refusal = mappingFileRefusal(cdsDADOS, path)) {
+        attentionMessage(*refusal);
+        out.status = ImportStatus::Refused;
+        return out;
     }
 
     {
         WaitScope wait(ui_);
         const YearTab tab = activeTab_;
-        MemTable& t = table(tab);
         TabState& s = state(tab);
-        const int siops = siopsField(tab);
         recordEdit(tab, msg::kEditImport, [&] {
-            for (std::size_t r = 0; r < cdsDADOS.rowCount(); ++r) {
-                const Value& code = cdsDADOS.value(r, fileCode);
-                const std::string account = asText(cdsDADOS.value(r, fileAccount));
-                if (isEmptyCode(code) || account.empty()) continue;
-                if (mode_ == RelationshipMode::Revenue) {
-                    // Revenue: the account with exactly this code takes the file's code, coded or not.
-                    const auto row = s.index.findExact(account);
-                    if (!row) continue;
-                    const Value value = asText(code);
-                    if (t.value(*row, siops) == value) continue;
-                    t.edit(*row);
-                    t.setField("CONTA_SIOPS_2016", value);
-                    t.post();
-                    ++out.accountsCoded;
-                } else {
-                    // Expense: the category and its sub-categories that have no code.
-                    out.accountsCoded += fillEmptyInRange(t, s.index, siops, account, asText(code));
-                }
-            }
+            out.accountsCoded = applyMappingFile(table(tab), s.index, siopsField(tab), mode_, cdsDADOS);
         });
         s.cursor = s.rows.empty() ? std::nullopt : std::optional<std::size_t>(0);
     }

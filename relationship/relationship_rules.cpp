@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "relationship/messages.h"
 #include "shell/encoding.h"
+#include "shell/errors.h"
 
 namespace siops {
 
@@ -137,6 +139,56 @@ CellStyle markChanged(CellStyle style, bool codeColumn) {
         style.text = kChangedCode;
     }
     return style;
+}
+
+namespace {
+struct MappingColumns {
+    int code, account;
+};
+MappingColumns mappingColumns(const MemTable& file, const std::string& path) {
+    const int code = file.fieldIndex("CONTA_SIOPS_2016");
+    const int account = file.fieldIndex("CODIGO");
+    if (code < 0) throw otherError(msg::mappingColumnMissing(path, "CONTA_SIOPS_2016"));
+    if (account < 0) throw otherError(msg::mappingColumnMissing(path, "CODIGO"));
+    return {code, account};
+}
+}  // namespace
+
+std::optional<std::string> mappingFileRefusal(const MemTable& file, const std::string& path) {
+    const MappingColumns c = mappingColumns(file, path);
+    for (std::size_t r = 0; r < file.rowCount(); ++r) {
+        const Value& code = file.value(r, c.code);
+        if (isEmptyCode(code)) continue;
+        const std::string text = asText(code);
+        if (utf8Length(text) > kSiopsCodeWidth)
+            return msg::importCodeTooLong(text, asText(file.value(r, c.account)), utf8Length(text),
+                                          kSiopsCodeWidth);
+        if (const auto ch = firstOutsideWin1252(text))
+            return msg::importCodeCharacter(text, asText(file.value(r, c.account)), *ch);
+    }
+    return std::nullopt;
+}
+
+int applyMappingFile(MemTable& grid, const CodeRangeIndex& index, int siopsField, RelationshipMode mode,
+                     const MemTable& file) {
+    const MappingColumns c = mappingColumns(file, {});
+    int coded = 0;
+    for (std::size_t r = 0; r < file.rowCount(); ++r) {
+        const Value& code = file.value(r, c.code);
+        const std::string account = asText(file.value(r, c.account));
+        if (isEmptyCode(code) || account.empty()) continue;
+        if (mode == RelationshipMode::Revenue) {
+            const auto row = index.findExact(account);
+            if (!row) continue;
+            const Value value = asText(code);
+            if (grid.value(*row, siopsField) == value) continue;
+            setCode(grid, *row, siopsField, value);
+            ++coded;
+        } else {
+            coded += fillEmptyInRange(grid, index, siopsField, account, asText(code));
+        }
+    }
+    return coded;
 }
 
 }  // namespace siops

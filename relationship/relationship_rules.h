@@ -72,6 +72,18 @@ int applyAutomaticRelationship(MemTable& table, const CodeRangeIndex& index, int
 // begins with "9", else its first character. Expense: the category without its dots, six characters.
 std::string pickerStartPrefix(RelationshipMode mode, std::string_view accountCode);
 
+// A mapping file (a data packet with CONTA_SIOPS_2016 and CODIGO) checked before anything changes:
+// the message of the first code that the database cannot take (longer than the column, or with a
+// character outside Windows-1252), or nothing when every code can be imported. A file without one of
+// the two columns raises an error of kind Other naming the file.
+std::optional<std::string> mappingFileRefusal(const MemTable& file, const std::string& path);
+// Writes the file's codes into a grid table through edit/post. Revenue: the account whose code equals
+// the row's CODIGO takes the row's code, whether it had one or not. Expense: the category CODIGO and
+// its sub-categories that have no code take it. Rows with an empty code or CODIGO are skipped.
+// Returns how many rows received a code.
+int applyMappingFile(MemTable& grid, const CodeRangeIndex& index, int siopsField, RelationshipMode mode,
+                     const MemTable& file);
+
 // The mapping file's name: ".xml" is appended unless the name holds ".XML" in any case, anywhere.
 std::string mappingFileName(const std::string& chosen);
 

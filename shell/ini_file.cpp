@@ -61,6 +61,15 @@ IniFile IniFile::fromBytes(std::string_view bytes) {
         while (startsWith(rest, kBom) || startsWith(rest, kMarkAsText))
             rest.remove_prefix(startsWith(rest, kBom) ? kBom.size() : kMarkAsText.size());
         text = isValidUtf8(rest) ? std::string(rest) : win1252ToUtf8(utf8ToWin1252(rest));
+        // Marks the bytes above did not show as such (one glued to a byte that is not UTF-8 reads
+        // as the text "ï»¿", or a mark written as a character) are no text either: a first line
+        // that began with "ï»¿" would be written as the three bytes of a mark.
+        constexpr std::string_view kMarkCharacter = "\xEF\xBB\xBF";  // U+FEFF in the UTF-8 text
+        for (bool more = true; more;) {
+            more = startsWith(text, kMarkAsText) || startsWith(text, kMarkCharacter);
+            if (more)
+                text.erase(0, startsWith(text, kMarkAsText) ? kMarkAsText.size() : kMarkCharacter.size());
+        }
     } else {
         text = win1252ToUtf8(bytes);
     }

@@ -8,15 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/arguments.h"
+
 namespace siops {
 class Tdm;
 struct GenerationInput;
 }  // namespace siops
 
 namespace siops::cli {
-
-// Exit codes of every command.
-enum ExitCode { kOk = 0, kRefused = 1, kUsage = 2, kError = 3 };
 
 struct Context {
     std::vector<std::string> args;  // the command's own arguments, after its name
@@ -36,27 +35,6 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err);
 
 // Prints an error the way every command does: the Portuguese message on standard error.
 void printError(std::ostream& err, const std::exception& e);
-
-// The value of --bimestre: 1 to 6, or nothing after saying why on err.
-std::optional<int> bimesterArgument(const std::string& value, std::ostream& err);
-
-// The value after option a[i] (i moves onto it), or nothing with the message printed when there is
-// none.
-std::optional<std::string> optionValue(const std::vector<std::string>& a, std::size_t& i, const char* option,
-                                       std::ostream& err);
-
-// The options that a generation and a conferência share: the bimester, the entity (or consolidated)
-// and the kinds.
-struct RunOptions {
-    std::optional<int> bimester;
-    std::optional<std::string> entity;  // "": consolidated
-    bool revenue = true, expense = true;
-};
-enum class OptionTaken { No, Yes, Usage };
-// Takes a[i] (and its value) into options when it is one of them; Usage when it is one of them but
-// its value is missing or wrong (the message printed).
-OptionTaken takeRunOption(const std::vector<std::string>& a, std::size_t& i, RunOptions& options,
-                          std::ostream& err);
 
 // Commands, each defined in its own file.
 int cmdCaminho(Context& ctx);

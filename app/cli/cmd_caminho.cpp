@@ -7,18 +7,10 @@
 
 namespace siops::cli {
 int cmdCaminho(Context& ctx) {
-    if (ctx.args.empty()) {
-        ctx.err << msg::kCaminhoHelp;
-        return kUsage;
-    }
-    for (const auto& a : ctx.args) {
-        if (a == "--help" || a == "-h") {
-            ctx.out << msg::kCaminhoHelp;
-            return kOk;
-        }
-    }
+    const Parsed<std::vector<std::string>> parsed = parseCaminhoArguments(ctx.args, ctx.out, ctx.err);
+    if (const int* exit = std::get_if<int>(&parsed)) return *exit;
     int status = kOk;
-    for (const auto& code : ctx.args) {
+    for (const auto& code : std::get<std::vector<std::string>>(parsed)) {
         try {
             ctx.out << RETORNA_CAMINHO(code) << "\n";
         } catch (const std::exception& e) {

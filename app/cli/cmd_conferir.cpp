@@ -14,34 +14,10 @@
 namespace siops::cli {
 
 int cmdConferir(Context& ctx) {
-    RunOptions opts;
-    std::string format = "texto";
-    const auto& a = ctx.args;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] == "--help" || a[i] == "-h") {
-            ctx.out << msg::kConferirHelp;
-            return kOk;
-        }
-        const OptionTaken taken = takeRunOption(a, i, opts, ctx.err);
-        if (taken == OptionTaken::Usage) return kUsage;
-        if (taken == OptionTaken::Yes) continue;
-        if (a[i] == "--formato") {
-            const auto v = optionValue(a, i, "--formato", ctx.err);
-            if (!v) return kUsage;
-            if (*v != "texto" && *v != "json" && *v != "csv") {
-                ctx.err << msg::kFormatUnknown << "\n";
-                return kUsage;
-            }
-            format = *v;
-        } else {
-            ctx.err << msg::unknownOption(a[i]) << "\n\n" << msg::kConferirHelp;
-            return kUsage;
-        }
-    }
-    if (!opts.bimester) {
-        ctx.err << msg::kBimesterRequired << "\n\n" << msg::kConferirHelp;
-        return kUsage;
-    }
+    const Parsed<ConferirArguments> parsed = parseConferirArguments(ctx.args, ctx.out, ctx.err);
+    if (const int* exit = std::get_if<int>(&parsed)) return *exit;
+    const RunOptions& opts = std::get<ConferirArguments>(parsed).run;
+    const std::string& format = std::get<ConferirArguments>(parsed).format;
 
     TerminalUserInterface ui(ctx.err);
     try {

@@ -8,36 +8,12 @@
 namespace siops::cli {
 
 int cmdDemo(Context& ctx) {
-    std::string dir;
+    const Parsed<DemoArguments> parsed = parseDemoArguments(ctx.args, ctx.out, ctx.err);
+    if (const int* exit = std::get_if<int>(&parsed)) return *exit;
+    const std::string& dir = std::get<DemoArguments>(parsed).folder;
     demo::InstallationOptions options;
-    for (size_t i = 0; i < ctx.args.size(); ++i) {
-        const std::string& a = ctx.args[i];
-        if (a == "--help" || a == "-h") {
-            ctx.out << msg::kDemoHelp;
-            return kOk;
-        } else if (a == "--escala" && i + 1 < ctx.args.size()) {
-            try {
-                options.municipality.scale = static_cast<int>(toInteger(ctx.args[++i]));
-            } catch (const std::exception&) {
-                options.municipality.scale = 0;
-            }
-            if (options.municipality.scale < 1 || options.municipality.scale > 100) {
-                ctx.err << msg::kScaleOutOfRange << "\n";
-                return kUsage;
-            }
-        } else if (a == "--substituir") {
-            options.overwrite = true;
-        } else if (!a.empty() && a[0] != '-' && dir.empty()) {
-            dir = a;
-        } else {
-            ctx.err << msg::unknownOption(a) << "\n" << msg::kDemoHelp;
-            return kUsage;
-        }
-    }
-    if (dir.empty()) {
-        ctx.err << msg::kDemoHelp;
-        return kUsage;
-    }
+    if (const auto scale = std::get<DemoArguments>(parsed).scale) options.municipality.scale = *scale;
+    options.overwrite = std::get<DemoArguments>(parsed).overwrite;
     try {
         const demo::Municipality m = demo::createInstallation(dir, options);
         ctx.out << msg::demoCreated(dir, m.current.clientName, m.current.year, m.current.entities.size(),

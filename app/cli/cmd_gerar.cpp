@@ -90,40 +90,10 @@ private:
 }  // namespace
 
 int cmdGerar(Context& ctx) {
-    RunOptions opts;
-    std::optional<std::string> municipality, version, folder, report;
-    const auto& a = ctx.args;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] == "--help" || a[i] == "-h") {
-            ctx.out << msg::kGerarHelp;
-            return kOk;
-        }
-        const OptionTaken taken = takeRunOption(a, i, opts, ctx.err);
-        if (taken == OptionTaken::Usage) return kUsage;
-        if (taken == OptionTaken::Yes) continue;
-        if (a[i] == "--ibge") {
-            if (!(municipality = optionValue(a, i, "--ibge", ctx.err))) return kUsage;
-        } else if (a[i] == "--versao") {
-            if (!(version = optionValue(a, i, "--versao", ctx.err))) return kUsage;
-        } else if (a[i] == "--saida") {
-            if (!(folder = optionValue(a, i, "--saida", ctx.err))) return kUsage;
-        } else if (a[i] == "--relatorio") {
-            if (!(report = optionValue(a, i, "--relatorio", ctx.err))) return kUsage;
-            if (trimBlanks(*report).empty()) {
-                ctx.err << msg::kReportPathEmpty << "\n";
-                return kUsage;
-            }
-        } else {
-            ctx.err << msg::unknownOption(a[i]) << "\n\n" << msg::kGerarHelp;
-            return kUsage;
-        }
-    }
-
-    // A run that prints generates every file, as the window's "Imprimir Relatórios" has it.
-    if (report && (!opts.revenue || !opts.expense)) {
-        ctx.err << msg::kReportNeedsAllFiles << "\n";
-        return kUsage;
-    }
+    const Parsed<GerarArguments> parsed = parseGerarArguments(ctx.args, ctx.out, ctx.err);
+    if (const int* exit = std::get_if<int>(&parsed)) return *exit;
+    const GerarArguments& args = std::get<GerarArguments>(parsed);
+    const RunOptions& opts = args.run;
 
     TerminalUserInterface ui(ctx.err);
     // Ctrl-C and SIGTERM stop the run between two of its steps (TerminalEvents::stopRequested).
@@ -142,15 +112,15 @@ int cmdGerar(Context& ctx) {
                 in.entityName = dm.entityName(toInteger(*opts.entity)).value_or("");
             }
         }
-        in.folder = folder.value_or(saved.folder);
-        in.municipalityCode = municipality.value_or(saved.municipalityCode);
-        in.version = version.value_or(saved.version);
+        in.folder = args.folder.value_or(saved.folder);
+        in.municipalityCode = args.municipality.value_or(saved.municipalityCode);
+        in.version = args.version.value_or(saved.version);
         in.revenue = opts.revenue;
         in.expense = opts.expense;
-        in.print = report.has_value();
+        in.print = args.report.has_value();
 
         TerminalEvents events(ctx.out, ctx.outIsTerminal);
-        if (report) events.setReport(*report, in, dm);
+        if (args.report) events.setReport(*args.report, in, dm);
         GenerationRun run(dm, ui, events);
         const RunOutcome outcome = run.run(in);
         if (outcome == RunOutcome::Success && !stopsignals::received()) printConferenceSummary(ctx, dm, in);

@@ -13,13 +13,6 @@
 namespace siops::cli {
 namespace {
 
-enum class Action { Automatic, Export, Import, CarryOver };
-
-int usage(Context& ctx, const std::string& problem) {
-    ctx.err << problem << "\n" << msg::kRelacionamentoSeeHelp << "\n";
-    return kUsage;
-}
-
 // The same failure gives the same message and status, whether it is found before the work or on the
 // way (the following year's database gone meanwhile).
 int followingYearMissing(Context& ctx, const std::string& file) {
@@ -60,63 +53,23 @@ int carryOver(Context& ctx, RelationshipModel& editor, bool overwriteDifferent, 
 }  // namespace
 
 int cmdRelacionamento(Context& ctx) {
-    std::optional<Action> action;
-    std::optional<std::string> file;
-    std::optional<RelationshipMode> mode;
-    bool following = false;
-    bool overwriteDifferent = false, simulate = false;
-    for (const std::string& a : ctx.args) {
-        if (a == "--help" || a == "-h") {
-            ctx.out << msg::kRelacionamentoHelp;
-            return kOk;
-        } else if (a == "--receita" || a == "--despesa") {
-            const RelationshipMode m =
-                a == "--receita" ? RelationshipMode::Revenue : RelationshipMode::Expense;
-            if (mode && *mode != m) return usage(ctx, msg::kRevenueAndExpense);
-            mode = m;
-        } else if (a == "--exercicio-seguinte") {
-            following = true;
-        } else if (a == "--sobrescrever-diferentes") {
-            overwriteDifferent = true;
-        } else if (a == "--simular") {
-            simulate = true;
-        } else if (a.rfind("--", 0) == 0) {
-            return usage(ctx, msg::unknownOption(a));
-        } else if (!action) {
-            if (a == "automatico")
-                action = Action::Automatic;
-            else if (a == "exportar")
-                action = Action::Export;
-            else if (a == "importar")
-                action = Action::Import;
-            else if (a == "copiar-para-seguinte")
-                action = Action::CarryOver;
-            else
-                return usage(ctx, msg::unknownAction(a));
-        } else if ((*action == Action::Export || *action == Action::Import) && !file) {
-            file = a;
-        } else {
-            return usage(ctx, msg::extraArgument(a));
-        }
-    }
-    if (!action) return usage(ctx, msg::kActionMissing);
-    if ((*action == Action::Export || *action == Action::Import) && !file)
-        return usage(ctx, msg::kMappingFileMissing);
-    if (!mode) return usage(ctx, msg::kModeMissing);
-    if ((overwriteDifferent || simulate) && *action != Action::CarryOver)
-        return usage(ctx, msg::kCarryOverOptionsOnly);
-    if (following && *action == Action::CarryOver) return usage(ctx, msg::kCarryOverFollowingImplied);
+    const Parsed<RelacionamentoArguments> parsed = parseRelacionamentoArguments(ctx.args, ctx.out, ctx.err);
+    if (const int* exit = std::get_if<int>(&parsed)) return *exit;
+    const RelacionamentoArguments& args = std::get<RelacionamentoArguments>(parsed);
+    const RelationshipAction action = args.action;
+    const RelationshipMode mode = args.mode;
+    const bool following = args.following;
 
     TerminalUserInterface ui(ctx.err);
     try {
         Tdm dm(ui);
         dm.initialize();
-        RelationshipModel editor(dm, ui, *mode);
+        RelationshipModel editor(dm, ui, mode);
         editor.show();
-        if (*action == Action::CarryOver) {
+        if (action == RelationshipAction::CarryOver) {
             if (!editor.followingTabVisible())
                 return followingYearMissing(ctx, databaseFileName(editor.year() + 1));
-            return carryOver(ctx, editor, overwriteDifferent, simulate);
+            return carryOver(ctx, editor, args.overwriteDifferent, args.simulate);
         }
         YearTab tab = YearTab::Current;
         if (following) {
@@ -126,29 +79,29 @@ int cmdRelacionamento(Context& ctx) {
             editor.switchTab(tab);
         }
         const std::string where =
-            msg::relationshipScope(*mode == RelationshipMode::Revenue, editor.year() + (following ? 1 : 0));
+            msg::relationshipScope(mode == RelationshipMode::Revenue, editor.year() + (following ? 1 : 0));
 
         int coded = 0;
-        switch (*action) {
-            case Action::Automatic: {
+        switch (action) {
+            case RelationshipAction::Automatic: {
                 // Without the code table nothing can be tried; showing the editor has said so.
                 if (!editor.codeTableLoaded()) return kRefused;
                 coded = editor.automaticRelationship().accountsCoded;
                 break;
             }
-            case Action::Export: {
-                const ExportOutcome out = editor.exportMapping(*file);
+            case RelationshipAction::Export: {
+                const ExportOutcome out = editor.exportMapping(*args.file);
                 ctx.out << msg::mappingExported(out.path, out.rows, where) << "\n";
                 return kOk;
             }
-            case Action::CarryOver:
+            case RelationshipAction::CarryOver:
                 break;  // above
-            case Action::Import: {
-                if (!std::filesystem::is_regular_file(*file)) {
-                    ctx.err << msg::fileDoesNotExist(*file) << "\n";
+            case RelationshipAction::Import: {
+                if (!std::filesystem::is_regular_file(*args.file)) {
+                    ctx.err << msg::fileDoesNotExist(*args.file) << "\n";
                     return kRefused;
                 }
-                const ImportOutcome in = editor.importMapping(*file);
+                const ImportOutcome in = editor.importMapping(*args.file);
                 if (in.status != ImportStatus::Imported) return kRefused;  // its message was shown
                 coded = in.accountsCoded;
                 break;

@@ -109,6 +109,24 @@ TEST(CommandLineFaults, FilesAndFoldersThatARunMeets) {
          {"O campo \"Código do Município\" tem o caractere \"✓\""},
          {success},
          {}},
+        {"a folder typed with blanks around it",
+         {},
+         "--saida ' OUT '",
+         0,
+         {success},
+         {},
+         threeFiles,
+         [](const test::DemoInstallation& inst) {
+             // Saved as the run took it, so that the next run writes to the same folder.
+             EXPECT_EQ(IniFile::load(inst.data() + "SIOPSNUVA.INI").value("SIOPS", "CAMINHO"), inst.out());
+         }},
+        {"a municipality code with a line break",
+         {},
+         "--ibge \"$(printf '2211\\n00')\"",
+         1,
+         {"O campo \"Código do Município\" tem um caractere de controle (U+000A)"},
+         {success},
+         {}},
         {"a revenue code table that is a folder",
          [](const test::DemoInstallation& inst) {
              replaceWith(inst.tables() + "SIOPS_RECEITA_2016_1.XML", folder);

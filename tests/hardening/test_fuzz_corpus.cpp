@@ -4,9 +4,13 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 
+#include "bimonthly/conference.h"
+#include "bimonthly/conference_format.h"
 #include "collector/formatting.h"
 #include "fuzz/fuzz_targets.h"
+#include "relationship/relationship_rules.h"
 #include "shell/encoding.h"
 #include "shell/ini_file.h"
 #include "support/test_support.h"
@@ -101,11 +105,53 @@ TEST(FuzzFindings, IniFilesKeepTheirFirstSectionAndEveryByte) {
         EXPECT_EQ(IniFile::fromBytes(written).value("SIOPS", "NOME"), "MUNICÍPIO DE SÃO JOÃO \x1b[SIOPS]");
     }
 
+    // A mark glued to a byte that is not UTF-8 (the file read as Windows-1252 text "ï»¿"): the first
+    // section is still found, and the file written does not start with the bytes of a mark.
+    IniFile glued = IniFile::fromBytes("\xEF\xBB\xBF\xEF\xBB\xC2\xBF[NUVA]\r\nAno=2016\r\nx=\x87\r\n");
+    EXPECT_EQ(glued.value("NUVA", "Ano"), "2016");
+    glued.setValue("SIOPS", "NOME", "ÁGUA \xC3\xAF\xC2\xBB\xC2\xBF");
+    EXPECT_NE(glued.toBytes().substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(IniFile::fromBytes(glued.toBytes()).value("SIOPS", "NOME"), "ÁGUA \xC3\xAF\xC2\xBB\xC2\xBF");
+
     const std::string undefinedBytes = "[S]\r\nk=a\x81\x8D\x8F\x90\x9Dz \x80\xFF\r\n";
     EXPECT_EQ(IniFile::fromBytes(undefinedBytes).toBytes(), undefinedBytes);
     std::string every;
     for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
     EXPECT_EQ(utf8ToWin1252(win1252ToUtf8(every)), every);
+}
+
+// Found by the conferência's fuzzer: the text of "siops conferir" cut every amount to the width of
+// its column, so that from a billion on a total read as another figure ("1.500.000.000,00" printed
+// "1.500.000.000,0"). And a value that is not a finite number was written "nan" in the JSON, which
+// no reader takes.
+TEST(FuzzFindings, TheConferenceWritesEveryAmountWholeAndValidJson) {
+    Conference c;
+    c.year = 2016;
+    c.bimester = 6;
+    KindConference k;
+    k.kind = ConferenceKind::Revenue;
+    k.year = 2016;
+    k.columns = {"PREV_INICIAL", "PREV_ATUALIZADA", "ATE_BIMESTRE", "NO_BIMESTRE", "PREV_SEGUINTE"};
+    k.totalBase = {1.5e9, 123456789012.34, -9.99e14, 1, 0};
+    k.totalFiles = {1.5e9, 0, 0.01, 2, 0};
+    c.kinds.push_back(k);
+    c.crossFile.push_back({"EMPENHADO", 2016, 2345678901.5, 0});
+    const std::string text = conferenceText(c, "Conferência");
+    for (const char* amount :
+         {" 1.500.000.000,00", " 123.456.789.012,34", " -999.000.000.000.000,00", " 2.345.678.901,50"})
+        EXPECT_NE(text.find(amount), std::string::npos) << amount << " in:\n" << text;
+    // Amounts that fit keep the columns of 100 characters.
+    Conference small = c;
+    small.kinds[0].totalBase = {1, 2, 3, 4, 5};
+    small.kinds[0].totalFiles = {99999999.99, 0, 0, 0, 0};
+    small.crossFile[0].expense = 10;
+    std::istringstream lines(conferenceText(small, "Conferência"));
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(utf8Length(line), 100u) << line;
+
+    c.crossFile[0].subFunction = std::numeric_limits<double>::quiet_NaN();
+    const std::string json = conferenceJson(c);
+    EXPECT_NE(json.find("\"subfuncao\": null, \"diferenca\": null"), std::string::npos) << json;
+    EXPECT_EQ(json.find("nan"), std::string::npos) << json;
 }
 
 }  // namespace
