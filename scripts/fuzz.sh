@@ -67,6 +67,10 @@ fuzz_one() {
     cov=$(grep -o 'cov: [0-9]*' "$BUILD_DIR/$t.log" | tail -n 1 | grep -o '[0-9]*$' || true)
     times=$(awk '{ printf "%.0fs wall, %.0fs processor", $1, $2 + $3 }' "$BUILD_DIR/$t.time")
     echo "fuzz: $t: nothing found (${runs:-?} runs, coverage ${cov:-?} edges, $times)"
+  elif grep -q 'libFuzzer: run interrupted' "$BUILD_DIR/$t.log"; then
+    # Ctrl-C reaches the fuzz programs too: a run stopped is no finding.
+    echo "fuzz: $t: stopped" >&2
+    return 1
   else
     echo "fuzz: $t: FOUND A FAULT; input in $findings, log in $BUILD_DIR/$t.log" >&2
     grep -E 'ERROR|rule broken|SUMMARY|runtime error' "$BUILD_DIR/$t.log" | head -n 5 >&2 || true
@@ -80,12 +84,15 @@ running=()
 stop_runs() {
   for r in "${running[@]:-}"; do
     [ -n "$r" ] || continue
-    pkill -TERM -P "${r%%:*}" 2>/dev/null || true  # the fuzz program the run's shell waits for
+    # The run's shell first (so that it says nothing of a program it did not see end), then the
+    # fuzz program it was waiting for.
+    children=$(pgrep -P "${r%%:*}" 2>/dev/null || true)
     kill "${r%%:*}" 2>/dev/null || true
+    [ -n "$children" ] && kill $children 2>/dev/null || true
   done
 }
-trap 'stop_runs; exit 130' INT
-trap 'stop_runs; exit 143' TERM
+trap 'stop_runs; echo "fuzz: stopped" >&2; exit 130' INT
+trap 'stop_runs; echo "fuzz: stopped" >&2; exit 143' TERM
 for t in "${TARGETS[@]}"; do
   if [ "$JOBS" -le 1 ]; then
     fuzz_one "$t" || failed+=("$t")
@@ -104,7 +111,7 @@ for r in "${running[@]}"; do
 done
 
 if [ ${#failed[@]} -gt 0 ]; then
-  echo "fuzz: findings in: ${failed[*]}" >&2
+  echo "fuzz: findings (or runs stopped) in: ${failed[*]}" >&2
   exit 1
 fi
 echo "fuzz: ${TARGETS[*]}: each ran ${SECONDS_EACH}s without a finding."
