@@ -510,14 +510,29 @@ bool Conference::hasErrors() const {
     return false;
 }
 
+std::vector<double> KindConference::differences() const {
+    std::vector<double> out;
+    for (size_t c = 0; c < columns.size(); ++c) out.push_back(difference(c));
+    return out;
+}
+
+double KindConference::largestDifference() const {
+    double largest = 0;
+    for (size_t c = 0; c < columns.size(); ++c) largest = std::max(largest, std::abs(difference(c)));
+    return largest;
+}
+
 double Conference::amountLeftOut() const {
     double total = 0;
-    for (const auto& k : kinds) {
-        double largest = 0;
-        for (size_t c = 0; c < k.columns.size(); ++c) largest = std::max(largest, std::abs(k.difference(c)));
-        total += largest;
-    }
+    for (const auto& k : kinds) total += k.largestDifference();
     return total;
+}
+
+std::string accountLabel(const FindingAccount& a, const std::string& gap) {
+    std::string label = a.key;
+    if (a.accountCode != a.key) label += gap + a.accountCode;
+    if (!a.description.empty()) label += gap + a.description;
+    return label;
 }
 
 ConferenceInput ConferenceInput::of(const GenerationInput& run) {

@@ -53,6 +53,8 @@ struct KindConference {
     std::vector<std::string> notes;  // objects of the database that were missing, and what that means
 
     double difference(size_t column) const { return totalBase[column] - totalFiles[column]; }
+    std::vector<double> differences() const;  // one per column
+    double largestDifference() const;         // the largest of the columns' differences, in absolute value
 };
 
 // Expense file against sub-function file, one value column.
@@ -105,6 +107,10 @@ Conference CONFERIR(Tdm& dm, const ConferenceInput& input);
 
 // "Conferência: nenhuma pendência" or "Conferência: N pendências, R$ X fora dos arquivos".
 std::string conferenceSummary(const Conference& conference);
+
+// An account as a person reads it: its key, its code when that is not the key, and its
+// description, joined by `gap`.
+std::string accountLabel(const FindingAccount& account, const std::string& gap = "  ");
 
 // The names of the exchange formats.
 const char* kindName(ConferenceKind kind);  // "receita", "despesa", "subfuncao"

@@ -9,20 +9,13 @@
 #include "bimonthly/generation_run.h"
 #include "bimonthly/messages.h"
 #include "collector/formatting.h"
+#include "relationship/relationship_rules.h"
 
 namespace siops {
 namespace {
 
 constexpr size_t kLabelWidth = 24;
 constexpr size_t kValueWidth = 15;
-
-// Width in characters of a UTF-8 text.
-size_t width(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
 
 // The text cut to at most n characters (never inside a character).
 std::string cut(const std::string& s, size_t n) {
@@ -38,11 +31,11 @@ std::string cut(const std::string& s, size_t n) {
 
 std::string padRight(const std::string& s, size_t n) {
     const std::string c = cut(s, n);
-    return c + std::string(n - width(c), ' ');
+    return c + std::string(n - utf8Length(c), ' ');
 }
 std::string padLeft(const std::string& s, size_t n) {
     const std::string c = cut(s, n);
-    return std::string(n - width(c), ' ') + c;
+    return std::string(n - utf8Length(c), ' ') + c;
 }
 
 void valueLine(std::ostream& out, const std::string& label, const std::vector<double>& values,
@@ -57,13 +50,13 @@ void valueLine(std::ostream& out, const std::string& label, const std::vector<do
 // with a blank before it: an amount is never cut (from a billion on, the lines grow past 100).
 size_t valueWidth(const KindConference& k) {
     size_t w = kValueWidth;
-    if (k.columns.size() == 1) w = std::max(w, width(k.columns[0]) + 2);
+    if (k.columns.size() == 1) w = std::max(w, utf8Length(k.columns[0]) + 2);
     const auto fit = [&w](double v) { w = std::max(w, formatMoney(v).size() + 1); };
     for (size_t i = 0; i < k.columns.size(); ++i) {
         fit(k.totalBase[i]);
         fit(k.totalFiles[i]);
-        fit(k.difference(i));
     }
+    for (double v : k.differences()) fit(v);
     for (const Finding& f : k.findings) {
         for (double v : f.values) fit(v);
         for (const FindingAccount& a : f.accounts)
@@ -145,19 +138,14 @@ std::string conferenceText(const Conference& c, const std::string& title) {
         out << "\n";
         valueLine(out, msg::kConferenceBase, k.totalBase, w);
         valueLine(out, msg::kConferenceFiles, k.totalFiles, w);
-        std::vector<double> diff;
-        for (size_t i = 0; i < k.columns.size(); ++i) diff.push_back(k.difference(i));
-        valueLine(out, msg::kConferenceDifference, diff, w);
+        valueLine(out, msg::kConferenceDifference, k.differences(), w);
         for (const Finding& f : k.findings) {
             out << "\n  " << severityName(f.severity) << ": " << reasonTitle(f.reason);
             if (f.code) out << msg::kConferenceCode << *f.code;
             out << "\n";
             valueLine(out, "    " + std::string(msg::kConferenceFindingTotal), f.values, w);
             for (const FindingAccount& a : f.accounts) {
-                std::string who = "    " + a.key;
-                if (a.accountCode != a.key) who += "  " + a.accountCode;
-                if (!a.description.empty()) who += "  " + a.description;
-                out << cut(who, 100) << "\n";
+                out << cut("    " + accountLabel(a), 100) << "\n";
                 valueLine(out, "", a.values, w);
             }
         }
@@ -270,19 +258,12 @@ ReportSection conferenceReportSection(const Conference& c) {
         textRow(yearTitle(k), k.columns);
         valueRow(msg::kConferenceBase, k.totalBase);
         valueRow(msg::kConferenceFiles, k.totalFiles);
-        std::vector<double> diff;
-        for (size_t i = 0; i < k.columns.size(); ++i) diff.push_back(k.difference(i));
-        valueRow(msg::kConferenceDifference, diff);
+        valueRow(msg::kConferenceDifference, k.differences());
         for (const Finding& f : k.findings) {
             valueRow(std::string(severityName(f.severity)) + ": " + reasonTitle(f.reason) +
                          (f.code ? msg::kConferenceCode + *f.code : std::string()),
                      f.values);
-            for (const FindingAccount& a : f.accounts) {
-                std::string who = "   " + a.key;
-                if (a.accountCode != a.key) who += " " + a.accountCode;
-                if (!a.description.empty()) who += " " + a.description;
-                valueRow(who, a.values);
-            }
+            for (const FindingAccount& a : f.accounts) valueRow("   " + accountLabel(a, " "), a.values);
         }
         for (const auto& note : k.notes) textRow(note, {});
     }

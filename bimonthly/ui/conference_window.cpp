@@ -149,13 +149,11 @@ TfrmConferencia::TfrmConferencia(Conference conference, std::string subtitle, Di
 void TfrmConferencia::fillTotals() {
     for (const KindConference& k : conference_.kinds) {
         auto* top = new QTreeWidgetItem(treeTotais, {kindCaption(k)});
-        double largest = 0;
         for (size_t c = 0; c < k.columns.size(); ++c) {
             auto* item = new QTreeWidgetItem(top, {q(k.columns[c])});
             setValues(item, {k.totalBase[c], k.totalFiles[c], k.difference(c)});
-            largest = std::max(largest, std::abs(k.difference(c)));
         }
-        if (largest >= 0.005) top->setForeground(0, QColor(0xa0, 0x10, 0x10));
+        if (k.largestDifference() >= 0.005) top->setForeground(0, QColor(0xa0, 0x10, 0x10));
         top->setExpanded(true);
     }
 }
@@ -180,10 +178,7 @@ void TfrmConferencia::fillFindings() {
             finding->setIcon(0, pictureIcon(f.severity == Severity::Error ? QStringLiteral("status-bad")
                                                                           : QStringLiteral("status-empty")));
             for (const FindingAccount& a : f.accounts) {
-                QString who = q(a.key);
-                if (a.accountCode != a.key) who += QStringLiteral("  ") + q(a.accountCode);
-                if (!a.description.empty()) who += QStringLiteral("  ") + q(a.description);
-                auto* account = new QTreeWidgetItem(finding, {who});
+                auto* account = new QTreeWidgetItem(finding, {q(accountLabel(a))});
                 setValues(account, a.values);
                 account->setData(0, kRoleKind, static_cast<int>(k.kind));
                 account->setData(0, kRoleFollowing, k.following);
