@@ -74,7 +74,10 @@ for spec in pequena:1 media:5 grande:20; do
     dbs=()
     for _ in $(seq 1 "$RUNS"); do
       start=$(now)
-      # Consecutive statements on the same database go to one isql-fb, as the run keeps its attachment.
+      # Consecutive statements on the same database go to one isql-fb, as the run keeps its attachment;
+      # the engine uses the installation's lock folder, as the programs do (an ordinary user cannot
+      # use the engine's default one).
+      FIREBIRD_LOCK="$(cd "$inst" && pwd -P)/.siops-nuva-lock"; export FIREBIRD_LOCK
       prev=""; batch=""
       for f in "$split"/*.sql; do
         db=$(cat "$f.db")
@@ -83,6 +86,7 @@ for spec in pequena:1 media:5 grande:20; do
         cat "$f" >> "$batch"; prev=$db
       done
       [ -n "$batch" ] && isql-fb -q -user SYSDBA -i "$batch" "$prev" >/dev/null
+      unset FIREBIRD_LOCK
       rm -f "$split"/batch-*
       end=$(now)
       dbs+=("$(echo "$end - $start" | bc -l)")

@@ -29,9 +29,20 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "deps: installing ${missing[*]}"
 SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  # An ordinary user needs the packages installed once by an administrator; nothing else.
+  if ! command -v sudo >/dev/null; then
+    echo "deps: ${#missing[@]} Debian packages are missing and this user is not root (and sudo is not installed)." >&2
+    echo "deps: ask an administrator to install them, as root:" >&2
+    echo "    apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+    echo "deps: or run scripts/deps.sh as root; nothing was installed." >&2
+    exit 1
+  fi
+  SUDO="sudo"
+  echo "deps: installing as root with sudo (it may ask for your password)"
+fi
+echo "deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -4,11 +4,13 @@
 #                                      (127.0.0.1/PORT) on its last line
 #   scripts/firebird-server.sh stop    stops exactly the process that start started
 # Everything it uses lies in one folder of its own (SIOPS_FB_RUN_DIR, default build/firebird-server):
-# its configuration (firebird.conf with its own port, bound to 127.0.0.1), its copy of the security
-# database holding the program's login (SIOPS_DB_USER / SIOPS_DB_PASSWORD, with the program's
-# defaults), its lock folder and its log. Another Firebird server on the machine (on 3050 or
-# anywhere else), /etc/firebird and the system's security database are never touched. The port is
-# SIOPS_FB_PORT, or the first free one from 3060 up.
+# its configuration (firebird.conf with its own port, bound to 127.0.0.1), a security database of its
+# own made from nothing and holding only the program's login (SIOPS_DB_USER / SIOPS_DB_PASSWORD, with
+# the program's defaults), its lock folder and its log. It runs as whoever starts it: an ordinary
+# user needs nothing but the installed packages. Another Firebird server on the machine (on 3050 or
+# anywhere else), /etc/firebird and the system's security database are never touched (only the
+# installed files everyone may read are read). The port is SIOPS_FB_PORT, or the first free one from
+# 3060 up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +18,6 @@ RUN_DIR=${SIOPS_FB_RUN_DIR:-$PWD/build/firebird-server}
 PIDFILE="$RUN_DIR/server.pid"
 PORTFILE="$RUN_DIR/port"
 SERVER=/usr/sbin/firebird
-SECURITY_DB=/var/lib/firebird/3.0/system/security3.fdb
 CONFIG_DIR=/etc/firebird/3.0
 DB_USER=${SIOPS_DB_USER:-TQGQSDH5}
 DB_PASSWORD=${SIOPS_DB_PASSWORD:-tmqz}
@@ -56,12 +57,12 @@ start() {
   root=$(installed_root)
   rm -rf "$RUN_DIR"
   mkdir -p "$RUN_DIR/lock" "$RUN_DIR/intl"
+  chmod 700 "$RUN_DIR"
   for f in plugins.conf fbtrace.conf fbintl.conf; do
-    [ -f "$CONFIG_DIR/$f" ] && cp "$CONFIG_DIR/$f" "$RUN_DIR/"
+    [ -r "$CONFIG_DIR/$f" ] && cp "$CONFIG_DIR/$f" "$RUN_DIR/"
   done
   cp "$root/firebird.msg" "$RUN_DIR/"
   cp "$root"/intl/*.so "$RUN_DIR/intl/"
-  cp "$SECURITY_DB" "$RUN_DIR/security3.fdb"
   cat > "$RUN_DIR/firebird.conf" <<EOF
 RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
@@ -71,10 +72,12 @@ EOF
   echo "security.db = $RUN_DIR/security3.fdb" > "$RUN_DIR/databases.conf"
   echo "$port" > "$PORTFILE"
 
-  # The program's login in the server's own security database, embedded, before the server opens it.
+  # The server's own security database, made from nothing with the program's login in it, embedded,
+  # before the server opens it (the user manager makes its tables on the first CREATE USER).
   local sql="$RUN_DIR/login.sql"
-  printf "CREATE OR ALTER USER %s PASSWORD '%s';\nCOMMIT;\n" "$DB_USER" "${DB_PASSWORD//\'/\'\'}" > "$sql"
-  FIREBIRD="$RUN_DIR" FIREBIRD_LOCK="$RUN_DIR/lock" isql-fb -q -user SYSDBA -i "$sql" "$RUN_DIR/security3.fdb" \
+  printf "CREATE DATABASE '%s';\nCREATE USER %s PASSWORD '%s';\nCOMMIT;\n" "$RUN_DIR/security3.fdb" \
+    "$DB_USER" "${DB_PASSWORD//\'/\'\'}" > "$sql"
+  FIREBIRD="$RUN_DIR" FIREBIRD_LOCK="$RUN_DIR/lock" isql-fb -q -user SYSDBA -i "$sql" \
     > "$RUN_DIR/isql.log" 2>&1 || { rm -f "$sql"; cat "$RUN_DIR/isql.log" >&2; exit 1; }
   rm -f "$sql"
 

@@ -1,10 +1,12 @@
 #include "shell/firebird.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <firebird/Interface.h>
 #include <ibase.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -65,6 +67,46 @@ std::vector<long> statusCodes(const IStatus* status) {
         }
     }
     return codes;
+}
+
+// Whether a failed attach lies in the engine's lock folder rather than in the database: the folder
+// refused as such, or a file or folder that the status names lying in it (its initialisation file,
+// a lock table). The system's error number, when the status has one, is put in error.
+bool failsInLockFolder(const IStatus* status, const std::string& folder, int& error) {
+    const auto inFolder = [&](const char* text, std::size_t length) {
+        const std::string_view t(text, length);
+        return t.size() >= folder.size() && t.substr(0, folder.size()) == folder &&
+               (t.size() == folder.size() || t[folder.size()] == '/');
+    };
+    bool found = false;
+    const ISC_STATUS* v = status->getErrors();
+    for (int i = 0; v && v[i] != isc_arg_end && i < ISC_STATUS_LENGTH * 4;) {
+        switch (v[i]) {
+            case isc_arg_gds:
+                if (v[i + 1] == isc_lock_dir_access) found = true;
+                i += 2;
+                break;
+            case isc_arg_string:
+            case isc_arg_interpreted: {
+                const char* text = reinterpret_cast<const char*>(v[i + 1]);
+                if (text && inFolder(text, std::strlen(text))) found = true;
+                i += 2;
+                break;
+            }
+            case isc_arg_cstring:
+                if (v[i + 2] && inFolder(reinterpret_cast<const char*>(v[i + 2]), static_cast<std::size_t>(v[i + 1])))
+                    found = true;
+                i += 3;
+                break;
+            case isc_arg_unix:
+                error = static_cast<int>(v[i + 1]);
+                i += 2;
+                break;
+            default:
+                i += 2;
+        }
+    }
+    return found;
 }
 
 // A status object for one group of calls; converts the client's exception into ours.
@@ -407,11 +449,38 @@ int ResultSet::column(std::string_view name) const {
 
 Connection::~Connection() { close(); }
 
+namespace {
+
+// Runs attach, the attachment or creation of the database at location: a local one with the lock
+// folder of its installation, and a failure in that folder said as such.
+// A local database that is not there is said so before the engine is asked: the engine would first
+// look for the lock folder of a data root that may not exist either, and say that instead.
+template <typename F>
+void attachWithLockFolder(const std::string& location, bool creating, F&& attach) {
+    if (!isLocalLocation(location)) return guarded(std::forward<F>(attach));
+    struct stat st {};
+    if (!creating && ::stat(location.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        throw databaseError(msg::databaseFileMissing(location), DbFailure::FileNotOpened);
+    const std::string folder = useLockFolderFor(location);
+    guarded([&] {
+        try {
+            attach();
+        } catch (const FbException& e) {
+            int error = 0;
+            if (!failsInLockFolder(e.getStatus(), folder, error)) throw;
+            throw databaseError(msg::lockFolderUnusable(folder, lockFolderReason(error ? error : EACCES)) +
+                                "\r\r" + msg::kEngineDetail + statusText(e.getStatus()));
+        }
+    });
+}
+
+}  // namespace
+
 void Connection::open(const ConnectParams& params) {
     close();
     master_ = masterFor(params.clientLibrary);
     lockTimeout_ = params.lockTimeoutSeconds;
-    guarded([&] {
+    attachWithLockFolder(params.location, false, [&] {
         Status st(master_);
         Xpb dpb = connectionBlock(master_, st, params);
         Ref<IProvider> provider(master_->getDispatcher());
@@ -424,7 +493,7 @@ void Connection::create(const ConnectParams& params) {
     close();
     master_ = masterFor(params.clientLibrary);
     lockTimeout_ = params.lockTimeoutSeconds;
-    guarded([&] {
+    attachWithLockFolder(params.location, true, [&] {
         Status st(master_);
         Xpb dpb = connectionBlock(master_, st, params);
         dpb->insertInt(&st, isc_dpb_page_size, 8192);

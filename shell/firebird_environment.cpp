@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "shell/encoding.h"
+#include "shell/errors.h"
 #include "shell/messages.h"
 
 namespace siops::fb {
@@ -28,6 +29,10 @@ namespace {
 constexpr const char* kInstalledRoots[] = {"/usr/lib/x86_64-linux-gnu/firebird/3.0", "/usr/lib/firebird/3.0",
                                            "/opt/firebird"};
 constexpr const char* kCompleteMark = ".siops-completo";
+constexpr const char* kLockFolderName = ".siops-nuva-lock";
+// Set beside FIREBIRD_LOCK when this program chose the folder, so that a program it starts (itself
+// on another installation, say) does not take the folder for one the user set.
+constexpr const char* kChosenLockVariable = "SIOPS_FIREBIRD_LOCK_CHOSEN";
 
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -176,11 +181,111 @@ std::string makePrivateRoot(const std::string& installedRoot, const std::string&
     return target;
 }
 
+// The lock folder the user set (FIREBIRD_LOCK when the program started, unless this program set it
+// for a process that started this one); empty when none. Read once, before this program sets it.
+const std::string& userLockFolder() {
+    static const std::string folder = [] {
+        const char* lock = std::getenv("FIREBIRD_LOCK");
+        const char* chosen = std::getenv(kChosenLockVariable);
+        std::string value = lock && *lock ? lock : "";
+        if (chosen && value == chosen) value.clear();
+        if (value.empty()) ::unsetenv("FIREBIRD_LOCK");
+        ::unsetenv(kChosenLockVariable);
+        return value;
+    }();
+    return folder;
+}
+
+// The system's reason for a folder that cannot be made or used, in the user's words.
+std::string reasonText(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return "este usuário não tem permissão de gravação nela";
+        case EROFS:
+            return "ela fica num disco só de leitura";
+        case ENOENT:
+            return "a pasta que deveria contê-la não existe";
+        case ENOTDIR:
+            return "o caminho não é uma pasta";
+        case ENOSPC:
+        case EDQUOT:
+            return "não há espaço livre no disco";
+        default:
+            return std::strerror(error);
+    }
+}
+
+// Makes the lock folder when missing: as open to the data root's group as the data root is (with
+// the set-group-ID bit, so that the lock files the engine makes there belong to that group), never
+// to other users. Raises the reason when it cannot be made or used.
+void makeLockFolder(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        if (errno != ENOENT) throw std::runtime_error(reasonText(errno));
+        const fs::path parent = fs::path(folder).parent_path();
+        struct stat ps {};
+        if (::stat(parent.c_str(), &ps) != 0) throw std::runtime_error(reasonText(errno));
+        const bool shared = (ps.st_mode & S_IWGRP) != 0;
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw std::runtime_error(reasonText(errno));
+        if (shared && ::chown(folder.c_str(), static_cast<uid_t>(-1), ps.st_gid) == 0)
+            ::chmod(folder.c_str(), 02770);
+        if (::stat(folder.c_str(), &st) != 0) throw std::runtime_error(reasonText(errno));
+    }
+    if (!S_ISDIR(st.st_mode)) throw std::runtime_error(reasonText(ENOTDIR));
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) throw std::runtime_error(reasonText(errno));
+}
+
 }  // namespace
+
+std::string lockFolderReason(int error) { return reasonText(error); }
+
+bool isLocalLocation(const std::string& location) {
+    // "host:path" and "host/port:path"; "C:\..." (a drive letter) is a path.
+    const std::size_t colon = location.find(':');
+    return colon == std::string::npos || colon < 2;
+}
+
+std::string lockFolderFor(const std::string& databasePath) {
+    std::error_code ec;
+    fs::path path = fs::absolute(fs::path(databasePath), ec);
+    if (ec) path = fs::path(databasePath);
+    // One folder for one database whatever the name it is opened by: links resolved where they can be.
+    fs::path resolved = fs::weakly_canonical(path, ec);
+    if (ec) resolved = path.lexically_normal();
+    fs::path folder = resolved.parent_path();
+    const std::string name = folder.filename().string();
+    const bool yearFolder = name.size() > 3 && equalsNoCase(name.substr(0, 3), "ARQ") &&
+                            name.find_first_not_of("0123456789", 3) == std::string::npos;
+    if (yearFolder && folder.has_parent_path() && folder.parent_path() != folder) folder = folder.parent_path();
+    return (folder / kLockFolderName).string();
+}
+
+std::string useLockFolderFor(const std::string& databasePath) {
+    static std::mutex mutex;
+    static std::string inUse;
+    std::lock_guard lock(mutex);
+    if (const std::string& user = userLockFolder(); !user.empty()) return user;
+    const std::string folder = lockFolderFor(databasePath);
+    if (!inUse.empty()) {
+        if (folder == inUse) return inUse;
+        throw databaseError(msg::databaseOfAnotherInstallation(databasePath, inUse));
+    }
+    try {
+        makeLockFolder(folder);
+    } catch (const std::exception& e) {
+        throw databaseError(msg::lockFolderUnusable(folder, e.what()));
+    }
+    ::setenv("FIREBIRD_LOCK", folder.c_str(), 1);
+    ::setenv(kChosenLockVariable, folder.c_str(), 1);
+    inUse = folder;
+    return inUse;
+}
 
 void prepareClient() {
     static std::once_flag once;
     std::call_once(once, [] {
+        userLockFolder();
         ensureUtf8Filenames();
         const char* setting = std::getenv("SIOPS_FIREBIRD_MODE");
         const std::string mode = setting && *setting ? setting : "SuperClassic";

@@ -125,6 +125,25 @@ inline std::string ownedByAnotherUser(const std::string& path) { return path + "
 inline std::string writableByOthers(const std::string& path) {
     return path + " pode ser alterada por outros usuários";
 }
+// A local database file that is not there (its quoted name is the one a message names).
+inline std::string databaseFileMissing(const std::string& file) {
+    return "O arquivo do banco de dados \"" + file + "\" não existe.";
+}
+// Put before the engine's own lines where a message of ours says what they mean.
+inline constexpr const char* kEngineDetail = "Mensagem do Firebird: ";
+// The engine's lock folder of a local database (see firebird_environment.h).
+inline std::string lockFolderUnusable(const std::string& folder, const std::string& reason) {
+    return "As bases de dados locais não podem ser abertas: o Firebird não consegue usar a pasta de "
+           "bloqueios \"" + folder + "\" (" + reason + ").\r"
+           "Para resolver: dê a este usuário permissão de gravação nessa pasta e nos arquivos dentro dela "
+           "(por exemplo, por um grupo comum a todos os usuários desta instalação), ou aponte a variável "
+           "de ambiente FIREBIRD_LOCK para uma pasta que todos os usuários desta instalação possam gravar.";
+}
+inline std::string databaseOfAnotherInstallation(const std::string& database, const std::string& folder) {
+    return "A base de dados \"" + database + "\" é de outra instalação que a aberta antes por este "
+           "programa (pasta de bloqueios \"" + folder + "\"). Feche o programa e abra-o de novo para "
+           "usar esta instalação.";
+}
 inline std::string localDatabaseNotShared(const std::string& reason) {
     return "Aviso: a base de dados local não poderá ser aberta por dois programas ao mesmo tempo (" + reason +
            ").";

@@ -28,7 +28,6 @@ namespace {
 
 constexpr const char* kServerProgram = "/usr/sbin/firebird";
 constexpr const char* kIsql = "/usr/bin/isql-fb";
-constexpr const char* kSecurityDatabase = "/var/lib/firebird/3.0/system/security3.fdb";
 constexpr const char* kConfigDir = "/etc/firebird/3.0/";
 // The installed server's root folder: its message file and the character-set library its
 // configuration names relative to the root ($(root)/intl/fbintl).
@@ -105,8 +104,7 @@ pid_t spawn(const std::string& dir, const std::vector<std::string>& args, const 
 }  // namespace
 
 bool OwnFirebirdServer::available() {
-    return access(kServerProgram, X_OK) == 0 && access(kIsql, X_OK) == 0 &&
-           access(kSecurityDatabase, R_OK) == 0;
+    return access(kServerProgram, X_OK) == 0 && access(kIsql, X_OK) == 0;
 }
 
 int OwnFirebirdServer::freePort() { return freeLoopbackPort(); }
@@ -115,7 +113,7 @@ OwnFirebirdServer::OwnFirebirdServer(const std::string& dir) : dir_(dir) {
     if (dir_.empty() || dir_.back() != '/') dir_ += '/';
     fs::create_directories(dir_ + "lock");
     for (const char* conf : {"plugins.conf", "fbtrace.conf", "fbintl.conf"})
-        if (fs::exists(std::string(kConfigDir) + conf))
+        if (access((std::string(kConfigDir) + conf).c_str(), R_OK) == 0)
             fs::copy_file(std::string(kConfigDir) + conf, dir_ + conf, fs::copy_options::overwrite_existing);
     for (const char* root : kRoots) {
         if (!fs::exists(std::string(root) + "firebird.msg")) continue;
@@ -130,23 +128,22 @@ OwnFirebirdServer::OwnFirebirdServer(const std::string& dir) : dir_(dir) {
                               fs::copy_options::overwrite_existing);
         break;
     }
-    fs::copy_file(kSecurityDatabase, dir_ + "security3.fdb", fs::copy_options::overwrite_existing);
     port_ = freeLoopbackPort();
     writeFile(dir_ + "firebird.conf", "RemoteServicePort = " + std::to_string(port_) +
                                           "\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = " + dir_ +
                                           "security3.fdb\nUdfAccess = None\n");
     writeFile(dir_ + "databases.conf", "security.db = " + dir_ + "security3.fdb\n");
 
-    // The program's login in the server's own security database, set up through the embedded engine
-    // before the server holds that database open.
+    // The server's own security database, made from nothing with the program's login in it through
+    // the embedded engine before the server holds it open (the user manager makes its tables on the
+    // first CREATE USER). Nothing of the system's is read: an ordinary user can run it.
     const DatabaseLogin login = databaseLogin();
     std::string password;
     for (const char c : login.password) password += c == '\'' ? std::string("''") : std::string(1, c);
-    writeFile(dir_ + "login.sql",
-              "CREATE OR ALTER USER " + login.user + " PASSWORD '" + password + "';\nCOMMIT;\n");
-    const pid_t isql =
-        spawn(dir_, {kIsql, "-q", "-user", "SYSDBA", "-i", dir_ + "login.sql", dir_ + "security3.fdb"},
-              dir_ + "isql.log");
+    fs::remove(dir_ + "security3.fdb");
+    writeFile(dir_ + "login.sql", "CREATE DATABASE '" + dir_ + "security3.fdb';\nCREATE USER " + login.user +
+                                      " PASSWORD '" + password + "';\nCOMMIT;\n");
+    const pid_t isql = spawn(dir_, {kIsql, "-q", "-user", "SYSDBA", "-i", dir_ + "login.sql"}, dir_ + "isql.log");
     int status = 0;
     waitpid(isql, &status, 0);
     fs::remove(dir_ + "login.sql");

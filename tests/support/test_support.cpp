@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,30 @@
 #include <thread>
 
 namespace siops::test {
+
+namespace {
+
+// A test process opens the databases of many installations of its own one after the other, and the
+// programs it starts open them beside it; the engine takes its lock folder once per process, from
+// FIREBIRD_LOCK. Every test process (and what it starts) therefore shares one lock folder of the
+// user's, unless the one running the tests set FIREBIRD_LOCK. Tests of the programs' own choice of a
+// lock folder take the variable out of the environment of the programs they start.
+[[maybe_unused]] const bool sharedLockFolder = [] {
+    if (const char* lock = std::getenv("FIREBIRD_LOCK"); lock && *lock) return false;
+    std::string folder =
+        (std::filesystem::temp_directory_path() / ("siops-tests-lock-" + std::to_string(geteuid()))).string();
+    mkdir(folder.c_str(), 0700);
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+        (st.st_mode & 077) != 0) {
+        folder = (std::filesystem::temp_directory_path() / "siops-tests-lock-XXXXXX").string();
+        if (!mkdtemp(folder.data())) return false;
+    }
+    setenv("FIREBIRD_LOCK", folder.c_str(), 1);
+    return true;
+}();
+
+}  // namespace
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "siops-test-XXXXXX").string();
