@@ -63,9 +63,9 @@ inline constexpr const char* kSaveFailedRowGone =
 // The accounts of a refused save that another user holds (their descriptions, joined).
 inline std::string accountsInUse(const std::vector<std::string>& accounts) {
     constexpr std::size_t kShown = 20;
-    std::string text = accounts.size() == 1 ? "Conta em uso por outro usuário: "
-                                            : "Contas em uso por outro usuário (" +
-                                                  std::to_string(accounts.size()) + "): ";
+    std::string text = accounts.size() == 1
+                           ? "Conta em uso por outro usuário: "
+                           : "Contas em uso por outro usuário (" + std::to_string(accounts.size()) + "): ";
     for (std::size_t i = 0; i < accounts.size() && i < kShown; ++i) text += (i ? "; " : "") + accounts[i];
     if (accounts.size() > kShown) text += "; e mais " + std::to_string(accounts.size() - kShown);
     return text;

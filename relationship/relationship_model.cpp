@@ -505,14 +505,15 @@ SaveOutcome RelationshipModel::save() {
     if (out.saved) {
         for (const std::string& notice : held) plainMessage(notice);
         if (!quiet)
-            attentionMessage(msg::withAccountsSaved(current ? msg::kSavedCurrentYear : msg::kSavedFollowingYear,
-                                                    out.rowsWritten));
+            attentionMessage(msg::withAccountsSaved(
+                current ? msg::kSavedCurrentYear : msg::kSavedFollowingYear, out.rowsWritten));
     } else {
         std::string text = current ? msg::kSaveFailedCurrentYear : msg::kSaveFailedFollowingYear;
         text += std::string("\r\r") + msg::kSaveFailedNothingWritten + "\r\r";
         if (!inUse.empty()) {
             for (const std::size_t row : inUse) out.accountsInUse.push_back(describeRow(tab, row));
-            text += msg::accountsInUse(out.accountsInUse) + "\r" + msg::kSaveFailedReason + msg::kRecordLocked;
+            text +=
+                msg::accountsInUse(out.accountsInUse) + "\r" + msg::kSaveFailedReason + msg::kRecordLocked;
         } else {
             if (out.failedRows == 1)
                 text += msg::kSaveFailedRow + describeRow(tab, *firstFailed);

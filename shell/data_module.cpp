@@ -334,7 +334,8 @@ fb::ConnectParams Tdm::conexaoBeforeConnect() {
         // A database that is there but cannot be opened (in use, refused login, server down, read
         // only, damaged): the real reason, as the connect attempt would give it, and nothing else.
         const bool missing = databaseMissing();
-        if (missing) ui_.showMessage({true, kDatabaseErrorCaption, kDatabaseNotFound, MessageIcon::Error, false});
+        if (missing)
+            ui_.showMessage({true, kDatabaseErrorCaption, kDatabaseNotFound, MessageIcon::Error, false});
         terminationRequested_ = true;
         ui_.requestTermination();
         if (!missing) std::rethrow_exception(testaBaseFailure_);

@@ -198,7 +198,8 @@ std::optional<UserMessage> engineFailureMessage(const std::string& T, DbFailure 
             return attention(msg::kConversionError + std::string("\r") + msg::kNumberOutOfRange +
                              msg::engineFailureDetail(T));
         case DbFailure::EngineFiles:
-            return other(subject.empty() ? std::string(msg::kEngineIncomplete) : msg::engineRootMissing(subject));
+            return other(subject.empty() ? std::string(msg::kEngineIncomplete)
+                                         : msg::engineRootMissing(subject));
         case DbFailure::ProcedureMissing:
             return procedureUnknown(subject);
         default:

@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <firebird/Interface.h>
 #include <ibase.h>
-
 #include <sys/stat.h>
 
 #include <atomic>
@@ -468,7 +467,8 @@ Classified classifyStatus(const std::vector<StatusCode>& status) {
             case isc_no_priv:
                 // Arguments: the access, the kind of object and its name; for the database file
                 // itself the kind is "database" (read-write access refused: a read-only file).
-                if (equalsNoCase(firstArgument(s, 1), "database")) return {DbFailure::ReadOnly, firstArgument(s, 2)};
+                if (equalsNoCase(firstArgument(s, 1), "database"))
+                    return {DbFailure::ReadOnly, firstArgument(s, 2)};
                 break;
             case isc_read_only_database:
                 return {DbFailure::ReadOnly, {}};
@@ -477,7 +477,8 @@ Classified classifyStatus(const std::vector<StatusCode>& status) {
             case isc_dsql_procedure_err:
                 // The procedure's name is the first text argument from here on.
                 for (std::size_t j = i; j < status.size(); ++j)
-                    if (!status[j].arguments.empty()) return {DbFailure::ProcedureMissing, status[j].arguments[0]};
+                    if (!status[j].arguments.empty())
+                        return {DbFailure::ProcedureMissing, status[j].arguments[0]};
                 return {DbFailure::ProcedureMissing, {}};
             case isc_arith_except:
             case isc_numeric_out_of_range:
@@ -530,7 +531,8 @@ void checkLocation(const std::string& location, bool creating) {
     if (::stat(path.c_str(), &st) == 0) return;
     const int error = errno;
     if (error == ELOOP)
-        throw databaseError(std::string(std::strerror(error)) + ": " + location, DbFailure::PathLoop, location);
+        throw databaseError(std::string(std::strerror(error)) + ": " + location, DbFailure::PathLoop,
+                            location);
     if (error == ENAMETOOLONG)
         throw databaseError(std::string(std::strerror(error)) + ": " + location, DbFailure::PathTooLong,
                             location);

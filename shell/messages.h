@@ -83,7 +83,9 @@ inline constexpr const char* kDatabaseInUse =
 // numbers: what happened and what the user can do. The engine's own text follows after
 // kTechnicalDetail.
 inline constexpr const char* kTechnicalDetail = "Detalhe técnico: ";
-inline std::string quotedName(const std::string& name) { return name.empty() ? std::string() : " \"" + name + "\""; }
+inline std::string quotedName(const std::string& name) {
+    return name.empty() ? std::string() : " \"" + name + "\"";
+}
 inline std::string databaseNotFound(const std::string& file) {
     return "A base de dados" + quotedName(file) +
            " não existe (o arquivo ou uma das pastas do caminho não foi encontrado). Verifique no NUVA.INI o "
@@ -187,8 +189,9 @@ inline std::string fileSystemFailure(const std::string& path, int error) {
             why = "o caminho é longo demais. Use pastas de nomes mais curtos.";
             break;
         case ELOOP:
-            why = "o caminho passa por um atalho (link simbólico) que leva de volta a ele mesmo. Corrija o "
-                  "atalho ou escolha outra pasta.";
+            why =
+                "o caminho passa por um atalho (link simbólico) que leva de volta a ele mesmo. Corrija o "
+                "atalho ou escolha outra pasta.";
             break;
         case EISDIR:
             why = "é uma pasta, não um arquivo. Escolha um arquivo.";

@@ -3,8 +3,8 @@
 #include "fixtures/demo_database.h"
 #include "shell/error_translation.h"
 #include "shell/errors.h"
-#include "shell/messages.h"
 #include "shell/firebird.h"
+#include "shell/messages.h"
 #include "support/test_support.h"
 
 namespace siops {

@@ -42,7 +42,8 @@ const char* sharedServer() {
 
 // `siops --config-dir INST ARGS` with the environment assignments given; standard output and error
 // together.
-test::CommandResult siops(const test::DemoInstallation& inst, const std::string& env, const std::string& args) {
+test::CommandResult siops(const test::DemoInstallation& inst, const std::string& env,
+                          const std::string& args) {
     return test::runCommand("env " + env + " " + std::string(SIOPS_BIN_DIR) + "/siops --config-dir " +
                             quoted(inst.inst()) + " " + args);
 }
@@ -80,8 +81,8 @@ std::string withoutNotices(const std::string& text) {
 TEST(FailureMessages, EachFailureIsToldInPortugueseWithWhatToDo) {
     struct Case {
         const char* name;
-        std::function<void(test::DemoInstallation&)> setUp;  // breaks the installation
-        std::string env;                                     // NAME=value ... for the run
+        std::function<void(test::DemoInstallation&)> setUp;             // breaks the installation
+        std::string env;                                                // NAME=value ... for the run
         std::function<std::string(test::DemoInstallation&)> args = {};  // default: gerar bimester 1
         int exit = 3;
         std::vector<std::string> says;  // in this order; the first one starts the message
@@ -99,8 +100,8 @@ TEST(FailureMessages, EachFailureIsToldInPortugueseWithWhatToDo) {
          "",
          {},
          3,
-         {msg::kConnectionFailure, "O servidor do banco de dados \"127.0.0.1\" não respondeu", "NUVA.INI (Servidor)",
-          detail},
+         {msg::kConnectionFailure, "O servidor do banco de dados \"127.0.0.1\" não respondeu",
+          "NUVA.INI (Servidor)", detail},
          "Unable to complete network request"},
         {"wrong login",
          {},
@@ -116,7 +117,8 @@ TEST(FailureMessages, EachFailureIsToldInPortugueseWithWhatToDo) {
          "",
          {},
          3,
-         {otherError, "NUVA2016.FDB\" não é uma base de dados que possa ser aberta", "cópia de segurança", detail},
+         {otherError, "NUVA2016.FDB\" não é uma base de dados que possa ser aberta", "cópia de segurança",
+          detail},
          "I/O error"},
         {"an empty database file",
          [](test::DemoInstallation& inst) { fs::resize_file(inst.currentDatabase(), 0); },
@@ -200,8 +202,8 @@ TEST(FailureMessages, EachFailureIsToldInPortugueseWithWhatToDo) {
          "FIREBIRD=/nonexistent/firebird",
          {},
          3,
-         {otherError, "A variável de ambiente FIREBIRD indica a pasta \"/nonexistent/firebird\", que não existe",
-          detail},
+         {otherError,
+          "A variável de ambiente FIREBIRD indica a pasta \"/nonexistent/firebird\", que não existe", detail},
          "CHARACTER SET WIN1252 is not defined"},
         {"siops demo into a path that is a regular file",
          [](test::DemoInstallation& inst) { test::writeFile(inst.root() + "arquivo", "x"); },
@@ -230,7 +232,8 @@ TEST(FailureMessages, EachFailureIsToldInPortugueseWithWhatToDo) {
             const std::size_t english = text.find(c.english);
             if (english != std::string::npos) {
                 const std::size_t mark = text.find(detail);
-                EXPECT_TRUE(mark != std::string::npos && mark < english) << "English before the detail:\n" << text;
+                EXPECT_TRUE(mark != std::string::npos && mark < english) << "English before the detail:\n"
+                                                                         << text;
             }
         }
         if (c.says[0] != kDatabaseNotFound)
@@ -267,7 +270,8 @@ TEST(FailureMessages, AConnectionLostInTheMiddleOfASession) {
 // no success notice and no "Salvar", the accounts in use named, nothing written, exit 1 (refused).
 TEST(FailureMessages, ACommandLineSaveRefusedByAccountsInUse) {
     test::DemoInstallation inst;
-    execute(inst.currentDatabase(), "UPDATE RECDIS SET CONTA_SIOPS_2016 = NULL WHERE CODRE STARTING WITH '17'");
+    execute(inst.currentDatabase(),
+            "UPDATE RECDIS SET CONTA_SIOPS_2016 = NULL WHERE CODRE STARTING WITH '17'");
     const std::string before = test::databaseFingerprint(inst.currentDatabase());
 
     const DatabaseLogin login = databaseLogin();
@@ -278,7 +282,8 @@ TEST(FailureMessages, ACommandLineSaveRefusedByAccountsInUse) {
         hold, "UPDATE RECDIS SET CONTA_SIOPS_2016 = CONTA_SIOPS_2016 WHERE CONTA_SIOPS_2016 IS NULL");
     ASSERT_GT(held, 1u);
 
-    const test::CommandResult r = siops(inst, "SIOPS_DB_LOCK_TIMEOUT=0", "relacionamento automatico --receita");
+    const test::CommandResult r =
+        siops(inst, "SIOPS_DB_LOCK_TIMEOUT=0", "relacionamento automatico --receita");
     EXPECT_EQ(r.exit, 1) << r.out;
     EXPECT_NE(r.out.find("A Alteração NÃO Foi Salva"), std::string::npos) << r.out;
     const std::string inUse = "Contas em uso por outro usuário (";
@@ -293,12 +298,15 @@ TEST(FailureMessages, ACommandLineSaveRefusedByAccountsInUse) {
     EXPECT_EQ(test::databaseFingerprint(inst.currentDatabase()), before);
 
     // Once the other user is done, the same command saves.
-    const test::CommandResult again = siops(inst, "SIOPS_DB_LOCK_TIMEOUT=0", "relacionamento automatico --receita");
+    const test::CommandResult again =
+        siops(inst, "SIOPS_DB_LOCK_TIMEOUT=0", "relacionamento automatico --receita");
     EXPECT_EQ(again.exit, 0) << again.out;
-    EXPECT_NE(again.out.find("Relacionamento Automático Executado com Sucesso!"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("Relacionamento Automático Executado com Sucesso!"), std::string::npos)
+        << again.out;
     // Every account the save would have written was named as in use, not only the first one met.
     EXPECT_NE(again.out.find(std::to_string(named) + " contas receberam um código"), std::string::npos)
-        << named << "\n" << again.out;
+        << named << "\n"
+        << again.out;
 }
 
 }  // namespace

@@ -191,9 +191,8 @@ TEST(RealInstallations, StartUpWithTheServerDownSaysSoAndEnds) {
     ActionGuard guard(ui, [&dm] { dm.reconnect(); });
     EXPECT_FALSE(guard.run([&dm] { dm.initialize(); }));
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text.rfind(std::string(msg::kConnectionFailure) + "\r" +
-                                            msg::serverUnreachable("127.0.0.1"),
-                                        0),
+    EXPECT_EQ(ui.messages[0].text.rfind(
+                  std::string(msg::kConnectionFailure) + "\r" + msg::serverUnreachable("127.0.0.1"), 0),
               0u)
         << ui.messages[0].text;
     EXPECT_TRUE(ui.terminationRequested);
