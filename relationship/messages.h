@@ -4,6 +4,7 @@
 // there; "\r" in a button caption breaks the caption.
 
 #include <string>
+#include <vector>
 
 #include "shell/messages.h"
 
@@ -59,6 +60,20 @@ inline constexpr const char* kSaveFailedFirst = "Primeira delas: ";
 inline constexpr const char* kSaveFailedReason = "Motivo: ";
 inline constexpr const char* kSaveFailedRowGone =
     "a conta não existe mais na base de dados (pode ter sido excluída por outro usuário).";
+// The accounts of a refused save that another user holds (their descriptions, joined).
+inline std::string accountsInUse(const std::vector<std::string>& accounts) {
+    constexpr std::size_t kShown = 20;
+    std::string text = accounts.size() == 1
+                           ? "Conta em uso por outro usuário: "
+                           : "Contas em uso por outro usuário (" + std::to_string(accounts.size()) + "): ";
+    for (std::size_t i = 0; i < accounts.size() && i < kShown; ++i) text += (i ? "; " : "") + accounts[i];
+    if (accounts.size() > kShown) text += "; e mais " + std::to_string(accounts.size() - kShown);
+    return text;
+}
+// The end of a failed save's message on the command line.
+inline constexpr const char* kSaveFailedRunAgainWhenFree =
+    "Execute o comando de novo quando o outro usuário terminar de alterar essas contas.";
+inline constexpr const char* kSaveFailedRunAgain = "Corrija o motivo e execute o comando de novo.";
 inline constexpr const char* kSaveFailedKeepPending =
     "As alterações continuam pendentes nesta aba: corrija o motivo e clique em Salvar novamente.";
 

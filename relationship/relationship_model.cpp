@@ -175,6 +175,13 @@ void RelationshipModel::plainMessage(const std::string& text) {
     ui_.showMessage({true, msg::kPlainCaption, text, MessageIcon::Information, false});
 }
 
+void RelationshipModel::pendingNotice(const std::string& text) {
+    if (batch_)
+        heldNotices_.push_back(text);
+    else
+        plainMessage(text);
+}
+
 void RelationshipModel::attentionMessage(const std::string& text, MessageIcon icon) {
     ui_.showMessage({true, msg::kAttention, text, icon, false});
 }
@@ -408,6 +415,7 @@ SaveOutcome RelationshipModel::save() {
     SaveOutcome out;
     std::optional<std::size_t> firstFailed;
     std::string firstReason;
+    std::vector<std::size_t> inUse;  // rows held by another user
     {
         WaitScope wait(ui_);
         QuerySlot& q = slot(tab);
@@ -429,28 +437,53 @@ SaveOutcome RelationshipModel::save() {
             std::vector<std::size_t> written;
             if (t.hasPendingChanges()) {
                 const bool revenue = mode_ == RelationshipMode::Revenue;
-                fb::PreparedStatement update(tr, revenue ? sql::kUpdateRevenueCode : sql::kUpdateExpenseCode);
+                const char* updateSql = revenue ? sql::kUpdateRevenueCode : sql::kUpdateExpenseCode;
+                fb::PreparedStatement update(tr, updateSql);
                 bool rowInUse = false;
+                std::vector<std::pair<std::size_t, std::vector<fb::Param>>> untried;
                 t.applyChanges([&](std::size_t row, const Row&, const Row& now) {
-                    // After a row held by another user, the others are not tried: each would wait
-                    // for its lock again, and nothing is written anyway.
-                    if (rowInUse) return false;
+                    std::vector<fb::Param> values{toParam(now[siops]), toParam(now[key])};
+                    // After a row held by another user, the others are not tried here: each would
+                    // wait for its lock again, and nothing is written anyway.
+                    if (rowInUse) {
+                        untried.emplace_back(row, std::move(values));
+                        return false;
+                    }
                     try {
                         // An UPDATE that finds no row raises nothing: the account is not in the
                         // table now.
-                        if (update.execute({toParam(now[siops]), toParam(now[key])}) == 0) {
+                        if (update.execute(values) == 0) {
                             failed(row, msg::kSaveFailedRowGone);
                             return false;
                         }
                     } catch (const AppError& e) {
                         if (e.connectionBroken()) throw;  // the connection's own message
                         rowInUse = e.recordInUse();
+                        if (rowInUse) inUse.push_back(row);
                         failed(row, refusalReason(e));
                         return false;
                     }
                     written.push_back(row);
                     return true;
                 });
+                if (!untried.empty()) {
+                    tr.rollback();
+                    // Which of the others another user holds as well: tried without waiting, in a
+                    // transaction of their own that is undone.
+                    fb::Transaction probe(connection, false, true);
+                    fb::PreparedStatement tryUpdate(probe, updateSql);
+                    for (const auto& [row, values] : untried) {
+                        try {
+                            tryUpdate.execute(values);
+                        } catch (const AppError& e) {
+                            if (e.connectionBroken()) throw;
+                            if (!e.recordInUse()) continue;
+                            inUse.push_back(row);
+                            failed(row, refusalReason(e));
+                        }
+                    }
+                    probe.rollback();
+                }
             }
             if (out.failedRows == 0) {
                 tr.commit();
@@ -467,20 +500,33 @@ SaveOutcome RelationshipModel::save() {
     }
 
     const bool current = tab == YearTab::Current;
+    std::vector<std::string> held;
+    held.swap(heldNotices_);
     if (out.saved) {
+        for (const std::string& notice : held) plainMessage(notice);
         if (!quiet)
-            attentionMessage(msg::withAccountsSaved(current ? msg::kSavedCurrentYear : msg::kSavedFollowingYear,
-                                                    out.rowsWritten));
+            attentionMessage(msg::withAccountsSaved(
+                current ? msg::kSavedCurrentYear : msg::kSavedFollowingYear, out.rowsWritten));
     } else {
         std::string text = current ? msg::kSaveFailedCurrentYear : msg::kSaveFailedFollowingYear;
         text += std::string("\r\r") + msg::kSaveFailedNothingWritten + "\r\r";
-        if (out.failedRows == 1)
-            text += msg::kSaveFailedRow + describeRow(tab, *firstFailed);
+        if (!inUse.empty()) {
+            for (const std::size_t row : inUse) out.accountsInUse.push_back(describeRow(tab, row));
+            text +=
+                msg::accountsInUse(out.accountsInUse) + "\r" + msg::kSaveFailedReason + msg::kRecordLocked;
+        } else {
+            if (out.failedRows == 1)
+                text += msg::kSaveFailedRow + describeRow(tab, *firstFailed);
+            else
+                text += msg::kSaveFailedRowsPrefix + std::to_string(out.failedRows) + ". " +
+                        msg::kSaveFailedFirst + describeRow(tab, *firstFailed);
+            text += std::string("\r") + msg::kSaveFailedReason + firstReason;
+        }
+        text += "\r\r";
+        if (!batch_)
+            text += msg::kSaveFailedKeepPending;
         else
-            text += msg::kSaveFailedRowsPrefix + std::to_string(out.failedRows) + ". " +
-                    msg::kSaveFailedFirst + describeRow(tab, *firstFailed);
-        text +=
-            std::string("\r") + msg::kSaveFailedReason + firstReason + "\r\r" + msg::kSaveFailedKeepPending;
+            text += inUse.empty() ? msg::kSaveFailedRunAgain : msg::kSaveFailedRunAgainWhenFree;
         attentionMessage(text, MessageIcon::Error);
     }
     return out;
@@ -525,7 +571,7 @@ AutomaticOutcome RelationshipModel::automaticRelationship() {
         out.ran = true;
         s.cursor = s.rows.empty() ? std::nullopt : std::optional<std::size_t>(0);
     }
-    plainMessage(msg::withAccountsChanged(msg::kAutomaticDone, out.accountsCoded));
+    pendingNotice(msg::withAccountsChanged(msg::kAutomaticDone, out.accountsCoded));
     return out;
 }
 
@@ -578,7 +624,7 @@ ImportOutcome RelationshipModel::importMapping(const std::string& path) {
         s.cursor = s.rows.empty() ? std::nullopt : std::optional<std::size_t>(0);
     }
     out.status = ImportStatus::Imported;
-    plainMessage(msg::withAccountsChanged(msg::kImported, out.accountsCoded));
+    pendingNotice(msg::withAccountsChanged(msg::kImported, out.accountsCoded));
     return out;
 }
 

@@ -50,6 +50,9 @@ struct SaveOutcome {
     bool saved = false;   // committed (also when nothing was pending)
     int rowsWritten = 0;  // rows updated and committed
     int failedRows = 0;   // rows that failed; then nothing was written
+    // The accounts of a refused save that another user holds (as the message names them); empty
+    // when the save was refused for another reason.
+    std::vector<std::string> accountsInUse;
 };
 
 struct AutomaticOutcome {
@@ -149,8 +152,15 @@ public:
     // since then has been undone.
     bool isClean() const { return state(activeTab_).history.isClean(); }
 
-    // "Salvar" (btnOKClick): the active tab's pending changes, all or nothing.
+    // "Salvar" (btnOKClick): the active tab's pending changes, all or nothing. A save refused because
+    // another user holds an account names every account of the save that is held, found without
+    // waiting for each.
     SaveOutcome save();
+
+    // No one at a window (the command line): the notices of the automatic relationship and of an
+    // import, whose changes are written only by the save, wait for it and are dropped when it
+    // fails; a failed save says to run the command again, not to click "Salvar".
+    void setBatch(bool batch) { batch_ = batch; }
 
     // "Fechar" or Esc (btncancelarClick), and the window's close box: with unsaved changes asks
     // whether to save them. Returns false when the window must stay open, its changes pending: the
@@ -218,6 +228,8 @@ private:
     bool fitsColumn(const std::string& code);
     bool loadCodeTable();  // false when the file is missing
     void plainMessage(const std::string& text);
+    // A notice of changes that are still to be saved: shown now, or, in batch mode, after the save.
+    void pendingNotice(const std::string& text);
     void attentionMessage(const std::string& text, MessageIcon icon = MessageIcon::Information);
     std::string describeRow(YearTab tab, std::size_t row) const;
 
@@ -229,6 +241,8 @@ private:
     YearTab activeTab_ = YearTab::Current;
     std::string status_;
     bool PENDENTES_ = false;
+    bool batch_ = false;
+    std::vector<std::string> heldNotices_;
     std::optional<ValidCodeIndex> validCodes_;
     TabState current_, following_;
 };

@@ -148,15 +148,13 @@ bool DbConnection::unableToComplete(const AppError& e) {
 }
 
 // A connection that cannot be made or is lost reaches the caller as the dataset's error, as the
-// in-memory tables report it; the translation then asks for the connection to be opened again. A
-// connection lost in the middle of a session (the server stopped, the network fell) is reported by
-// the client without the "Unable to complete network request" line of a connect that fails; it is
-// the same failure, and the user gets the same message.
+// in-memory tables report it; the translation then says what happened, from the engine's status
+// codes, and asks for the connection to be opened again. A connection lost in the middle of a
+// session (the server stopped, the network fell) is the same failure as a connect that fails, and
+// the user gets the same message.
 AppError DbConnection::lostConnectionError(const AppError& e) const {
     const DbFailure failure = e.failure() == DbFailure::None ? DbFailure::Network : e.failure();
-    if (unableToComplete(e)) return datasetError(e.text(), failure);
-    return datasetError(
-        "Unable to complete network request to host \"" + serverOf(location_) + "\".\n" + e.text(), failure);
+    return datasetError(e.text(), failure, e.subject().empty() ? serverOf(location_) : e.subject());
 }
 
 fb::ResultSet DbConnection::query(const std::string& sql, const std::vector<fb::NamedParam>& params) {
@@ -298,6 +296,7 @@ std::string Tdm::clienteText(const std::string& column) const {
 }
 
 bool Tdm::TESTA_BASE(const std::string& fileName, const std::string& code) {
+    testaBaseFailure_ = nullptr;
     const std::string clientLibrary = readNuvaKey("DLL");
     std::string mapped = code;
     if (const auto d = mapped.find('D'); d != std::string::npos) mapped[d] = 'B';
@@ -310,6 +309,20 @@ bool Tdm::TESTA_BASE(const std::string& fileName, const std::string& code) {
         probe.close();
         return true;
     } catch (const std::exception&) {
+        testaBaseFailure_ = std::current_exception();
+        return false;
+    }
+}
+
+bool Tdm::databaseMissing() const {
+    if (!testaBaseFailure_) return false;
+    try {
+        std::rethrow_exception(testaBaseFailure_);
+    } catch (const AppError& e) {
+        // A server does not pass on the system's error number: a file it could not open may be one
+        // that is not there.
+        return e.failure() == DbFailure::NotFound || e.failure() == DbFailure::FileNotOpened;
+    } catch (...) {
         return false;
     }
 }
@@ -318,9 +331,14 @@ fb::ConnectParams Tdm::conexaoBeforeConnect() {
     const std::string ano = readNuvaKey("ano");
     const std::string clientLibrary = readNuvaKey("DLL");
     if (!TESTA_BASE(databaseFileName(ano), "D")) {
-        ui_.showMessage({true, kDatabaseErrorCaption, kDatabaseNotFound, MessageIcon::Error, false});
+        // A database that is there but cannot be opened (in use, refused login, server down, read
+        // only, damaged): the real reason, as the connect attempt would give it, and nothing else.
+        const bool missing = databaseMissing();
+        if (missing)
+            ui_.showMessage({true, kDatabaseErrorCaption, kDatabaseNotFound, MessageIcon::Error, false});
         terminationRequested_ = true;
         ui_.requestTermination();
+        if (!missing) std::rethrow_exception(testaBaseFailure_);
     }
     const DatabaseLogin login = databaseLogin();
     return {RETORNA_CAMINHO("B") + databaseFileName(ano),        login.user, login.password,       login.role,
@@ -331,7 +349,11 @@ fb::ConnectParams Tdm::conexaoSegBeforeConnect() {
     const std::string ano = readNuvaKey("ano");
     const std::string clientLibrary = readNuvaKey("DLL");
     const std::string y1 = std::to_string(toInteger(ano) + 1);
-    if (!TESTA_BASE(databaseFileName(y1), "DS")) throw SilentAbort();
+    if (!TESTA_BASE(databaseFileName(y1), "DS")) {
+        // Only a database that is not there ends silently; one that cannot be opened says why.
+        if (!databaseMissing()) std::rethrow_exception(testaBaseFailure_);
+        throw SilentAbort();
+    }
     const DatabaseLogin login = databaseLogin();
     return {RETORNA_CAMINHO("BS") + databaseFileName(y1),        login.user, login.password,       login.role,
             clientLibrary.empty() ? "gds32.DLL" : clientLibrary, 3,          databaseLockTimeout()};

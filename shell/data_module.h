@@ -5,6 +5,7 @@
 // generation fills with its own SQL, and the reachability check `TESTA_BASE`.
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -179,6 +180,10 @@ public:
     // True when a connection to the database file under the location code can be opened. Every
     // error of the attempt gives false; an error of the location lookup is raised.
     bool TESTA_BASE(const std::string& fileName, const std::string& code);
+    // After TESTA_BASE gave false: whether the database is really not there (the file, or a folder
+    // of its path, does not exist), as opposed to there but not opened (in use, login refused,
+    // server down, read only, damaged, ...).
+    bool databaseMissing() const;
 
     // The entity record's columns (re-read on every call of openCliente()).
     void openCliente() { qrCliente.open(); }
@@ -207,6 +212,7 @@ private:
     fb::ConnectParams conexaoSegBeforeConnect();
     UserInterface& ui_;
     bool terminationRequested_ = false;
+    std::exception_ptr testaBaseFailure_;  // why the last TESTA_BASE gave false
 };
 
 // The texts of the data module.

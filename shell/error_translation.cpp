@@ -1,6 +1,7 @@
 #include "shell/error_translation.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -129,8 +130,85 @@ std::string rangeMessage(const Chars& t) {
            high + msg::kRange5;
 }
 
+bool connectionFailure(DbFailure f) {
+    return f == DbFailure::Network || f == DbFailure::ServerUnreachable || f == DbFailure::HostNotFound ||
+           f == DbFailure::Shutdown;
+}
+
+// The message that asks to try again, and the reconnect after it. With the failure's class known,
+// what happened and what to do come before the engine's text.
+UserMessage connectionMessage(const std::string& T, DbFailure failure, const std::string& subject) {
+    std::string text = msg::kConnectionFailure;
+    switch (failure) {
+        case DbFailure::ServerUnreachable:
+            text += "\r" + msg::serverUnreachable(subject) + msg::engineFailureDetail(T);
+            break;
+        case DbFailure::HostNotFound:
+            text += "\r" + msg::hostNotFound(subject) + msg::engineFailureDetail(T);
+            break;
+        case DbFailure::Network:
+            text += "\r" + msg::connectionLost(subject) + msg::engineFailureDetail(T);
+            break;
+        case DbFailure::Shutdown:
+            text += std::string("\r") + msg::kDatabaseShutdown + msg::engineFailureDetail(T);
+            break;
+        default:
+            text += T;
+            break;
+    }
+    UserMessage m = attention(text);
+    m.reconnect = true;
+    return m;
+}
+
+UserMessage procedureUnknown(const std::string& name) {
+    return structure(std::string(msg::kProcedureUnknown1) + name + msg::kProcedureUnknown2 + "\r" +
+                     msg::kUpdateStructure + "\r" + msg::kHowToUpdate + "\r\r" + msg::kTableUnknownEnd +
+                     downloadReference());
+}
+
+// The engine's failures that no row of the table names, by their class; nothing for a class without
+// a message of its own.
+std::optional<UserMessage> engineFailureMessage(const std::string& T, DbFailure failure,
+                                                const std::string& subject) {
+    if (connectionFailure(failure)) return connectionMessage(T, failure, subject);
+    const auto other = [&](const std::string& what) {
+        return attention(msg::kOtherError + what + msg::engineFailureDetail(T));
+    };
+    switch (failure) {
+        case DbFailure::NotFound:
+            return other(msg::databaseNotFound(subject));
+        case DbFailure::NoPermission:
+            return other(msg::databaseNoPermission(subject));
+        case DbFailure::ReadOnly:
+            return other(msg::databaseReadOnly(subject));
+        case DbFailure::Damaged:
+            return other(msg::databaseDamaged(subject));
+        case DbFailure::PathLoop:
+            return other(msg::databasePathLoop(subject));
+        case DbFailure::PathTooLong:
+            return other(msg::databasePathTooLong(subject));
+        case DbFailure::WindowsPath:
+            return attention(msg::kOtherError + msg::databaseWindowsPath(subject));
+        case DbFailure::FileNotOpened:
+            return other(msg::databaseFileNotOpened(subject));
+        case DbFailure::Login:
+            return other(msg::kLoginRefused);
+        case DbFailure::OutOfRange:
+            return attention(msg::kConversionError + std::string("\r") + msg::kNumberOutOfRange +
+                             msg::engineFailureDetail(T));
+        case DbFailure::EngineFiles:
+            return other(subject.empty() ? std::string(msg::kEngineIncomplete)
+                                         : msg::engineRootMissing(subject));
+        case DbFailure::ProcedureMissing:
+            return procedureUnknown(subject);
+        default:
+            return std::nullopt;
+    }
+}
+
 // The errors of in-memory tables, fields and providers: the first row whose test holds decides.
-UserMessage datasetMessage(const Chars& t) {
+UserMessage datasetMessage(const Chars& t, DbFailure failure, const std::string& subject) {
     const std::string& T = t.text();
     if (t.contains("Field") && t.upperContains("NOT FOUND")) return fieldNotFound(t);
     if (t.contains("Field") && t.upperContains("IS NOT OF THE EXPECTED TYPE")) return fieldTypeChanged(t);
@@ -161,33 +239,36 @@ UserMessage datasetMessage(const Chars& t) {
     if (t.contains("Key violation")) return attention(msg::kPrimaryKeyViolation + T);
     if (t.contains("Invalid input value.")) return attention(msg::kInvalidInputValue);
     if (t.contains("is not a valid value for field")) return attention(rangeMessage(t));
-    if (t.upperContains("UNABLE TO COMPLETE")) {
-        UserMessage m = attention(msg::kConnectionFailure + T);
-        m.reconnect = true;
-        return m;
-    }
+    if (t.upperContains("UNABLE TO COMPLETE")) return connectionMessage(T, failure, subject);
+    if (auto m = engineFailureMessage(T, failure, subject)) return *m;
     if (!T.empty()) return attention(T);
     return nothing();
 }
 
 // Anything else, the database engine's errors included (their lines separated by line feeds).
-UserMessage otherMessage(const Chars& t) {
+UserMessage otherMessage(const Chars& t, DbFailure failure, const std::string& subject) {
     if (t.upperContains("TABLE UNKNOWN")) return tableUnknown(t.upTo(t.upperPos("TABLE UNKNOWN") + 14, "\n"));
     if (t.upperContains("COLUMN UNKNOWN")) {
         const long long start = t.upperPos("UNKNOWN") + 8;
         const long long lf = t.pos("\n", start);
         return columnUnknown(t.copy(start, lf > 0 ? std::min(lf - start, 19999LL) : 19999));
     }
+    if (auto m = engineFailureMessage(t.text(), failure, subject)) return *m;
     return attention(msg::kOtherError + t.text());
 }
 
 }  // namespace
 
 UserMessage translateError(ErrorKind kind, const std::string& text, bool underDebugger) {
+    return translateError(kind, text, underDebugger, DbFailure::None, {});
+}
+
+UserMessage translateError(ErrorKind kind, const std::string& text, bool underDebugger, DbFailure failure,
+                           const std::string& subject) {
     const Chars t(text);
     switch (kind) {
         case ErrorKind::Dataset:
-            return datasetMessage(t);
+            return datasetMessage(t, failure, subject);
         case ErrorKind::Conversion:
             return attention(msg::kConversionError + text);
         case ErrorKind::AccessViolation:
@@ -196,29 +277,39 @@ UserMessage translateError(ErrorKind kind, const std::string& text, bool underDe
         case ErrorKind::Other:
             break;
     }
-    return otherMessage(t);
+    return otherMessage(t, failure, subject);
 }
+
+namespace {
+
+// The file an engine's message names on its first line (the last quoted name there), for an error
+// that came without its subject.
+std::string fileNamedIn(const std::string& t) {
+    const std::string first = t.substr(0, t.find('\n'));
+    const std::size_t close = first.rfind('"');
+    const std::size_t open =
+        close == 0 || close == std::string::npos ? std::string::npos : first.rfind('"', close - 1);
+    return open == std::string::npos ? std::string() : first.substr(open + 1, close - open - 1);
+}
+
+}  // namespace
 
 UserMessage translateException(const std::exception& e, bool underDebugger) {
     if (const auto* app = dynamic_cast<const AppError*>(&e)) {
-        // The engine's own English texts where the table has no message: said in Portuguese; a file
-        // that cannot be opened is named (the last quoted name of the engine's first line).
-        if (app->kind() == ErrorKind::Database &&
-            (app->failure() == DbFailure::FileNotOpened || app->failure() == DbFailure::InUse)) {
-            const std::string t = app->text();
-            const std::string first = t.substr(0, t.find('\n'));
-            const std::size_t close = first.rfind('"');
-            const std::size_t open = close == 0 || close == std::string::npos ? std::string::npos
-                                                                            : first.rfind('"', close - 1);
-            const std::string file =
-                open == std::string::npos ? std::string() : first.substr(open + 1, close - open - 1);
-            return attention(std::string(msg::kOtherError) + (app->failure() == DbFailure::InUse
-                                                                  ? std::string(msg::kDatabaseInUse)
-                                                                  : msg::databaseFileNotOpened(file)));
-        }
-        return translateError(app->kind(), app->text(), underDebugger);
+        // A database held by another program: said in Portuguese alone.
+        if (app->kind() == ErrorKind::Database && app->failure() == DbFailure::InUse)
+            return attention(std::string(msg::kOtherError) + msg::kDatabaseInUse);
+        std::string subject = app->subject();
+        if (subject.empty() && app->failure() == DbFailure::FileNotOpened) subject = fileNamedIn(app->text());
+        return translateError(app->kind(), app->text(), underDebugger, app->failure(), subject);
     }
     if (dynamic_cast<const SilentAbort*>(&e)) return nothing();
+    // A file or folder the system refused: its error number in words.
+    if (const auto* fe = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
+        const std::string path = (fe->path1().empty() ? fe->path2() : fe->path1()).string();
+        return attention(msg::kOtherError + msg::fileSystemFailure(path, fe->code().value()) +
+                         msg::engineFailureDetail(fe->what()));
+    }
     return translateError(ErrorKind::Other, e.what(), underDebugger);
 }
 

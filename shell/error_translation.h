@@ -23,6 +23,12 @@ struct UserMessage {
 };
 
 UserMessage translateError(ErrorKind kind, const std::string& text, bool underDebugger = false);
+// The same, for an error whose failure class the database engine's status codes gave (errors.h):
+// after the rows of the table that match, a failure of a known class is told in Portuguese, what
+// happened and what to do, with the engine's text after it as detail. subject: the file, server or
+// procedure the engine named.
+UserMessage translateError(ErrorKind kind, const std::string& text, bool underDebugger, DbFailure failure,
+                           const std::string& subject);
 
 // AppError by its kind; SilentAbort shows nothing; any other exception (std::bad_alloc included) is
 // an error of kind Other with its what().

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace siops {
 
@@ -19,26 +20,44 @@ enum class ErrorKind {
 // message texts). Network and Shutdown mean that the attachment is gone: it is dropped, and the next
 // use attaches again.
 enum class DbFailure {
-    None,            // anything else (a statement refused, a structure error, ...)
-    Network,         // the server cannot be reached, or the connection to it broke
-    Shutdown,        // the database or the attachment was shut down
-    LockConflict,    // a record locked by another transaction (no wait, or the lock wait timed out)
-    UpdateConflict,  // the record was changed by a concurrent transaction
+    None,               // anything else (a statement refused, a structure error, ...)
+    Network,            // the connection to the server broke
+    ServerUnreachable,  // no connection to the server could be made (server down, port closed)
+    HostNotFound,       // the server's name is not known to the network
+    Shutdown,           // the database or the attachment was shut down
+    LockConflict,       // a record locked by another transaction (no wait, or the lock wait timed out)
+    UpdateConflict,     // the record was changed by a concurrent transaction
     Deadlock,
-    FileNotOpened,  // the database file could not be opened (missing, no permission, not a database)
-    InUse,          // the database or an object of it is held by another program
+    FileNotOpened,     // the database file could not be opened, for a reason not told apart below
+    NotFound,          // the database file, or a folder of its path, does not exist
+    NoPermission,      // this user may not open the file
+    ReadOnly,          // the file or its disk cannot be written
+    Damaged,           // the file is empty, incomplete or not a database
+    PathLoop,          // the path goes round through symbolic links
+    PathTooLong,       // the path, or a name in it, is longer than the system takes
+    WindowsPath,       // a local path written the Windows way ("C:\...")
+    InUse,             // the database or an object of it is held by another program
+    Login,             // the server refused the user name and password
+    ProcedureMissing,  // a stored procedure the statement calls is not in the database
+    OutOfRange,        // a number too large for its column or parameter
+    EngineFiles,       // the engine cannot find its own files (the FIREBIRD root is wrong or incomplete)
 };
 
 class AppError : public std::runtime_error {
 public:
-    AppError(ErrorKind kind, const std::string& text, DbFailure failure = DbFailure::None)
-        : std::runtime_error(text), kind_(kind), failure_(failure) {}
+    AppError(ErrorKind kind, const std::string& text, DbFailure failure = DbFailure::None,
+             std::string subject = {})
+        : std::runtime_error(text), kind_(kind), failure_(failure), subject_(std::move(subject)) {}
     ErrorKind kind() const { return kind_; }
     std::string text() const { return what(); }
     DbFailure failure() const { return failure_; }
-    // The attachment the error came from can no longer be used.
+    // What the failure is about, as the engine named it: a file, a server, a procedure (may be
+    // empty).
+    const std::string& subject() const { return subject_; }
+    // The attachment the error came from can no longer be used (or was never made).
     bool connectionBroken() const {
-        return failure_ == DbFailure::Network || failure_ == DbFailure::Shutdown;
+        return failure_ == DbFailure::Network || failure_ == DbFailure::ServerUnreachable ||
+               failure_ == DbFailure::HostNotFound || failure_ == DbFailure::Shutdown;
     }
     // Another user holds the record.
     bool recordInUse() const {
@@ -49,14 +68,17 @@ public:
 private:
     ErrorKind kind_;
     DbFailure failure_;
+    std::string subject_;
 };
 
-inline AppError datasetError(const std::string& text, DbFailure failure = DbFailure::None) {
-    return AppError(ErrorKind::Dataset, text, failure);
+inline AppError datasetError(const std::string& text, DbFailure failure = DbFailure::None,
+                             const std::string& subject = {}) {
+    return AppError(ErrorKind::Dataset, text, failure, subject);
 }
 inline AppError conversionError(const std::string& text) { return AppError(ErrorKind::Conversion, text); }
-inline AppError databaseError(const std::string& text, DbFailure failure = DbFailure::None) {
-    return AppError(ErrorKind::Database, text, failure);
+inline AppError databaseError(const std::string& text, DbFailure failure = DbFailure::None,
+                              const std::string& subject = {}) {
+    return AppError(ErrorKind::Database, text, failure, subject);
 }
 inline AppError otherError(const std::string& text) { return AppError(ErrorKind::Other, text); }
 

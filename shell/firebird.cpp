@@ -1,14 +1,17 @@
 #include "shell/firebird.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 #include <firebird/Interface.h>
 #include <ibase.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -52,18 +55,42 @@ std::string statusText(const IStatus* status) {
     return isValidUtf8(text) ? text : win1252ToUtf8(text);
 }
 
-// The engine's error codes of a status vector, in order (the arguments between them skipped).
-std::vector<long> statusCodes(const IStatus* status) {
-    std::vector<long> codes;
+std::string argumentText(const char* text, std::size_t length) {
+    const std::string s(text, length);
+    return isValidUtf8(s) ? s : win1252ToUtf8(s);
+}
+
+// The engine's error codes of a status vector, in order, each with its arguments.
+std::vector<StatusCode> statusCodes(const IStatus* status) {
+    std::vector<StatusCode> codes;
     const ISC_STATUS* v = status->getErrors();
     for (int i = 0; v && v[i] != isc_arg_end && i < ISC_STATUS_LENGTH * 4;) {
-        if (v[i] == isc_arg_gds) {
-            codes.push_back(static_cast<long>(v[i + 1]));
-            i += 2;
-        } else if (v[i] == isc_arg_cstring) {
-            i += 3;
-        } else {
-            i += 2;
+        switch (v[i]) {
+            case isc_arg_gds:
+                codes.push_back({static_cast<long>(v[i + 1]), {}, 0});
+                i += 2;
+                break;
+            case isc_arg_cstring:
+                if (!codes.empty())
+                    codes.back().arguments.push_back(argumentText(reinterpret_cast<const char*>(v[i + 2]),
+                                                                  static_cast<std::size_t>(v[i + 1])));
+                i += 3;
+                break;
+            case isc_arg_string:
+            case isc_arg_interpreted:
+                if (!codes.empty() && v[i + 1]) {
+                    const char* text = reinterpret_cast<const char*>(v[i + 1]);
+                    codes.back().arguments.push_back(argumentText(text, std::strlen(text)));
+                }
+                i += 2;
+                break;
+            case isc_arg_unix:
+                if (!codes.empty()) codes.back().osError = static_cast<int>(v[i + 1]);
+                i += 2;
+                break;
+            default:
+                i += 2;
+                break;
         }
     }
     return codes;
@@ -144,7 +171,14 @@ auto guarded(Connection* owner, F&& f) -> decltype(f()) {
     try {
         return f();
     } catch (const FbException& e) {
-        AppError error = databaseError(statusText(e.getStatus()), classifyStatus(statusCodes(e.getStatus())));
+        Classified c = classifyStatus(statusCodes(e.getStatus()));
+        if (c.failure == DbFailure::EngineFiles) {
+            // The engine looks for its own files under FIREBIRD: a folder that is not there is named.
+            const char* root = std::getenv("FIREBIRD");
+            std::error_code ec;
+            if (root && *root && !std::filesystem::is_directory(root, ec)) c.subject = root;
+        }
+        AppError error = databaseError(statusText(e.getStatus()), c.failure, c.subject);
         if (owner && error.connectionBroken()) owner->close();
         throw error;
     }
@@ -400,43 +434,111 @@ std::vector<Param> orderParams(const std::vector<std::string>& names, const std:
 
 }  // namespace
 
-DbFailure classifyStatus(const std::vector<long>& codes) {
-    for (const long code : codes) {
-        switch (code) {
+Classified classifyStatus(const std::vector<StatusCode>& status) {
+    bool network = false;
+    std::string host;      // the server of a network error
+    std::string file;      // the file of an I/O error
+    std::string readFile;  // an I/O error while reading this file, told apart by the codes after it
+    const auto firstArgument = [](const StatusCode& s, std::size_t n = 0) {
+        return s.arguments.size() > n ? s.arguments[n] : std::string();
+    };
+    for (std::size_t i = 0; i < status.size(); ++i) {
+        const StatusCode& s = status[i];
+        switch (s.code) {
             case isc_network_error:
+                network = true;
+                host = firstArgument(s);
+                break;
             case isc_net_connect_err:
             case isc_net_connect_listen_err:
+            case isc_connect_reject:
+                return {DbFailure::ServerUnreachable, host};
             case isc_net_lookup_err:
+                return {DbFailure::HostNotFound, host};
             case isc_net_read_err:
             case isc_net_write_err:
             case isc_lost_db_connection:
             case isc_conn_lost:
-            case isc_connect_reject:
             case isc_bad_db_handle:
-                return DbFailure::Network;
+                return {DbFailure::Network, host};
             case isc_shutdown:
             case isc_att_shutdown:
             case isc_shutinprog:
-                return DbFailure::Shutdown;
+                return {DbFailure::Shutdown, {}};
             case isc_lock_conflict:
             case isc_lock_timeout:
-                return DbFailure::LockConflict;
+                return {DbFailure::LockConflict, {}};
             case isc_update_conflict:
-                return DbFailure::UpdateConflict;
+                return {DbFailure::UpdateConflict, {}};
             case isc_deadlock:
-                return DbFailure::Deadlock;
+                return {DbFailure::Deadlock, {}};
             case isc_obj_in_use:
             case isc_lock_dir_access:
             case isc_already_opened:
-                return DbFailure::InUse;
+                return {DbFailure::InUse, {}};
+            case isc_io_error:
+                // Arguments: the operation ("open", "read", ...) and the file.
+                file = firstArgument(s, 1);
+                if (firstArgument(s) == "read") readFile = file;
+                break;
             case isc_io_open_err:
             case isc_io_access_err:
-                return DbFailure::FileNotOpened;
+            case isc_io_create_err:
+            case isc_io_read_err:
+                switch (s.osError) {
+                    case ENOENT:
+                    case ENOTDIR:
+                        return {DbFailure::NotFound, file};
+                    case EACCES:
+                    case EPERM:
+                        return {DbFailure::NoPermission, file};
+                    case EROFS:
+                        return {DbFailure::ReadOnly, file};
+                    case ELOOP:
+                        return {DbFailure::PathLoop, file};
+                    case ENAMETOOLONG:
+                        return {DbFailure::PathTooLong, file};
+                    default:
+                        return {DbFailure::FileNotOpened, file};
+                }
+            case isc_bad_db_format:
+            case isc_wrong_ods:
+                return {DbFailure::Damaged, firstArgument(s)};
+            case isc_no_priv:
+                // Arguments: the access, the kind of object and its name; for the database file
+                // itself the kind is "database" (read-write access refused: a read-only file).
+                if (equalsNoCase(firstArgument(s, 1), "database"))
+                    return {DbFailure::ReadOnly, firstArgument(s, 2)};
+                break;
+            case isc_read_only_database:
+                return {DbFailure::ReadOnly, {}};
+            case isc_login:
+                return {DbFailure::Login, {}};
+            case isc_dsql_procedure_err:
+                // The procedure's name is the first text argument from here on.
+                for (std::size_t j = i; j < status.size(); ++j)
+                    if (!status[j].arguments.empty())
+                        return {DbFailure::ProcedureMissing, status[j].arguments[0]};
+                return {DbFailure::ProcedureMissing, {}};
+            case isc_arith_except:
+            case isc_numeric_out_of_range:
+                return {DbFailure::OutOfRange, {}};
+            case isc_charset_not_found:
+                return {DbFailure::EngineFiles, {}};
             default:
                 break;
         }
     }
-    return DbFailure::None;
+    if (network) return {DbFailure::Network, host};
+    // A file that opened but could not be read as a database (empty, cut short).
+    if (!readFile.empty()) return {DbFailure::Damaged, readFile};
+    return {DbFailure::None, {}};
+}
+
+DbFailure classifyStatus(const std::vector<long>& codes) {
+    std::vector<StatusCode> status;
+    for (const long code : codes) status.push_back({code, {}, 0});
+    return classifyStatus(status).failure;
 }
 
 double secondsInDatabase() { return static_cast<double>(nanosecondsInDatabase.load()) / 1e9; }
@@ -447,20 +549,51 @@ int ResultSet::column(std::string_view name) const {
     return -1;
 }
 
+namespace {
+
+// A location is checked before the engine sees it. A path written the Windows way ("C:\NUVA\...")
+// would be taken for a server named after the drive letter; a plain path that goes round through
+// symbolic links makes the engine recurse until the process dies; a path longer than the system
+// takes gets a message without the file's name. For a new database its folder is checked.
+void checkLocation(const std::string& location, bool creating) {
+    if (location.size() >= 3 && std::isalpha(static_cast<unsigned char>(location[0])) && location[1] == ':' &&
+        (location[2] == '\\' || location[2] == '/'))
+        throw databaseError(location, DbFailure::WindowsPath, location);
+    const bool local = !location.empty() && (location[0] == '/' || location.find(':') == std::string::npos);
+    if (!local) return;
+    std::string path = location;
+    if (creating) {
+        const std::size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos) return;
+        path = slash == 0 ? "/" : path.substr(0, slash);
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return;
+    const int error = errno;
+    if (error == ELOOP)
+        throw databaseError(std::string(std::strerror(error)) + ": " + location, DbFailure::PathLoop,
+                            location);
+    if (error == ENAMETOOLONG)
+        throw databaseError(std::string(std::strerror(error)) + ": " + location, DbFailure::PathTooLong,
+                            location);
+}
+
+}  // namespace
+
 Connection::~Connection() { close(); }
 
 namespace {
 
 // Runs attach, the attachment or creation of the database at location: a local one with the lock
-// folder of its installation, and a failure in that folder said as such.
-// A local database that is not there is said so before the engine is asked: the engine would first
-// look for the lock folder of a data root that may not exist either, and say that instead.
+// folder of its installation, and a failure in that folder said as such. A local database that is
+// not there is said so before the engine is asked: the engine would first look for the lock folder of
+// a data root that may not exist either, and say that instead.
 template <typename F>
 void attachWithLockFolder(const std::string& location, bool creating, F&& attach) {
     if (!isLocalLocation(location)) return guarded(std::forward<F>(attach));
     struct stat st {};
     if (!creating && ::stat(location.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-        throw databaseError(msg::databaseFileMissing(location), DbFailure::FileNotOpened);
+        throw databaseError(msg::databaseFileMissing(location), DbFailure::NotFound, location);
     const std::string folder = useLockFolderFor(location);
     guarded([&] {
         try {
@@ -478,6 +611,7 @@ void attachWithLockFolder(const std::string& location, bool creating, F&& attach
 
 void Connection::open(const ConnectParams& params) {
     close();
+    checkLocation(params.location, false);
     master_ = masterFor(params.clientLibrary);
     lockTimeout_ = params.lockTimeoutSeconds;
     attachWithLockFolder(params.location, false, [&] {
@@ -491,6 +625,7 @@ void Connection::open(const ConnectParams& params) {
 
 void Connection::create(const ConnectParams& params) {
     close();
+    checkLocation(params.location, true);
     master_ = masterFor(params.clientLibrary);
     lockTimeout_ = params.lockTimeoutSeconds;
     attachWithLockFolder(params.location, true, [&] {
@@ -516,7 +651,7 @@ void Connection::close() noexcept {
     attachment_ = nullptr;
 }
 
-Transaction::Transaction(Connection& connection, bool readOnly) : connection_(connection) {
+Transaction::Transaction(Connection& connection, bool readOnly, bool noWait) : connection_(connection) {
     if (!connection.isOpen()) throw datasetError("Cannot perform this operation on a closed dataset");
     IMaster* master = connection.master();
     guarded(&connection, [&] {
@@ -525,7 +660,7 @@ Transaction::Transaction(Connection& connection, bool readOnly) : connection_(co
         tpb->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
         tpb->insertTag(&st, isc_tpb_read_committed);
         tpb->insertTag(&st, isc_tpb_rec_version);
-        const int timeout = connection.lockTimeoutSeconds();
+        const int timeout = noWait ? 0 : connection.lockTimeoutSeconds();
         if (readOnly || timeout < 0) {
             tpb->insertTag(&st, isc_tpb_wait);
         } else if (timeout == 0) {

@@ -83,11 +83,11 @@ private:
 };
 
 // One transaction on one connection: read committed, record versions, waits on locks (a transaction
-// that writes for the connection's lock timeout at most). It rolls back in its destructor unless it
-// was committed.
+// that writes for the connection's lock timeout at most; with noWait, not at all). It rolls back in
+// its destructor unless it was committed.
 class Transaction {
 public:
-    explicit Transaction(Connection& connection, bool readOnly = false);
+    explicit Transaction(Connection& connection, bool readOnly = false, bool noWait = false);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -135,8 +135,22 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The failure class of an engine status vector (its codes in order; the first one recognised
-// decides).
+// One error code of an engine status vector, with its text arguments and the system's error number
+// the engine reported with it (0: none).
+struct StatusCode {
+    long code = 0;
+    std::vector<std::string> arguments;
+    int osError = 0;
+};
+
+struct Classified {
+    DbFailure failure = DbFailure::None;
+    std::string subject;  // the file, server or procedure the engine named (may be empty)
+};
+
+// The failure class of an engine status vector, from its codes in order and the system's error
+// numbers among them (never from its message texts): the first code recognised decides.
+Classified classifyStatus(const std::vector<StatusCode>& status);
 DbFailure classifyStatus(const std::vector<long>& codes);
 
 // Wall time this process has spent in calls of the database client (attach, transactions,

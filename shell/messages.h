@@ -2,6 +2,7 @@
 // Texts of the application shell that the user sees, byte for byte. "\r" is one carriage return:
 // the message boxes break lines there.
 
+#include <cerrno>
 #include <string>
 
 namespace siops::msg {
@@ -77,6 +78,130 @@ inline std::string databaseFileNotOpened(const std::string& file) {
 }
 inline constexpr const char* kDatabaseInUse =
     "O banco de dados está em uso por outro programa. Feche o outro programa ou tente novamente mais tarde.";
+
+// The engine's failures in the user's words, decided by its status codes or the system's error
+// numbers: what happened and what the user can do. The engine's own text follows after
+// kTechnicalDetail.
+inline constexpr const char* kTechnicalDetail = "Detalhe técnico: ";
+inline std::string quotedName(const std::string& name) {
+    return name.empty() ? std::string() : " \"" + name + "\"";
+}
+inline std::string databaseNotFound(const std::string& file) {
+    return "A base de dados" + quotedName(file) +
+           " não existe (o arquivo ou uma das pastas do caminho não foi encontrado). Verifique no NUVA.INI o "
+           "caminho das bases de dados (Caminho_Base_Dados) e se o arquivo está na pasta do exercício.";
+}
+inline std::string databaseNoPermission(const std::string& file) {
+    return "Este usuário não tem permissão para abrir a base de dados" + quotedName(file) +
+           ". Peça ao responsável pelo computador permissão de leitura e gravação no arquivo e na sua pasta.";
+}
+inline std::string databaseReadOnly(const std::string& file) {
+    return "A base de dados" + quotedName(file) +
+           " está somente para leitura: o arquivo, sua pasta ou o disco não aceita gravação. Tire a marca de "
+           "somente leitura ou dê a este usuário permissão de gravação no arquivo e na sua pasta.";
+}
+inline std::string databaseDamaged(const std::string& file) {
+    return "O arquivo" + quotedName(file) +
+           " não é uma base de dados que possa ser aberta: está vazio, incompleto ou danificado. Restaure a "
+           "última cópia de segurança da base de dados ou procure o suporte.";
+}
+inline std::string databasePathLoop(const std::string& path) {
+    return "O caminho da base de dados" + quotedName(path) +
+           " passa por um atalho (link simbólico) que leva de volta a ele mesmo. Corrija o atalho ou o "
+           "caminho das bases de dados no NUVA.INI.";
+}
+inline std::string databasePathTooLong(const std::string& path) {
+    return "O caminho da base de dados" + quotedName(path) +
+           " é longo demais para o sistema. Use pastas de nomes mais curtos e corrija o caminho no NUVA.INI.";
+}
+inline std::string databaseWindowsPath(const std::string& path) {
+    return "O caminho da base de dados" + quotedName(path) +
+           " está no formato do Windows, que não vale neste computador. Corrija no NUVA.INI o caminho das "
+           "bases de dados (Caminho_Base_Dados) com a pasta deste computador, ou informe o servidor "
+           "(Servidor) onde estão as bases.";
+}
+inline std::string serverUnreachable(const std::string& host) {
+    return "O servidor do banco de dados" + quotedName(host) +
+           " não respondeu: ele pode estar desligado, o Firebird parado nele ou a porta bloqueada. Verifique "
+           "o servidor e o nome e a porta informados no NUVA.INI (Servidor); depois tente novamente.";
+}
+inline std::string hostNotFound(const std::string& host) {
+    return "O servidor do banco de dados" + quotedName(host) +
+           " não foi encontrado na rede. Verifique o nome do servidor no NUVA.INI (Servidor) e a rede; "
+           "depois tente novamente.";
+}
+inline std::string connectionLost(const std::string& host) {
+    return "A conexão com o servidor do banco de dados" + quotedName(host) +
+           " foi interrompida: o servidor foi parado ou reiniciado, ou a rede caiu. Tente novamente; se "
+           "continuar, verifique o servidor e a rede.";
+}
+inline constexpr const char* kDatabaseShutdown =
+    "A base de dados foi fechada pelo servidor (desligamento ou manutenção). Aguarde o fim da manutenção e "
+    "tente novamente.";
+inline constexpr const char* kLoginRefused =
+    "O servidor do banco de dados recusou o usuário e a senha deste módulo. Peça ao responsável pelo "
+    "servidor que cadastre no Firebird o usuário do módulo SIOPS, ou informe o usuário e a senha certos "
+    "em SIOPS_DB_USER e SIOPS_DB_PASSWORD.";
+inline constexpr const char* kNumberOutOfRange =
+    "Um número informado é grande demais para o campo da base de dados (por exemplo, um número de entidade "
+    "com dígitos a mais). Corrija o número e tente novamente.";
+inline std::string engineRootMissing(const std::string& root) {
+    return "A variável de ambiente FIREBIRD indica a pasta \"" + root +
+           "\", que não existe; sem ela o Firebird não encontra os próprios arquivos. Corrija a variável "
+           "FIREBIRD (ou apague-a, para usar o Firebird instalado) e abra o programa de novo.";
+}
+inline constexpr const char* kEngineIncomplete =
+    "O Firebird deste computador não encontrou os próprios arquivos (os conjuntos de caracteres). "
+    "Reinstale o Firebird ou verifique a variável de ambiente FIREBIRD.";
+inline std::string engineFailureDetail(const std::string& text) {
+    return text.empty() ? std::string() : std::string("\r\r") + kTechnicalDetail + text;
+}
+
+// A stored procedure missing from the database: a structure message like the table's.
+inline constexpr const char* kProcedureUnknown1 = "O Procedimento \"";
+inline constexpr const char* kProcedureUnknown2 = "\" não foi encontrado no banco de dados !! ";
+
+// A file or folder that the system refused (its error number told in words), and what to do.
+inline std::string fileSystemFailure(const std::string& path, int error) {
+    std::string why;
+    switch (error) {
+        case ENOTDIR:
+            why = "uma parte do caminho é um arquivo, não uma pasta. Escolha uma pasta nova ou vazia.";
+            break;
+        case EEXIST:
+            why = "já existe um arquivo com esse nome. Escolha outro nome ou outra pasta.";
+            break;
+        case ENOENT:
+            why = "uma das pastas do caminho não existe. Verifique o caminho.";
+            break;
+        case EACCES:
+        case EPERM:
+            why = "este usuário não tem permissão para isso. Escolha uma pasta em que possa gravar.";
+            break;
+        case ENOSPC:
+        case EDQUOT:
+            why = "o disco está cheio. Libere espaço e tente novamente.";
+            break;
+        case EROFS:
+            why = "o disco não aceita gravação. Escolha outra pasta.";
+            break;
+        case ENAMETOOLONG:
+            why = "o caminho é longo demais. Use pastas de nomes mais curtos.";
+            break;
+        case ELOOP:
+            why =
+                "o caminho passa por um atalho (link simbólico) que leva de volta a ele mesmo. Corrija o "
+                "atalho ou escolha outra pasta.";
+            break;
+        case EISDIR:
+            why = "é uma pasta, não um arquivo. Escolha um arquivo.";
+            break;
+        default:
+            why = "o sistema recusou a operação (erro " + std::to_string(error) + ").";
+            break;
+    }
+    return "Não foi possível usar" + quotedName(path) + ": " + why;
+}
 
 // The conversion error of a text that is not an integer (shown after kConversionError).
 inline std::string notAnInteger(const std::string& text) {

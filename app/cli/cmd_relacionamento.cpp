@@ -20,6 +20,10 @@ int followingYearMissing(Context& ctx, const std::string& file) {
     return kRefused;
 }
 
+// A save that wrote nothing (its message says why): refused when another user holds accounts of it,
+// an error otherwise.
+int saveFailed(const SaveOutcome& saved) { return saved.accountsInUse.empty() ? kError : kRefused; }
+
 // copiar-para-seguinte: the plan, grouped, then (unless simulating) applied and saved.
 int carryOver(Context& ctx, RelationshipModel& editor, bool overwriteDifferent, bool simulate) {
     const std::optional<CarryOverPlan> plan = editor.prepareCarryOver();
@@ -43,7 +47,7 @@ int carryOver(Context& ctx, RelationshipModel& editor, bool overwriteDifferent, 
     const CarryOverOutcome applied = editor.applyCarryOver(*plan, overwrite);
     if (!applied.applied) return kError;
     const SaveOutcome saved = editor.save();
-    if (!saved.saved) return kError;  // nothing was written; the message says why
+    if (!saved.saved) return saveFailed(saved);
     ctx.out << "\n"
             << msg::accountsCoded(applied.accountsChanged, msg::relationshipScope(revenue, editor.year() + 1))
             << "\n";
@@ -65,6 +69,7 @@ int cmdRelacionamento(Context& ctx) {
         Tdm dm(ui);
         dm.initialize();
         RelationshipModel editor(dm, ui, mode);
+        editor.setBatch(true);
         editor.show();
         if (action == RelationshipAction::CarryOver) {
             if (!editor.followingTabVisible())
@@ -108,7 +113,7 @@ int cmdRelacionamento(Context& ctx) {
             }
         }
         const SaveOutcome saved = editor.save();
-        if (!saved.saved) return kError;  // nothing was written; the message says why
+        if (!saved.saved) return saveFailed(saved);
         ctx.out << msg::accountsCoded(coded, where) << "\n";
         return kOk;
     } catch (const SilentAbort&) {

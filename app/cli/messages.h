@@ -188,7 +188,8 @@ inline constexpr const char* kRelacionamentoHelp =
     "  --simular              copiar-para-seguinte: só mostra o que mudaria; nada é gravado\n"
     "  --help                 mostra esta ajuda\n"
     "\n"
-    "Saída: 0 concluído; 1 recusado (o motivo é mostrado); 2 uso incorreto; 3 outro erro.\n";
+    "Saída: 0 concluído; 1 recusado (o motivo é mostrado; também quando outro usuário está alterando\n"
+    "contas que seriam gravadas: elas são mostradas e nada é gravado); 2 uso incorreto; 3 outro erro.\n";
 // After a usage problem.
 inline constexpr const char* kRelacionamentoSeeHelp =
     "Use \"siops relacionamento --help\" para ver as ações e opções.";

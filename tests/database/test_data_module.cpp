@@ -8,6 +8,7 @@
 #include "shell/data_module.h"
 #include "shell/error_translation.h"
 #include "shell/errors.h"
+#include "shell/messages.h"
 #include "support/recording_user_interface.h"
 #include "support/test_support.h"
 
@@ -173,7 +174,9 @@ TEST(DataModuleServer, AClosedPortGivesTheConnectionMessageAndAReconnect) {
         EXPECT_NE(e.text().find("Unable to complete network request"), std::string::npos) << e.text();
         // The connection message, then a reconnect of the current year's connection.
         const UserMessage m = translateException(e);
-        EXPECT_EQ(m.text.rfind("FALHA DE CONEXÃO. TENTE NOVAMENTE!!Unable to complete network request", 0),
+        EXPECT_EQ(m.text.rfind(std::string("FALHA DE CONEXÃO. TENTE NOVAMENTE!!\r") +
+                                   msg::serverUnreachable("127.0.0.1"),
+                               0),
                   0u)
             << m.text;
         EXPECT_TRUE(m.reconnect);

@@ -3,8 +3,8 @@
 #include "fixtures/demo_database.h"
 #include "shell/error_translation.h"
 #include "shell/errors.h"
-#include "shell/messages.h"
 #include "shell/firebird.h"
+#include "shell/messages.h"
 #include "support/test_support.h"
 
 namespace siops {
@@ -78,10 +78,12 @@ TEST_F(Embedded, AMissingDatabaseFileFailsToAttach) {
         c.open(params());
         FAIL();
     } catch (const AppError& e) {
-        // Told in Portuguese, with the file, not with the engine's English lines.
-        EXPECT_EQ(e.failure(), DbFailure::FileNotOpened) << e.text();
+        // Told in Portuguese, with the file, before the engine's English lines.
+        EXPECT_EQ(e.failure(), DbFailure::NotFound) << e.text();
+        EXPECT_EQ(e.subject(), dir.str() + "T.FDB");
         EXPECT_EQ(translateException(e).text, std::string(msg::kOtherError) +
-                                                  msg::databaseFileNotOpened(dir.str() + "T.FDB"));
+                                                  msg::databaseNotFound(dir.str() + "T.FDB") +
+                                                  msg::engineFailureDetail(e.text()));
     }
     EXPECT_FALSE(c.isOpen());
 }

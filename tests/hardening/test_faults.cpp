@@ -238,13 +238,10 @@ TEST(ServerFault, TheServerStopsInTheMiddleOfAGeneration) {
                 // The connection message, then the current year's connection is opened again.
                 const UserMessage m = translateException(e);
                 EXPECT_TRUE(m.show);
-                EXPECT_EQ(
-                    m.text.rfind("FALHA DE CONEXÃO. TENTE NOVAMENTE!!Unable to complete network request to "
-                                 "host \"" +
-                                     server->address() + "\".\n",
-                                 0),
-                    0u)
-                    << m.text;
+                // What happened and what to do first, the engine's text after it as detail.
+                EXPECT_EQ(m.text.rfind(std::string(msg::kConnectionFailure) + "\r", 0), 0u) << m.text;
+                EXPECT_NE(m.text.find("servidor do banco de dados"), std::string::npos) << m.text;
+                EXPECT_NE(m.text.find(msg::kTechnicalDetail), std::string::npos) << m.text;
                 EXPECT_TRUE(m.reconnect);
                 EXPECT_EQ(m.text.find(databaseLogin().password), std::string::npos);
             }

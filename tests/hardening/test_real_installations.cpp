@@ -181,19 +181,20 @@ TEST(RealInstallations, TwoProcessesOnOneLocalDatabase) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The server is down when the program starts: the two messages of the data module, the program is
-// asked to end, and no reconnect is tried after that.
-TEST(RealInstallations, StartUpWithTheServerDownShowsTwoMessages) {
+// The server is down when the program starts: the database is there, so not "não encontrada" but
+// the connection message, which says what happened; the program is asked to end, and no reconnect is
+// tried after that.
+TEST(RealInstallations, StartUpWithTheServerDownSaysSoAndEnds) {
     test::DemoInstallation inst("127.0.0.1/" + std::to_string(test::OwnFirebirdServer::freePort()));
     RecordingUserInterface ui;
     Tdm dm(ui);
     ActionGuard guard(ui, [&dm] { dm.reconnect(); });
     EXPECT_FALSE(guard.run([&dm] { dm.initialize(); }));
-    ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[0].text, kDatabaseNotFound);
-    EXPECT_EQ(ui.messages[0].caption, kDatabaseErrorCaption);
-    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
-    EXPECT_EQ(ui.messages[1].text.rfind(msg::kConnectionFailure, 0), 0u) << ui.messages[1].text;
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text.rfind(
+                  std::string(msg::kConnectionFailure) + "\r" + msg::serverUnreachable("127.0.0.1"), 0),
+              0u)
+        << ui.messages[0].text;
     EXPECT_TRUE(ui.terminationRequested);
     EXPECT_TRUE(dm.terminationRequested());
 }

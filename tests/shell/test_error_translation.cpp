@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
+#include <ibase.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "shell/encoding.h"
 #include "shell/error_translation.h"
-#include "shell/firebird.h"
 #include "shell/errors.h"
+#include "shell/firebird.h"
 #include "shell/messages.h"
 
 namespace siops {
@@ -196,33 +199,160 @@ TEST(ErrorTranslation, ExceptionsAreTranslatedByTheirKind) {
     EXPECT_EQ(translateException(databaseError("Table unknown\nT1")).caption, "ERRO DE ESTRUTURA");
 }
 
-// The engine's failures that the table does not cover: a file it cannot open, a database held by
-// another program. Classified by their status codes; the message is Portuguese and names the file.
+// The engine's failures that the table does not cover, classified by their status codes and the
+// system's error numbers among them (never by the English texts): the message says in Portuguese what
+// happened and what to do, names what the engine named, and has the engine's text only after it.
 TEST(ErrorTranslation, EngineFailuresWithoutARowAreToldInPortuguese) {
+    using fb::StatusCode;
+    const std::string file = "/dados/NUVA2017.FDB";
+    const auto io = [&](const char* operation) { return StatusCode{isc_io_error, {operation, file}, 0}; };
     struct Case {
         const char* name;
-        std::vector<long> codes;
-        std::string text;
+        std::vector<StatusCode> status;
+        std::string text;  // the engine's message
         DbFailure failure;
-        std::string message;
+        std::string message;  // what the message begins with
+        bool reconnect = false;
     };
+    const std::string other = msg::kOtherError;
     const Case cases[] = {
-        {"missing file", {335544344L, 335544734L},
-         "I/O error during \"open\" operation for file \"/dados/NUVA2017.FDB\"\nError while trying to open file\nNo "
+        {"missing file",
+         {io("open"), {isc_io_open_err, {}, ENOENT}},
+         "I/O error during \"open\" operation for file \"/dados/NUVA2017.FDB\"\nError while trying to open "
+         "file\nNo "
          "such file or directory",
-         DbFailure::FileNotOpened, msg::databaseFileNotOpened("/dados/NUVA2017.FDB")},
-        {"object in use", {335544453L},
-         "unsuccessful metadata update\nobject TABLE \"RECDIS\" is in use", DbFailure::InUse,
-         msg::kDatabaseInUse},
-        {"lock folder", {335544992L}, "Can't access lock files' directory /tmp/firebird", DbFailure::InUse,
-         msg::kDatabaseInUse},
+         DbFailure::NotFound,
+         other + msg::databaseNotFound(file)},
+        {"a folder of the path is a file",
+         {io("open"), {isc_io_open_err, {}, ENOTDIR}},
+         "I/O error",
+         DbFailure::NotFound,
+         other + msg::databaseNotFound(file)},
+        {"no permission",
+         {io("open"), {isc_io_open_err, {}, EACCES}},
+         "I/O error",
+         DbFailure::NoPermission,
+         other + msg::databaseNoPermission(file)},
+        {"read-only disk",
+         {io("open"), {isc_io_open_err, {}, EROFS}},
+         "I/O error",
+         DbFailure::ReadOnly,
+         other + msg::databaseReadOnly(file)},
+        // A server passes the system's error as text only: not told apart.
+        {"a file a server could not open",
+         {io("open"), {isc_io_open_err, {"No such file or directory"}, 0}},
+         "I/O error",
+         DbFailure::FileNotOpened,
+         other + msg::databaseFileNotOpened(file)},
+        {"read-write access refused",
+         {{isc_no_priv, {"read-write", "database", file}, 0}},
+         "no permission for read-write access to database /dados/NUVA2017.FDB",
+         DbFailure::ReadOnly,
+         other + msg::databaseReadOnly(file)},
+        {"a table's privilege is no file matter",
+         {{isc_no_priv, {"SELECT", "TABLE", "RECDIS"}, 0}},
+         "no permission for SELECT access to TABLE RECDIS",
+         DbFailure::None,
+         other + "no permission"},
+        {"a file cut short",
+         {io("read"), {isc_random, {"File size is less than expected"}, 0}},
+         "I/O error",
+         DbFailure::Damaged,
+         other + msg::databaseDamaged(file)},
+        {"not a database",
+         {{isc_bad_db_format, {file}, 0}},
+         "file /dados/NUVA2017.FDB is not a valid database",
+         DbFailure::Damaged,
+         other + msg::databaseDamaged(file)},
+        {"symbolic-link loop",
+         {io("open"), {isc_io_open_err, {}, ELOOP}},
+         "I/O error",
+         DbFailure::PathLoop,
+         other + msg::databasePathLoop(file)},
+        {"path too long",
+         {io("open"), {isc_io_open_err, {}, ENAMETOOLONG}},
+         "I/O error",
+         DbFailure::PathTooLong,
+         other + msg::databasePathTooLong(file)},
+        {"wrong login",
+         {{isc_login, {}, 0}},
+         "Your user name and password are not defined.",
+         DbFailure::Login,
+         other + msg::kLoginRefused},
+        {"number out of range",
+         {{isc_dsql_error, {}, 0},
+          {isc_sqlerr, {}, 0},
+          {isc_arith_except, {}, 0},
+          {isc_numeric_out_of_range, {}, 0}},
+         "Dynamic SQL Error\nSQL error code = -303\narithmetic exception, numeric overflow, or string "
+         "truncation",
+         DbFailure::OutOfRange,
+         std::string(msg::kConversionError) + "\r" + msg::kNumberOutOfRange},
+        {"procedure missing",
+         {{isc_dsql_error, {}, 0},
+          {isc_sqlerr, {}, 0},
+          {isc_dsql_procedure_err, {}, 0},
+          {isc_random, {"RECEITA_NIVEL"}, 0}},
+         "Dynamic SQL Error\nSQL error code = -204\nProcedure unknown\nRECEITA_NIVEL",
+         DbFailure::ProcedureMissing,
+         "O Procedimento \"RECEITA_NIVEL\" não foi encontrado no banco de dados !! "},
+        {"engine files missing",
+         {{isc_bad_dpb_content, {}, 0}, {isc_charset_not_found, {"WIN1252"}, 0}},
+         "bad parameters on attach or create database\nCHARACTER SET WIN1252 is not defined",
+         DbFailure::EngineFiles,
+         other + msg::kEngineIncomplete},
+        {"server down",
+         {{isc_network_error, {"srv"}, 0}, {isc_net_connect_err, {}, 0}},
+         "Unable to complete network request to host \"srv\".\nFailed to establish a connection.",
+         DbFailure::ServerUnreachable,
+         std::string(msg::kConnectionFailure) + "\r" + msg::serverUnreachable("srv"),
+         true},
+        {"unknown server",
+         {{isc_network_error, {"C"}, 0}, {isc_net_lookup_err, {}, 0}},
+         "Unable to complete",
+         DbFailure::HostNotFound,
+         std::string(msg::kConnectionFailure) + "\r" + msg::hostNotFound("C"),
+         true},
+        {"connection lost",
+         {{isc_network_error, {"srv"}, 0}, {isc_net_read_err, {}, 0}},
+         "Error reading data from the connection.",
+         DbFailure::Network,
+         std::string(msg::kConnectionFailure) + "\r" + msg::connectionLost("srv"),
+         true},
+        {"object in use",
+         {{335544453L, {}, 0}},
+         "unsuccessful metadata update\nobject TABLE \"RECDIS\" is in use",
+         DbFailure::InUse,
+         other + msg::kDatabaseInUse},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(fb::classifyStatus(c.codes), c.failure) << c.name;
-        const UserMessage m = translateException(databaseError(c.text, c.failure));
-        EXPECT_EQ(m.text, std::string(msg::kOtherError) + c.message) << c.name;
-        EXPECT_EQ(m.text.find("error"), std::string::npos) << c.name;
+        SCOPED_TRACE(c.name);
+        const fb::Classified classified = fb::classifyStatus(c.status);
+        EXPECT_EQ(classified.failure, c.failure);
+        const UserMessage m =
+            translateException(databaseError(c.text, classified.failure, classified.subject));
+        EXPECT_EQ(m.text.rfind(c.message, 0), 0u) << m.text;
+        EXPECT_EQ(m.reconnect, c.reconnect);
+        // The engine's text, where it is shown, comes after the Portuguese as detail.
+        if (const std::size_t english = m.text.find(c.text);
+            c.failure != DbFailure::None && english != std::string::npos)
+            EXPECT_GT(english, m.text.find(msg::kTechnicalDetail)) << m.text;
     }
+    // The same codes without their arguments give the same classes.
+    EXPECT_EQ(fb::classifyStatus(std::vector<long>{isc_login}), DbFailure::Login);
+    EXPECT_EQ(fb::classifyStatus(std::vector<long>{335544992L}), DbFailure::InUse);
+}
+
+// A file or folder that the system refuses: its error number in words, with what to do.
+TEST(ErrorTranslation, FileSystemErrorsAreToldByTheirErrorNumber) {
+    const std::filesystem::filesystem_error e("cannot create directories", "/tmp/arquivo/ARQ2016",
+                                              std::error_code(ENOTDIR, std::generic_category()));
+    const UserMessage m = translateException(e);
+    EXPECT_EQ(m.text.rfind(
+                  std::string(msg::kOtherError) + msg::fileSystemFailure("/tmp/arquivo/ARQ2016", ENOTDIR), 0),
+              0u)
+        << m.text;
+    EXPECT_NE(m.text.find("é um arquivo, não uma pasta"), std::string::npos) << m.text;
 }
 
 // Texts that lack the markers a row expects give shorter or empty names, never an error, and never
