@@ -7,6 +7,7 @@
 #include "app/cli/messages.h"
 #include "app/cli/terminal_ui.h"
 #include "relationship/relationship_model.h"
+#include "shell/config.h"
 #include "shell/data_module.h"
 #include "shell/errors.h"
 
@@ -111,6 +112,8 @@ int cmdRelacionamento(Context& ctx) {
         if (!saved.saved) return kError;  // nothing was written; the message says why
         ctx.out << msg::accountsCoded(coded, where) << "\n";
         return kOk;
+    } catch (const ConfigurationAbort&) {
+        return kError;  // the configuration file's problem has been said
     } catch (const SilentAbort&) {
         return followingYearMissing(ctx, "");
     } catch (const std::exception& e) {
