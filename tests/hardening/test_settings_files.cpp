@@ -63,6 +63,7 @@ TEST(SettingsFiles, NuvaIniAsTheCommandLineReadsIt) {
         std::vector<std::string> neverSays;
         bool asAnotherUser = false;  // the file unreadable; run as nobody when the test runs as root
         std::function<void()> check = {};
+        std::function<void()> setUp = {};  // before the run
     };
     const std::string bad = dir.str() + "ruim/";
     const Case cases[] = {
@@ -73,7 +74,19 @@ TEST(SettingsFiles, NuvaIniAsTheCommandLineReadsIt) {
              EXPECT_EQ(test::readFile(inst + "NUVA.INI"), utf8);
              EXPECT_TRUE(fs::exists(inst + "ARQ2016/SIOPSNUVA.INI"));
          }},
-        {"UTF-8 with a mark", "\xEF\xBB\xBF" + utf8, inst, 0, {kSuccess}, {kNotFound}},
+        // The module's own settings too: a UTF-8 SIOPSNUVA.INI with a mark and LF keeps them, and its
+        // comment; the values of the run are written in UTF-8.
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + utf8, inst, 0, {kSuccess}, {kNotFound}, false,
+         [&] {
+             EXPECT_EQ(test::readFile(inst + "ARQ2016/SIOPSNUVA.INI"),
+                       "\xEF\xBB\xBF; configurações de São João\n[SIOPS]\nEMPRESA=\nNOME=\nCAMINHO=" + dir.str() +
+                           "saida3/\nIBGE=221100\nVERSAO=3.1.2\n");
+         },
+         [&] {
+             test::writeFile(inst + "ARQ2016/SIOPSNUVA.INI",
+                             "\xEF\xBB\xBF; configurações de São João\n[SIOPS]\nEMPRESA=\nNOME=\nCAMINHO=/antiga/\n"
+                             "IBGE=2211\nVERSAO=3.1.2\n");
+         }},
         {"a relative data path, run from another installation's folder",
          withLine(asWritten, "Caminho_Base_Dados", "Caminho_Base_Dados=./"), inst, 0, {kSuccess}, {kNotFound},
          false, [&] {
@@ -138,6 +151,7 @@ TEST(SettingsFiles, NuvaIniAsTheCommandLineReadsIt) {
         }
         // With a home of its own, as an ordinary user has, and without the engine folder this test
         // process made for itself.
+        if (c.setUp) c.setUp();
         const std::string as = c.asAnotherUser && root ? "runuser -u nobody -- env -u FIREBIRD HOME=" + quoted(home) + " " : "";
         const test::CommandResult r = test::runCommand(
             "cd " + quoted(decoy) + " && timeout 60 " + as + kSiops + " --config-dir " + quoted(c.configDir) +

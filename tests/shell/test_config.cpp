@@ -484,7 +484,7 @@ TEST_F(ConfigTest, AConfigurationThatCannotBeUsedIsNamed) {
              "com --config-dir PASTA."},
         {"NUVA.INI is a folder", [&] { fs::create_directory(dir.path() / "NUVA.INI"); }, {},
          "O arquivo de configuração \"" + dir.str() + "NUVA.INI\" não pôde ser lido: é uma pasta, não um arquivo."},
-        {"binary garbage", [&] { writeFile(dir.path() / "NUVA.INI", std::string("\x7F" "ELF\x02\x01\0\0[NUVA]", 13)); },
+        {"binary garbage", [&] { writeFile(dir.path() / "NUVA.INI", std::string("\x7F" "ELF\x02\x01\0\0[NUVA]", 14)); },
          {}, damaged("não é um arquivo de texto")},
         {"no section NUVA", [&] { writeFile(dir.path() / "NUVA.INI", "[OUTRA]\r\nAno=2016\r\n"); }, {},
          damaged("falta a seção [NUVA]")},
@@ -531,6 +531,12 @@ TEST_F(ConfigTest, TheDemoSetsItsKeysInTheFileItFinds) {
                   "TERMINAL_SERVICES=N\nDLL=\n");
     EXPECT_FALSE(fs::exists(dir.path() / "NUVA.INI"));
     EXPECT_EQ(RETORNA_CAMINHO("TD"), dir.str() + "TABDEF/");
+
+    // Binary garbage is no file to keep: it is replaced whole.
+    writeFile(dir.path() / "nuva.ini", std::string("\x7F" "ELF\0\0[NUVA]\r\nAno=2015\r\n", 24));
+    demo::writeNuvaIni(dir.str(), 2016, "");
+    EXPECT_EQ(readFile(dir.path() / "nuva.ini").rfind("[NUVA]\r\nAno=2016\r\n", 0), 0u);
+    EXPECT_EQ(configurationProblem(), std::nullopt);
 }
 
 // Runs the command line; returns its exit status, standard output and standard error.
