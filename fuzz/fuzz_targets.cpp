@@ -185,12 +185,22 @@ int iniFile(const std::uint8_t* data, std::size_t size) {
     Input in(data, size);
     const std::uint8_t which = in.take<std::uint8_t>();
     const std::string value = in.text();
-    IniFile ini = IniFile::fromBytes(in.rest());
+    const std::string bytes(in.rest());
+    IniFile ini = IniFile::fromBytes(bytes);
+    check(ini.toBytes() == bytes, "a file read and not changed is written back byte for byte");
 
     // The lookups the program makes.
-    for (const char* key :
-         {"Ano", "Servidor", "ServidorTABDEF", "SO_Servidor", "Caminho_Base_Dados", "Diretorio_Servidor",
-          "Caminho_Base_Dados_TABDEF", "Diretorio_Servidor_TABDEF", "DLL", "TERMINAL_SERVICES"}) {
+    static const char* const lookups[] = {"Ano",
+                                          "Servidor",
+                                          "ServidorTABDEF",
+                                          "SO_Servidor",
+                                          "Caminho_Base_Dados",
+                                          "Diretorio_Servidor",
+                                          "Caminho_Base_Dados_TABDEF",
+                                          "Diretorio_Servidor_TABDEF",
+                                          "DLL",
+                                          "TERMINAL_SERVICES"};
+    for (const char* key : lookups) {
         const auto v = ini.find("NUVA", key);
         check(!v || *v == trimBlanks(*v), "a value is read without surrounding blanks", v.value_or(""));
         check(ini.value("NUVA", key, "default") == (v ? *v : "default"), "value() is find() or the default");
@@ -199,6 +209,7 @@ int iniFile(const std::uint8_t* data, std::size_t size) {
     // A setting written, then read from memory and from the bytes written to disk.
     static const char* const keys[] = {"EMPRESA", "NOME", "CAMINHO", "IBGE", "VERSAO"};
     const char* key = keys[which % 5];
+    const IniFile before = ini;
     ini.setValue("SIOPS", key, value);
     std::string clean = value;
     for (char& c : clean)
@@ -206,9 +217,22 @@ int iniFile(const std::uint8_t* data, std::size_t size) {
     const auto inMemory = ini.find("SIOPS", key);
     check(inMemory && *inMemory == trimBlanks(clean), "a value set reads back", value);
     const IniFile reread = IniFile::fromBytes(ini.toBytes());
+    // (A file whose only bytes above 127 were in the value replaced may be ASCII now; a Windows-1252
+    // file that would read as UTF-8 is written in UTF-8.)
+    check(ini.encoding() == IniFile::Encoding::Undecided || reread.encoding() == IniFile::Encoding::Undecided ||
+              reread.encoding() == ini.encoding() ||
+              (ini.encoding() == IniFile::Encoding::Windows1252 && reread.encoding() == IniFile::Encoding::Utf8),
+          "a file is written in the encoding it was read in");
+    check(reread.hasByteOrderMark() == before.hasByteOrderMark(), "a byte-order mark is kept, and none added");
     const auto onDisk = reread.find("SIOPS", key);
-    const std::string expected = trimBlanks(win1252ToUtf8(utf8ToWin1252(clean)));
+    // In the encoding written: UTF-8 keeps every character, Windows-1252 those it can hold.
+    const std::string expected = trimBlanks(reread.encoding() == IniFile::Encoding::Utf8
+                                                ? mixedToUtf8(clean)
+                                                : win1252ToUtf8(utf8ToWin1252(clean)));
     check(onDisk && *onDisk == expected, "a value set reads back from the file written", value);
+    for (const char* other : lookups)
+        check(reread.find("NUVA", other) == before.find("NUVA", other), "a value set leaves the others as read",
+              other);
     return 0;
 }
 

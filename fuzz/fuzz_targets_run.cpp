@@ -597,8 +597,10 @@ int generationSettings(const std::uint8_t* data, std::size_t size) {
     std::string shown = entityName;
     for (char& c : shown)
         if (c == '\r' || c == '\n') c = ' ';
-    check(back.entityName == trimBlanks(win1252ToUtf8(utf8ToWin1252(shown))), "the entity's name reads back",
-          entityName);
+    check(back.entityName == trimBlanks(reread.encoding() == IniFile::Encoding::Utf8
+                                            ? mixedToUtf8(shown)
+                                            : win1252ToUtf8(utf8ToWin1252(shown))),
+          "the entity's name reads back", entityName);
     check(reread.find("NUVA", "Ano") == otherBefore, "the settings leave the rest of the file as it was");
     return 0;
 }

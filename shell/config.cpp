@@ -8,14 +8,18 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <thread>
 
+#include "shell/config_messages.h"
 #include "shell/encoding.h"
 #include "shell/errors.h"
+#include "shell/file_messages.h"
 #include "shell/ini_file.h"
 #include "shell/messages.h"
+#include "shell/safe_file.h"
 
 namespace siops {
 namespace {
@@ -142,6 +146,25 @@ struct Settings {
     std::string baseRoot, dirRoot, tabRoot;
 };
 
+// A path of this platform that does not start from the root: not blank, no leading "/", and not a
+// Windows path (no "\\", no drive letter).
+bool isRelativeHere(const std::string& path) {
+    return !trimBlanks(path).empty() && path[0] != '/' && path.find('\\') == std::string::npos &&
+           !(path.size() >= 2 && path[1] == ':');
+}
+
+// A relative path of the configuration file is taken from the installation's folder, the folder of
+// its NUVA.INI, whatever folder the program was started from. A terminal-services user's copy was
+// made from that file and its paths were written for that folder too. Other paths stay as written.
+std::string fromInstallationFolder(const std::string& path) {
+    if (!isRelativeHere(path)) return path;
+    std::error_code ec;
+    std::string folder = fs::absolute(programDirectory(), ec).string();
+    if (ec) folder = programDirectory();
+    if (!endsWith(folder, "/")) folder += '/';
+    return folder + path;
+}
+
 Settings readSettings() {
     const IniFile ini = loadNuvaIni();
     Settings s;
@@ -150,9 +173,12 @@ Settings readSettings() {
     s.serverTabdef = ini.value(kSection, "ServidorTABDEF");
     s.serverOs = ini.value(kSection, "SO_Servidor", "WINDOWS");
     s.basePath = ini.value(kSection, "Caminho_Base_Dados");
-    s.serverDir = ini.value(kSection, "Diretorio_Servidor");
+    s.serverDir = fromInstallationFolder(ini.value(kSection, "Diretorio_Servidor"));
     s.basePathTabdef = ini.value(kSection, "Caminho_Base_Dados_TABDEF");
-    s.serverDirTabdef = ini.value(kSection, "Diretorio_Servidor_TABDEF");
+    s.serverDirTabdef = fromInstallationFolder(ini.value(kSection, "Diretorio_Servidor_TABDEF"));
+    // In server mode Caminho_Base_Dados is the server's own path: a relative one is the server's to
+    // resolve (its DatabaseAccess folders); in local mode it is a path of this workstation.
+    if (s.server.empty()) s.basePath = fromInstallationFolder(s.basePath);
 
     if (trimBlanks(s.serverDirTabdef).empty()) s.serverDirTabdef = s.serverDir;
     s.baseRoot = installationRoot(s.basePath);
@@ -292,6 +318,78 @@ std::string PASTA_CONFIGURACAO(const std::string& fileName, bool forceCopy) {
 
 std::string readNuvaKey(const std::string& key, const std::string& defaultValue) {
     return loadNuvaIni().value(kSection, key, defaultValue);
+}
+
+namespace {
+
+// Why a file named in a folder cannot be read, in the user's words; nothing when it can.
+std::optional<std::string> fileProblem(const std::string& folder, const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR) return msg::configFileMissing(folder);  // a dangling link too
+        if (err == EACCES) return msg::configFolderNoAccess(folder);
+        if (err == ELOOP) return msg::configFileUnreadable(file, msg::kConfigLinkLoop);
+        return msg::configFileUnreadable(file, std::string(std::strerror(err)) + ".");
+    }
+    if (!S_ISREG(st.st_mode))
+        return msg::configFileUnreadable(file, std::string(S_ISDIR(st.st_mode) ? msg::kIsAFolder
+                                                           : S_ISFIFO(st.st_mode) ? msg::kIsAPipe
+                                                           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)
+                                                               ? msg::kIsADevice
+                                                               : msg::kNotARegularFile) +
+                                                   ".");
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == EACCES || err == EPERM) return msg::configFileUnreadable(file, msg::kConfigNoPermission);
+        return msg::configFileUnreadable(file, std::string(std::strerror(err)) + ".");
+    }
+    ::close(fd);
+    return std::nullopt;
+}
+
+// Why the bytes of a configuration file are no configuration the program can use.
+std::optional<std::string> contentProblem(const std::string& file, const std::string& bytes) {
+    const auto damaged = [&file](const std::string& reason) { return msg::configFileDamaged(file, reason); };
+    if (bytes.find('\0') != std::string::npos) return damaged(msg::kConfigNotText);
+    const IniFile ini = IniFile::fromBytes(bytes);
+    if (!ini.hasSection(kSection)) return damaged(msg::kConfigNoSection);
+    const std::string year = ini.value(kSection, "Ano");
+    if (year.empty()) return damaged(msg::kConfigNoYear);
+    if (year.find_first_not_of("0123456789") != std::string::npos || year.size() > 9)
+        return damaged(msg::configYearNotAYear(year));
+    if (trimBlanks(ini.value(kSection, "Caminho_Base_Dados")).empty()) return damaged(msg::kConfigNoDataPath);
+    if (!ini.value(kSection, "Servidor").empty() && trimBlanks(ini.value(kSection, "Diretorio_Servidor")).empty())
+        return damaged(msg::kConfigNoWorkstationPath);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> configurationProblem() {
+    const std::string programDir = programDirectory();
+    struct stat st {};
+    if (::stat(programDir.c_str(), &st) != 0) {
+        if (errno == EACCES) return msg::configFolderNoAccess(programDir);
+        return errno == ENOTDIR ? msg::configFolderNotAFolder(programDir) : msg::configFolderMissing(programDir);
+    }
+    if (!S_ISDIR(st.st_mode)) return msg::configFolderNotAFolder(programDir);
+    if (!entryNoCase(programDir, kConfigFile)) return msg::configFileMissing(programDir);
+    // The program directory's file is read first (for terminal-services mode), then the file whose
+    // paths count, which is a user's copy in that mode.
+    if (auto problem = fileProblem(programDir, fileInDirectory(programDir, kConfigFile))) return problem;
+    std::string dir, file;
+    try {
+        dir = PASTA_CONFIGURACAO(kConfigFile, false);
+        file = fileInDirectory(dir, "nuva.ini");
+        if (auto problem = fileProblem(dir, file)) return problem;
+        const std::optional<std::string> bytes = readRegularFile(file);
+        if (!bytes) return msg::configFileMissing(dir);
+        return contentProblem(file, *bytes);
+    } catch (const AppError& e) {
+        return msg::configFileUnreadable(file.empty() ? programDir + kConfigFile : file, e.text());
+    }
 }
 
 std::string RETORNA_CAMINHO(const std::string& code) {

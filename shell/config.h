@@ -8,7 +8,10 @@
 // with "/" (and no "\") gets "/" wherever a "\" would be appended to it.
 
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "shell/errors.h"
 
 namespace siops {
 
@@ -36,9 +39,24 @@ std::string PASTA_CONFIGURACAO(const std::string& fileName, bool forceCopy);
 // file is missing.
 std::string readNuvaKey(const std::string& key, const std::string& defaultValue = "");
 
+// What keeps the configuration file from being used, in the user's words, naming the folder searched
+// or the file read: the folder missing or no folder, no NUVA.INI in it, a file that cannot be read,
+// or one that is no configuration the program can use (not text, no section NUVA, no Ano or an Ano
+// that is no year, no Caminho_Base_Dados, or in server mode no Diretorio_Servidor). Nothing when the
+// file can be used. The lookups themselves never refuse a file: without one every key takes its
+// default.
+std::optional<std::string> configurationProblem();
+
+// The end of a start-up that cannot go on because of the configuration file: its problem and the
+// start-up's own message have been shown and the program was asked to end. Silent, as the silent
+// abort is; a command line ends with an error status and says nothing more.
+class ConfigurationAbort : public SilentAbort {};
+
 // Turns a directory code ("D", "B", "BS", "TD", "DA3", ... without regard to case) into a directory
 // or database location for the fiscal year of the configuration file; empty text for a code the mode
-// does not know. May create one directory (raising "Não é possível criar o diretório: " + path when it
+// does not know. A relative path of this platform in Diretorio_Servidor, Diretorio_Servidor_TABDEF
+// and (in local mode) Caminho_Base_Dados is taken from the folder of the program directory's
+// NUVA.INI, never from the working directory. May create one directory (raising "Não é possível criar o diretório: " + path when it
 // cannot); raises the integer conversion error when a rule computes a year from a year or suffix that
 // is not an integer.
 std::string RETORNA_CAMINHO(const std::string& code);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "shell/config.h"
+#include "shell/config_messages.h"
 #include "shell/encoding.h"
 #include "shell/errors.h"
 #include "shell/login_settings.h"
@@ -328,6 +329,15 @@ bool Tdm::databaseMissing() const {
 }
 
 fb::ConnectParams Tdm::conexaoBeforeConnect() {
+    // Without a usable configuration file there is no database to look for: what is wrong with the
+    // file comes first, then start-up's own message, and nothing is attached.
+    if (const std::optional<std::string> problem = configurationProblem()) {
+        ui_.showMessage({true, msg::kConfigurationCaption, *problem, MessageIcon::Error, false});
+        ui_.showMessage({true, kDatabaseErrorCaption, kDatabaseNotFound, MessageIcon::Error, false});
+        terminationRequested_ = true;
+        ui_.requestTermination();
+        throw ConfigurationAbort();
+    }
     const std::string ano = readNuvaKey("ano");
     const std::string clientLibrary = readNuvaKey("DLL");
     if (!TESTA_BASE(databaseFileName(ano), "D")) {

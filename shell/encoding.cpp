@@ -148,6 +148,23 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::string mixedToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t cp;
+        const size_t len = decodeUtf8(bytes, i, cp);
+        if (len == 0) {
+            out += win1252ToUtf8(bytes.substr(i, 1));
+            ++i;
+        } else {
+            out.append(bytes.data() + i, len);
+            i += len;
+        }
+    }
+    return out;
+}
+
 std::string upperAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out)

@@ -12,6 +12,9 @@ std::string win1252ToUtf8(std::string_view bytes);
 // Characters that Windows-1252 cannot hold become '?'. Invalid UTF-8 bytes are taken as Windows-1252.
 std::string utf8ToWin1252(std::string_view text);
 bool isValidUtf8(std::string_view bytes);
+// UTF-8 where the bytes are UTF-8: each valid sequence kept, every other byte read as Windows-1252.
+// The result is valid UTF-8; for valid UTF-8 it is the bytes themselves.
+std::string mixedToUtf8(std::string_view bytes);
 // The first character of a UTF-8 text that Windows-1252 cannot hold (as its UTF-8 bytes), or
 // nothing when every character fits. Bytes that are not UTF-8 are taken as Windows-1252, as above.
 std::optional<std::string> firstOutsideWin1252(std::string_view text);

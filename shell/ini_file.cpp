@@ -5,9 +5,9 @@
 #include "shell/file_messages.h"
 #include "shell/safe_file.h"
 
-// The parser is our own rather than SimpleIni: the files must keep every line they had (comments,
-// lines that are not keys, the order and the spacing), must be written with CR LF on this platform
-// too, and a key that appears twice must read as its first line, as the Windows profile functions
+// The parser is our own rather than SimpleIni: the files must keep every byte they had (comments,
+// lines that are not keys, the order, the spacing, the line ends and the encoding), and a key that
+// appears twice must read as its first line, as the Windows profile functions
 // read it. SimpleIni rewrites the whole file in its own layout, writes the platform's line end and
 // keeps the last of two equal keys.
 
@@ -47,53 +47,103 @@ IniFile IniFile::load(const std::filesystem::path& file) {
     return bytes ? fromBytes(*bytes) : IniFile();  // no such file: empty
 }
 
+namespace {
+
+bool hasHighByte(std::string_view bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
+// The length of the byte-order mark, or of a mark converted once more, at the start of bytes read
+// as UTF-8 (0 when there is none): the mark itself, or the three characters "ï»¿" that its bytes
+// read as in Windows-1252, each as UTF-8 or as the Windows-1252 byte that the reading of a file
+// with marks takes it for. Such marks are no text: kept in the first line, they would hide its
+// section.
+size_t markLength(std::string_view bytes) {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    if (startsWith(bytes, kMark)) return kMark.size();
+    size_t at = 0;
+    for (const auto& forms : {std::pair<std::string_view, std::string_view>{"\xC3\xAF", "\xEF"},
+                              {"\xC2\xBB", "\xBB"},
+                              {"\xC2\xBF", "\xBF"}}) {
+        const std::string_view rest = bytes.substr(at);
+        if (startsWith(rest, forms.first))
+            at += forms.first.size();
+        else if (startsWith(rest, forms.second))
+            at += forms.second.size();
+        else
+            return 0;
+    }
+    return at;
+}
+
+}  // namespace
+
 IniFile IniFile::fromBytes(std::string_view bytes) {
-    std::string text;
-    constexpr std::string_view kBom = "\xEF\xBB\xBF";
-    if (startsWith(bytes, kBom)) {
-        // UTF-8; a stray byte that is not UTF-8 is taken as Windows-1252, and the mark never
-        // becomes part of the first line.
-        std::string_view rest = bytes.substr(kBom.size());
-        // A second mark right after the first (a file converted twice: the mark itself, or its
-        // Windows-1252 reading "ï»¿") is no text either. Kept, it would be written back as the
-        // bytes of a mark in front of Windows-1252 text, and the file would read as UTF-8.
-        constexpr std::string_view kMarkAsText = "\xC3\xAF\xC2\xBB\xC2\xBF";
-        while (startsWith(rest, kBom) || startsWith(rest, kMarkAsText))
-            rest.remove_prefix(startsWith(rest, kBom) ? kBom.size() : kMarkAsText.size());
-        text = isValidUtf8(rest) ? std::string(rest) : win1252ToUtf8(utf8ToWin1252(rest));
-        // Marks the bytes above did not show as such (one glued to a byte that is not UTF-8 reads
-        // as the text "ï»¿", or a mark written as a character) are no text either: a first line
-        // that began with "ï»¿" would be written as the three bytes of a mark.
-        constexpr std::string_view kMarkCharacter = "\xEF\xBB\xBF";  // U+FEFF in the UTF-8 text
-        for (bool more = true; more;) {
-            more = startsWith(text, kMarkAsText) || startsWith(text, kMarkCharacter);
-            if (more)
-                text.erase(0, startsWith(text, kMarkAsText) ? kMarkAsText.size() : kMarkCharacter.size());
-        }
-    } else {
-        text = win1252ToUtf8(bytes);
+    IniFile ini;
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    if (startsWith(bytes, kMark)) {
+        // A mark says UTF-8; a byte after it that is not UTF-8 is read as Windows-1252. A file
+        // converted twice may carry more marks after the first: they stay in the file, as no text.
+        size_t n = kMark.size();
+        while (const size_t more = markLength(bytes.substr(n))) n += more;
+        ini.prefix_ = std::string(bytes.substr(0, n));
+        bytes.remove_prefix(n);
+        ini.encoding_ = Encoding::Utf8;
+    } else if (hasHighByte(bytes)) {
+        ini.encoding_ = isValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1252;
     }
 
-    IniFile ini;
-    std::string line;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            ini.lines_.push_back(std::move(line));
-            line.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            line += c;
-        }
+    bool endSeen = false;
+    size_t from = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n') continue;
+        Line line;
+        line.kept = std::string(bytes.substr(from, i - from));
+        const size_t endLength = c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
+        line.end = std::string(bytes.substr(i, endLength));
+        if (!endSeen) ini.newLineEnd_ = line.end;
+        endSeen = true;
+        line.text = ini.decode(line.kept);
+        ini.lines_.push_back(std::move(line));
+        i += endLength - 1;
+        from = i + 1;
     }
-    if (!line.empty()) ini.lines_.push_back(std::move(line));
+    if (from < bytes.size()) {
+        Line line;
+        line.kept = std::string(bytes.substr(from));
+        line.text = ini.decode(line.kept);
+        ini.lines_.push_back(std::move(line));
+    }
     return ini;
+}
+
+std::string IniFile::decode(std::string_view kept) const {
+    switch (encoding_) {
+        case Encoding::Utf8:
+            return mixedToUtf8(kept);
+        case Encoding::Windows1252:
+            return win1252ToUtf8(kept);
+        case Encoding::Undecided:
+            break;
+    }
+    return std::string(kept);
+}
+
+bool IniFile::hasSection(std::string_view section) const {
+    for (const auto& line : lines_) {
+        const ParsedLine p = parseLine(line.text);
+        if (p.type == ParsedLine::Type::Section && equalsNoCase(p.name, section)) return true;
+    }
+    return false;
 }
 
 std::optional<std::string> IniFile::find(std::string_view section, std::string_view key) const {
     bool inSection = false;
     for (const auto& line : lines_) {
-        const ParsedLine p = parseLine(line);
+        const ParsedLine p = parseLine(line.text);
         if (p.type == ParsedLine::Type::Section)
             inSection = equalsNoCase(p.name, section);
         else if (inSection && p.type == ParsedLine::Type::Key && equalsNoCase(p.name, key))
@@ -117,7 +167,8 @@ void IniFile::setValue(std::string_view section, std::string_view key, std::stri
     std::optional<size_t> insertAt;  // after the last non-blank line of the section's first appearance
     bool firstSectionDone = false;
     for (size_t i = 0; i < lines_.size(); ++i) {
-        const ParsedLine p = parseLine(lines_[i]);
+        Line& line = lines_[i];
+        const ParsedLine p = parseLine(line.text);
         if (p.type == ParsedLine::Type::Section) {
             if (inSection) firstSectionDone = true;
             inSection = equalsNoCase(p.name, section);
@@ -126,28 +177,69 @@ void IniFile::setValue(std::string_view section, std::string_view key, std::stri
         }
         if (!inSection) continue;
         if (p.type == ParsedLine::Type::Key && equalsNoCase(p.name, key)) {
-            lines_[i] = p.name + "=" + clean;
+            // The bytes up to the value stay: the key as written, "=" and the blanks after it. The
+            // first "=" of the line is its first "=" byte in either encoding, and a line added by
+            // this object holds all of it in its text.
+            const size_t eq = line.kept.find('=');
+            if (eq == std::string::npos) {
+                line.added = std::string(p.name) + "=" + clean;
+            } else {
+                size_t valueStart = eq + 1;
+                while (valueStart < line.kept.size() &&
+                       static_cast<unsigned char>(line.kept[valueStart]) <= ' ')
+                    ++valueStart;
+                // A line without a value ends with its "=": blanks after it went with the value.
+                if (valueStart == line.kept.size() && line.added.empty()) valueStart = eq + 1;
+                line.kept.resize(valueStart);
+                line.added = clean;
+            }
+            line.text = decode(line.kept) + line.added;
             return;
         }
-        if (!firstSectionDone && !trimBlanks(lines_[i]).empty()) insertAt = i + 1;
+        if (!firstSectionDone && !trimBlanks(line.text).empty()) insertAt = i + 1;
     }
-    const std::string newLine = std::string(key) + "=" + clean;
+    const auto added = [this](std::string text) {
+        Line line;
+        line.added = std::move(text);
+        line.end = newLineEnd_;
+        line.text = line.added;
+        return line;
+    };
+    Line newLine = added(std::string(key) + "=" + clean);
     if (insertAt) {
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(*insertAt), newLine);
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(*insertAt), std::move(newLine));
         return;
     }
-    if (!lines_.empty() && !trimBlanks(lines_.back()).empty()) lines_.emplace_back();
-    lines_.push_back("[" + std::string(section) + "]");
-    lines_.push_back(newLine);
+    if (!lines_.empty() && !trimBlanks(lines_.back().text).empty()) lines_.push_back(added(""));
+    lines_.push_back(added("[" + std::string(section) + "]"));
+    lines_.push_back(std::move(newLine));
+}
+
+std::string IniFile::assemble(bool asUtf8) const {
+    std::string bytes = prefix_;
+    const bool reencode = asUtf8 && encoding_ != Encoding::Utf8;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const Line& line = lines_[i];
+        if (reencode)
+            bytes += decode(line.kept) + mixedToUtf8(line.added);  // the text as read, now in UTF-8
+        else
+            bytes += line.kept + (asUtf8 ? mixedToUtf8(line.added) : utf8ToWin1252(line.added));
+        // A line that was the last without an end and is followed by a line added now ends too.
+        bytes += line.end.empty() && i + 1 < lines_.size() ? newLineEnd_ : line.end;
+    }
+    return bytes;
 }
 
 std::string IniFile::toBytes() const {
-    std::string text;
-    for (const auto& line : lines_) {
-        text += line;
-        text += "\r\n";
+    if (encoding_ == Encoding::Utf8) return assemble(true);
+    if (encoding_ == Encoding::Undecided) {
+        for (const auto& line : lines_)
+            if (firstOutsideWin1252(line.added)) return assemble(true);
     }
-    return utf8ToWin1252(text);
+    std::string bytes = assemble(false);
+    // Windows-1252 bytes that are valid UTF-8 would be read as UTF-8, as other text.
+    if (hasHighByte(bytes) && isValidUtf8(bytes)) return assemble(true);
+    return bytes;
 }
 
 void IniFile::save(const std::filesystem::path& file) const { writeFileAtomically(file.string(), toBytes()); }

@@ -1,4 +1,5 @@
 #include <exception>
+#include <optional>
 #include <ostream>
 
 #include "app/cli/cli.h"
@@ -9,7 +10,13 @@ namespace siops::cli {
 int cmdCaminho(Context& ctx) {
     const Parsed<std::vector<std::string>> parsed = parseCaminhoArguments(ctx.args, ctx.out, ctx.err);
     if (const int* exit = std::get_if<int>(&parsed)) return *exit;
+    // A configuration file that cannot be used is said first; the codes are answered all the same,
+    // as the lookups answer them (every key at its default without a file).
     int status = kOk;
+    if (const std::optional<std::string> problem = configurationProblem()) {
+        ctx.err << *problem << "\n";
+        status = kRefused;
+    }
     for (const auto& code : std::get<std::vector<std::string>>(parsed)) {
         try {
             ctx.out << RETORNA_CAMINHO(code) << "\n";

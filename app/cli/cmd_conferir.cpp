@@ -8,6 +8,7 @@
 #include "bimonthly/conference_format.h"
 #include "bimonthly/generation_run.h"
 #include "bimonthly/report.h"
+#include "shell/config.h"
 #include "shell/encoding.h"
 #include "shell/errors.h"
 
@@ -42,6 +43,8 @@ int cmdConferir(Context& ctx) {
                        reportSubtitle(std::to_string(c.year), in.bimesterPosition, in.entity, name));
         }
         return c.hasErrors() ? kRefused : kOk;
+    } catch (const ConfigurationAbort&) {
+        return kError;  // the configuration file's problem has been said
     } catch (const SilentAbort&) {
         ctx.err << msg::kConferenceFollowingYearMissing << "\n";
         return kError;

@@ -12,6 +12,7 @@
 #include "bimonthly/messages.h"
 #include "bimonthly/report.h"
 #include "bimonthly/report_files/report_output.h"
+#include "shell/config.h"
 #include "shell/encoding.h"
 #include "shell/errors.h"
 #include "shell/firebird.h"
@@ -140,6 +141,8 @@ int cmdGerar(Context& ctx) {
             default:
                 return kError;
         }
+    } catch (const ConfigurationAbort&) {
+        return kError;  // the configuration file's problem has been said
     } catch (const SilentAbort&) {
         // The window ends such a run silently; a batch run says why it stopped.
         ctx.err << msg::kGenerationFollowingYearMissing << "\n";

@@ -7,6 +7,7 @@
 #include "app/cli/messages.h"
 #include "app/cli/terminal_ui.h"
 #include "relationship/relationship_model.h"
+#include "shell/config.h"
 #include "shell/data_module.h"
 #include "shell/errors.h"
 
@@ -116,6 +117,8 @@ int cmdRelacionamento(Context& ctx) {
         if (!saved.saved) return saveFailed(saved);
         ctx.out << msg::accountsCoded(coded, where) << "\n";
         return kOk;
+    } catch (const ConfigurationAbort&) {
+        return kError;  // the configuration file's problem has been said
     } catch (const SilentAbort&) {
         return followingYearMissing(ctx, "");
     } catch (const std::exception& e) {

@@ -58,7 +58,8 @@ inline constexpr const char* kCaminhoHelp =
     "RTM, EXE (alguns criam o diretório quando ele não existe).\n"
     "\n"
     "Um código que dá erro mostra a mensagem na saída de erros; os outros são mostrados\n"
-    "assim mesmo e o comando termina com o código de saída 1.\n";
+    "assim mesmo e o comando termina com o código de saída 1. Um NUVA.INI que não foi encontrado\n"
+    "ou não pode ser usado é apontado antes, na saída de erros, também com o código de saída 1.\n";
 
 // siops demo
 inline constexpr const char* kDemoHelp =

@@ -142,6 +142,31 @@ TEST_P(DataModule, MissingCurrentYearShowsTheMessageAndAsksToEnd) {
     EXPECT_TRUE(ui.terminationRequested);
 }
 
+// A configuration file that cannot be used is named first, then start-up's own message; nothing is
+// attached and the program is asked to end.
+TEST(DataModuleStartUp, AConfigurationThatCannotBeUsedIsNamedFirst) {
+    test::TempDir dir;
+    const std::string nowhere = dir.str() + "nenhuma/";
+    setenv("NUVA_CONFIG_DIR", nowhere.c_str(), 1);
+    RecordingUserInterface ui;
+    Tdm dm(ui);
+    EXPECT_THROW(dm.initialize(), ConfigurationAbort);
+    unsetenv("NUVA_CONFIG_DIR");
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].text.rfind("O arquivo de configuração NUVA.INI não foi encontrado: a pasta \"" + nowhere +
+                                            "\", onde ele é procurado, não existe.",
+                                        0),
+              0u)
+        << ui.messages[0].text;
+    EXPECT_EQ(ui.messages[0].caption, "Erro na Configuração");
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(ui.messages[1].text, "Base de Dados do sistema não encontrada !!! O Sistema será finalizado.");
+    EXPECT_TRUE(ui.terminationRequested);
+    EXPECT_TRUE(dm.terminationRequested());
+    EXPECT_FALSE(dm.Conexao.connected());
+    EXPECT_FALSE(translateException(ConfigurationAbort()).show);
+}
+
 TEST_P(DataModule, AYearThatIsNotANumberFailsForTheFollowingYear) {
     test::writeFile(dir->path() / "NUVA.INI",
                     "[NUVA]\r\nAno=2O16\r\nCaminho_Base_Dados=" + dir->str() + "\r\n");

@@ -92,25 +92,27 @@ TEST(FuzzFindings, IniFilesKeepTheirFirstSectionAndEveryByte) {
         IniFile::fromBytes("\xEF\xBB\xBF[NUVA]\r\nAno=2016\r\nCaminho=C:\\Ger\xEAncia\\\r\n");
     EXPECT_EQ(marked.value("NUVA", "Ano"), "2016");
     EXPECT_EQ(marked.value("NUVA", "Caminho"), "C:\\Gerência\\");
-    EXPECT_EQ(marked.toBytes().substr(0, 8), "[NUVA]\r\n");
+    // Written back as read: the mark and the byte that is not UTF-8 stay.
+    EXPECT_EQ(marked.toBytes(), "\xEF\xBB\xBF[NUVA]\r\nAno=2016\r\nCaminho=C:\\Ger\xEAncia\\\r\n");
 
     // A file marked twice (the mark, then the mark again or its Windows-1252 reading "ï»¿"): the
     // settings written to it read back as written, accented letters included, and the file written
-    // starts with no mark.
+    // keeps its marks in front of UTF-8 text.
     for (const std::string& second : {std::string("\xEF\xBB\xBF"), std::string("\xC3\xAF\xC2\xBB\xC2\xBF")}) {
         IniFile twice = IniFile::fromBytes("\xEF\xBB\xBF" + second + "[S]\r\n=x\r\n");
         twice.setValue("SIOPS", "NOME", "MUNICÍPIO DE SÃO JOÃO \x1b[SIOPS]");
         const std::string written = twice.toBytes();
-        EXPECT_NE(written.substr(0, 3), "\xEF\xBB\xBF");
+        EXPECT_EQ(written.substr(0, 3 + second.size()), "\xEF\xBB\xBF" + second);
         EXPECT_EQ(IniFile::fromBytes(written).value("SIOPS", "NOME"), "MUNICÍPIO DE SÃO JOÃO \x1b[SIOPS]");
     }
 
     // A mark glued to a byte that is not UTF-8 (the file read as Windows-1252 text "ï»¿"): the first
-    // section is still found, and the file written does not start with the bytes of a mark.
+    // section is still found, and the marks stay no text in the file written.
     IniFile glued = IniFile::fromBytes("\xEF\xBB\xBF\xEF\xBB\xC2\xBF[NUVA]\r\nAno=2016\r\nx=\x87\r\n");
     EXPECT_EQ(glued.value("NUVA", "Ano"), "2016");
     glued.setValue("SIOPS", "NOME", "ÁGUA \xC3\xAF\xC2\xBB\xC2\xBF");
-    EXPECT_NE(glued.toBytes().substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(glued.toBytes().substr(0, 7), "\xEF\xBB\xBF\xEF\xBB\xC2\xBF");
+    EXPECT_EQ(IniFile::fromBytes(glued.toBytes()).value("NUVA", "Ano"), "2016");
     EXPECT_EQ(IniFile::fromBytes(glued.toBytes()).value("SIOPS", "NOME"), "ÁGUA \xC3\xAF\xC2\xBB\xC2\xBF");
 
     const std::string undefinedBytes = "[S]\r\nk=a\x81\x8D\x8F\x90\x9Dz \x80\xFF\r\n";

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
 
+#include "fixtures/demo_installation.h"
 #include "shell/config.h"
 #include "shell/encoding.h"
 #include "shell/errors.h"
@@ -394,6 +396,149 @@ TEST_F(ConfigTest, EveryLookupInstallsTheExceptionHandlerFirst) {
     EXPECT_EQ(calls, 3);
 }
 
+// Relative paths of the file are taken from its folder, from whatever folder the program runs in;
+// Windows paths and the server's own paths stay as written.
+TEST_F(ConfigTest, RelativePathsAreTakenFromTheFolderOfTheConfigurationFile) {
+    struct Case {
+        const char* name;
+        Keys keys;
+        std::vector<std::pair<std::string, std::string>> codes;  // "DIR/" stands for the file's folder
+    };
+    const Keys local = {{"Ano", "2016"}};
+    const Keys server = {{"Ano", "2016"}, {"Servidor", "srv"}, {"SO_Servidor", "LINUX"}};
+    const Case cases[] = {
+        {"local, below the folder",
+         with(local, "Caminho_Base_Dados", "dados/nuva_8/x/"),
+         {{"D", "DIR/dados/nuva_8/x/ARQ2016/"},
+          {"B", "DIR/dados/nuva_8/x/ARQ2016/"},
+          {"BS", "DIR/dados/nuva_8/x/ARQ2017/"},
+          {"TD", "DIR/dados/NUVA_8/TABDEF/"}}},
+        {"local, the folder itself", with(local, "Caminho_Base_Dados", "./"), {{"D", "DIR/./ARQ2016/"}}},
+        {"local, beside the folder", with(local, "Caminho_Base_Dados", "../outra/"), {{"B", "DIR/../outra/ARQ2016/"}}},
+        {"local, absolute", with(local, "Caminho_Base_Dados", "/srv/x/"), {{"D", "/srv/x/ARQ2016/"}}},
+        {"local, a Windows path", with(local, "Caminho_Base_Dados", "C:\\X\\"), {{"D", "C:\\X\\ARQ2016\\"}}},
+        {"local, a relative Windows path", with(local, "Caminho_Base_Dados", "dados\\"),
+         {{"D", "dados\\ARQ2016\\"}}},
+        {"server, the workstation's folders",
+         with(with(with(server, "Caminho_Base_Dados", "dados/"), "Diretorio_Servidor", "ws/"),
+              "Diretorio_Servidor_TABDEF", "tab/nuva_8/"),
+         {{"D", "DIR/ws/ARQ2016/"},
+          {"AP", "DIR/ws/"},
+          {"TD", "DIR/tab/NUVA_8/TABDEF/"},
+          // The server resolves its own relative paths.
+          {"B", "srv:dados/ARQ2016/"},
+          {"BK", "dados/ARQ2016/"}}},
+    };
+    const fs::path oldCwd = fs::current_path();
+    const TempDir elsewhere;
+    fs::create_directories(elsewhere.path() / "dados");
+    fs::current_path(elsewhere.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings(c.keys);
+        for (auto [code, expected] : c.codes) {
+            if (expected.rfind("DIR/", 0) == 0) expected.replace(0, 4, dir.str());
+            EXPECT_EQ(RETORNA_CAMINHO(code), expected) << code;
+        }
+    }
+    // A configuration folder given relative to the working folder gives absolute paths.
+    settings(with(local, "Caminho_Base_Dados", "dados/"));
+    fs::current_path(dir.path().parent_path());
+    {
+        ScopedEnv relative("NUVA_CONFIG_DIR", dir.path().filename().string());
+        EXPECT_EQ(RETORNA_CAMINHO("D"), dir.str() + "dados/ARQ2016/");
+    }
+    fs::current_path(oldCwd);
+}
+
+// Every reason the configuration file cannot be used, named with the folder searched or the file.
+TEST_F(ConfigTest, AConfigurationThatCannotBeUsedIsNamed) {
+    const std::string hint = " Indique a pasta da instalação (a que tem o NUVA.INI) com --config-dir PASTA.";
+    const auto damaged = [this](const std::string& reason) {
+        return "O arquivo de configuração \"" + dir.str() + "NUVA.INI\" está danificado ou incompleto: " + reason +
+               ". Corrija-o ou restaure uma cópia do NUVA.INI da instalação.";
+    };
+    const Keys good = {{"Ano", "2016"}, {"Caminho_Base_Dados", "/x/"}};
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        std::optional<std::string> configDir;  // NUVA_CONFIG_DIR; the test's folder when not given
+        std::optional<std::string> problem;
+    };
+    const Case cases[] = {
+        {"a usable file", [&] { settings(good); }, {}, std::nullopt},
+        {"a usable file in lower case", [&] { writeNuvaIni(dir.path() / "nuva.ini", good); }, {}, std::nullopt},
+        {"a usable file in server mode",
+         [&] { settings(with(with(good, "Servidor", "srv"), "Diretorio_Servidor", "N:\\X\\")); },
+         {},
+         std::nullopt},
+        {"the folder does not exist", [] {}, dir.str() + "nowhere",
+         "O arquivo de configuração NUVA.INI não foi encontrado: a pasta \"" + dir.str() +
+             "nowhere/\", onde ele é procurado, não existe." + hint},
+        {"the folder is a file", [&] { writeFile(dir.path() / "file", "x"); }, dir.str() + "file",
+         "O arquivo de configuração NUVA.INI não foi encontrado: \"" + dir.str() +
+             "file/\", onde ele é procurado, não é uma pasta." + hint},
+        {"no NUVA.INI in the folder", [] {}, {},
+         "O arquivo de configuração NUVA.INI não foi encontrado na pasta \"" + dir.str() +
+             "\". Coloque nela o NUVA.INI da instalação ou indique a pasta da instalação (a que tem o NUVA.INI) "
+             "com --config-dir PASTA."},
+        {"NUVA.INI is a folder", [&] { fs::create_directory(dir.path() / "NUVA.INI"); }, {},
+         "O arquivo de configuração \"" + dir.str() + "NUVA.INI\" não pôde ser lido: é uma pasta, não um arquivo."},
+        {"binary garbage", [&] { writeFile(dir.path() / "NUVA.INI", std::string("\x7F" "ELF\x02\x01\0\0[NUVA]", 14)); },
+         {}, damaged("não é um arquivo de texto")},
+        {"no section NUVA", [&] { writeFile(dir.path() / "NUVA.INI", "[OUTRA]\r\nAno=2016\r\n"); }, {},
+         damaged("falta a seção [NUVA]")},
+        {"no Ano", [&] { settings({{"Caminho_Base_Dados", "/x/"}}); }, {}, damaged("falta o exercício (Ano)")},
+        {"an Ano that is no year", [&] { settings(with(good, "Ano", "20x6")); }, {},
+         damaged("o exercício (Ano=20x6) não é um ano")},
+        {"no Caminho_Base_Dados", [&] { settings({{"Ano", "2016"}, {"Caminho_Base_Dados", " "}}); }, {},
+         damaged("falta a pasta das bases de dados (Caminho_Base_Dados)")},
+        {"server mode without Diretorio_Servidor", [&] { settings(with(good, "Servidor", "srv")); }, {},
+         damaged("falta a pasta das bases de dados vista desta estação (Diretorio_Servidor), que o modo "
+                 "servidor exige")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(dir.path())) fs::remove_all(e.path());
+        c.setUp();
+        ScopedEnv configDir("NUVA_CONFIG_DIR", c.configDir.value_or(dir.str()));
+        EXPECT_EQ(configurationProblem(), c.problem);
+    }
+
+    // In terminal-services mode the user's copy is the file read, and the one named.
+    const TempDir home;
+    ScopedEnv user("APPDATA", home.path().string());
+    const std::string userDir = home.path().string() + "/Varentis/NUVA_8/";
+    settings(with(good, "TERMINAL_SERVICES", "S"));
+    fs::create_directories(userDir);
+    writeNuvaIni(userDir + "NUVA.INI", {{"Caminho_Base_Dados", "/x/"}});
+    EXPECT_EQ(configurationProblem(),
+              "O arquivo de configuração \"" + userDir +
+                  "NUVA.INI\" está danificado ou incompleto: falta o exercício (Ano). Corrija-o ou restaure uma "
+                  "cópia do NUVA.INI da instalação.");
+}
+
+// The demo made again over an installation keeps its NUVA.INI as the user wrote it: the encoding,
+// the mark, the line ends and the comments; every key the program reads is its own.
+TEST_F(ConfigTest, TheDemoSetsItsKeysInTheFileItFinds) {
+    writeFile(dir.path() / "nuva.ini",
+              "\xEF\xBB\xBF; instalação de São João\n[NUVA]\nAno=2015\nCaminho_Base_Dados=/antiga/\n"
+              "Diretorio_Servidor_TABDEF=/tab/\n");
+    demo::writeNuvaIni(dir.str(), 2016, "");
+    EXPECT_EQ(readFile(dir.path() / "nuva.ini"),
+              "\xEF\xBB\xBF; instalação de São João\n[NUVA]\nAno=2016\nCaminho_Base_Dados=" + dir.str() +
+                  "\nDiretorio_Servidor_TABDEF=\nServidor=\nSO_Servidor=LINUX\nDiretorio_Servidor=\n"
+                  "TERMINAL_SERVICES=N\nDLL=\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "NUVA.INI"));
+    EXPECT_EQ(RETORNA_CAMINHO("TD"), dir.str() + "TABDEF/");
+
+    // Binary garbage is no file to keep: it is replaced whole.
+    writeFile(dir.path() / "nuva.ini", std::string("\x7F" "ELF\0\0[NUVA]\r\nAno=2015\r\n", 24));
+    demo::writeNuvaIni(dir.str(), 2016, "");
+    EXPECT_EQ(readFile(dir.path() / "nuva.ini").rfind("[NUVA]\r\nAno=2016\r\n", 0), 0u);
+    EXPECT_EQ(configurationProblem(), std::nullopt);
+}
+
 // Runs the command line; returns its exit status, standard output and standard error.
 struct RunResult {
     int status;
@@ -426,9 +571,20 @@ TEST_F(ConfigTest, CommandLinePrintsEachCodeAndTheErrorOfACodeThatFails) {
     r = runSiops(config + "D BS TD", work);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "N:\\NUVA_8\\CIDADES\\X\\ARQ20x6\\\nN:\\NUVA_8\\TABDEF\\\n");
+    // The file's fault first, then each code as the lookups answer it.
     EXPECT_EQ(r.err,
-              "Data ou Número Inválido.\n Verifique se os dados digitados estão dentro da faixa permitida! "
-              "O seguinte Erro Ocorreu:'20x6' não é um número inteiro válido\n");
+              "O arquivo de configuração \"" + dir.str() +
+                  "NUVA.INI\" está danificado ou incompleto: o exercício (Ano=20x6) não é um ano. Corrija-o ou "
+                  "restaure uma cópia do NUVA.INI da instalação.\n"
+                  "Data ou Número Inválido.\n Verifique se os dados digitados estão dentro da faixa permitida! "
+                  "O seguinte Erro Ocorreu:'20x6' não é um número inteiro válido\n");
+
+    r = runSiops("--config-dir '" + dir.str() + "nowhere' caminho D", work);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "ARQ\\\n");
+    EXPECT_EQ(r.err, "O arquivo de configuração NUVA.INI não foi encontrado: a pasta \"" + dir.str() +
+                         "nowhere/\", onde ele é procurado, não existe. Indique a pasta da instalação (a que tem "
+                         "o NUVA.INI) com --config-dir PASTA.\n");
 
     r = runSiops(config + "--help", work);
     EXPECT_EQ(r.status, 0);

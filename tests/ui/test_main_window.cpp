@@ -469,6 +469,23 @@ private slots:
         QCOMPARE(spy.at(1).at(0).toBool(), false);
     }
 
+    // A --config-dir naming no installation: what is wrong and where first, then start-up's message;
+    // nothing else, and the program ends.
+    void aMissingConfigurationIsNamedFirst() {
+        const std::string nowhere = dir_.str() + "nenhuma/";
+        useInstallation(nowhere);
+        Program p;
+        QVERIFY(p.dialogs.terminationRequested());
+        const auto texts = p.dialogs.messageTexts();
+        QCOMPARE(texts.size(), size_t(2));
+        QVERIFY2(texts[0].rfind("O arquivo de configuração NUVA.INI não foi encontrado: a pasta \"" + nowhere + "\"", 0) == 0,
+                 texts[0].c_str());
+        QCOMPARE(p.dialogs.messages()[0].caption, std::string("Erro na Configuração"));
+        QCOMPARE(p.dialogs.messages()[0].icon, MessageIcon::Error);
+        QCOMPARE(QString::fromStdString(texts[1]),
+                 QStringLiteral("Base de Dados do sistema não encontrada !!! O Sistema será finalizado."));
+    }
+
     void unreachableDatabaseShowsTheMessagesAndKeepsThePanels() {
         const std::string empty = dir_.str() + "empty/";
         fs::create_directories(empty);

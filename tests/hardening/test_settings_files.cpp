@@ -1,0 +1,177 @@
+// NUVA.INI as a user meets it through the command line: the encodings it comes in, a folder given
+// that is not the installation's, a file missing, unreadable or damaged, and relative paths run from
+// another installation's folder.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "fixtures/demo_installation.h"
+#include "hardening/hardening_support.h"
+#include "shell/encoding.h"
+#include "shell/ini_file.h"
+
+namespace siops {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kSiops = std::string(SIOPS_BIN_DIR) + "/siops";
+const std::string kSuccess = "Arquivos Gerados Com Sucesso!";
+const std::string kNotFound = "Base de Dados do sistema não encontrada !!! O Sistema será finalizado.";
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// The bytes of a file with one key's line replaced (the line ends kept).
+std::string withLine(const std::string& bytes, const std::string& key, const std::string& line) {
+    const size_t at = bytes.find(key + "=");
+    const size_t end = bytes.find('\r', at);
+    return bytes.substr(0, at) + line + bytes.substr(end);
+}
+
+TEST(SettingsFiles, NuvaIniAsTheCommandLineReadsIt) {
+    test::TempDir dir;
+    // Ordinary users run the unreadable-file row: every folder on the way is open to them.
+    ::chmod(dir.str().c_str(), 0755);
+    const std::string inst = dir.str() + "JOÃO/";  // an accented installation folder
+    const std::string decoy = dir.str() + "outra/";  // another installation: the working folder of every run
+    demo::createInstallation(inst, {});
+    demo::createInstallation(decoy, {});
+    const std::string asWritten = test::readFile(inst + "NUVA.INI");  // Windows-1252, as a new file
+    ASSERT_NE(asWritten.find("JO\xC3O"), std::string::npos);
+    const std::string utf8 = win1252ToUtf8(asWritten);
+    const std::string decoySettings = decoy + "ARQ2016/SIOPSNUVA.INI";
+    for (const char* folder : {"vazia", "ruim"}) fs::create_directories(dir.str() + folder);
+    test::writeFile(dir.str() + "arquivo", "x");
+    const bool root = ::geteuid() == 0;
+    const std::string home = dir.str() + "casa/";
+    fs::create_directories(home);
+    ::chmod(home.c_str(), 0777);
+
+    struct Case {
+        const char* name;
+        std::string nuvaIni;    // written into the folder given before the run; empty: none written
+        std::string configDir;  // --config-dir
+        int exit;
+        std::vector<std::string> says;  // in this order, from the first line
+        std::vector<std::string> neverSays;
+        bool asAnotherUser = false;  // the file unreadable; run as nobody when the test runs as root
+        std::function<void()> check = {};
+        std::function<void()> setUp = {};  // before the run
+    };
+    const std::string bad = dir.str() + "ruim/";
+    const Case cases[] = {
+        {"Windows-1252, as the accounting system writes it", asWritten, inst, 0, {kSuccess}, {kNotFound}},
+        {"UTF-8 without a mark, with an accented data path", utf8, inst, 0, {kSuccess}, {kNotFound},
+         false, [&] {
+             // Read, and written back as it was.
+             EXPECT_EQ(test::readFile(inst + "NUVA.INI"), utf8);
+             EXPECT_TRUE(fs::exists(inst + "ARQ2016/SIOPSNUVA.INI"));
+         }},
+        // The module's own settings too: a UTF-8 SIOPSNUVA.INI with a mark and LF keeps them, and its
+        // comment; the values of the run are written in UTF-8.
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + utf8, inst, 0, {kSuccess}, {kNotFound}, false,
+         [&] {
+             EXPECT_EQ(test::readFile(inst + "ARQ2016/SIOPSNUVA.INI"),
+                       "\xEF\xBB\xBF; configurações de São João\n[SIOPS]\nEMPRESA=\nNOME=\nCAMINHO=" + dir.str() +
+                           "saida3/\nIBGE=221100\nVERSAO=3.1.2\n");
+         },
+         [&] {
+             test::writeFile(inst + "ARQ2016/SIOPSNUVA.INI",
+                             "\xEF\xBB\xBF; configurações de São João\n[SIOPS]\nEMPRESA=\nNOME=\nCAMINHO=/antiga/\n"
+                             "IBGE=2211\nVERSAO=3.1.2\n");
+         }},
+        {"a relative data path, run from another installation's folder",
+         withLine(asWritten, "Caminho_Base_Dados", "Caminho_Base_Dados=./"), inst, 0, {kSuccess}, {kNotFound},
+         false, [&] {
+             EXPECT_FALSE(fs::exists(decoySettings)) << "the other installation's settings were written";
+             EXPECT_TRUE(fs::exists(inst + "ARQ2016/SIOPSNUVA.INI"));
+         }},
+        {"a folder that does not exist",
+         "",
+         dir.str() + "nenhuma",
+         3,
+         {"O arquivo de configuração NUVA.INI não foi encontrado: a pasta \"" + dir.str() + "nenhuma/\"",
+          "--config-dir PASTA", kNotFound},
+         {"ARQ\\", kSuccess}},
+        {"a folder without NUVA.INI",
+         "",
+         dir.str() + "vazia/",
+         3,
+         {"O arquivo de configuração NUVA.INI não foi encontrado na pasta \"" + dir.str() + "vazia/\"", kNotFound},
+         {"ARQ\\", kSuccess}},
+        {"a file given as the folder",
+         "",
+         dir.str() + "arquivo",
+         3,
+         {"\"" + dir.str() + "arquivo/\", onde ele é procurado, não é uma pasta", kNotFound},
+         {"ARQ\\", kSuccess}},
+        {"binary garbage",
+         std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\xFF\xFE", 15),
+         bad,
+         3,
+         {"O arquivo de configuração \"" + bad + "NUVA.INI\" está danificado", "não é um arquivo de texto",
+          kNotFound},
+         {"ARQ\\", kSuccess}},
+        {"no section NUVA",
+         "[NUVA8]\r\nAno=2016\r\nCaminho_Base_Dados=" + inst + "\r\n",
+         bad,
+         3,
+         {"\"" + bad + "NUVA.INI\" está danificado ou incompleto: falta a seção [NUVA]", kNotFound},
+         {"ARQ\\", kSuccess}},
+        {"no Ano",
+         withLine(asWritten, "Ano", ";Ano=2016"),
+         bad,
+         3,
+         {"\"" + bad + "NUVA.INI\" está danificado ou incompleto: falta o exercício (Ano)", kNotFound},
+         {"ARQ\\", kSuccess}},
+        {"a file this user cannot read",
+         asWritten,
+         bad,
+         3,
+         {"O arquivo de configuração \"" + bad + "NUVA.INI\" não pôde ser lido: este usuário não tem permissão",
+          kNotFound},
+         {"Permission denied", kSuccess},
+         true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.str() + "saida" + std::to_string(++n) + "/";
+        fs::create_directories(out);
+        if (!c.nuvaIni.empty()) {
+            test::writeFile(c.configDir + "NUVA.INI", c.nuvaIni);
+            ::chmod((c.configDir + "NUVA.INI").c_str(), c.asAnotherUser ? 0 : 0644);
+        }
+        // With a home of its own, as an ordinary user has, and without the engine folder this test
+        // process made for itself.
+        if (c.setUp) c.setUp();
+        const std::string as = c.asAnotherUser && root ? "runuser -u nobody -- env -u FIREBIRD HOME=" + quoted(home) + " " : "";
+        const test::CommandResult r = test::runCommand(
+            "cd " + quoted(decoy) + " && timeout 60 " + as + kSiops + " --config-dir " + quoted(c.configDir) +
+            " gerar --bimestre 1 --ibge 221100 --versao 3.1.2 --saida " + quoted(out) + " 2>&1");
+        EXPECT_EQ(r.exit, c.exit) << r.out;
+        size_t from = 0;
+        for (const std::string& s : c.says) {
+            const size_t at = r.out.find(s, from);
+            EXPECT_NE(at, std::string::npos) << "\"" << s << "\" (in this order) in:\n" << r.out;
+            if (at != std::string::npos) from = at + s.size();
+        }
+        if (c.exit != 0) {
+            EXPECT_EQ(r.out.rfind("O arquivo de configuração ", 0), 0u) << "what is wrong comes first:\n" << r.out;
+        }
+        for (const std::string& s : c.neverSays) EXPECT_EQ(r.out.find(s), std::string::npos) << s << " in:\n" << r.out;
+        if (c.check) c.check();
+        EXPECT_FALSE(fs::exists(decoySettings));
+        if (c.configDir == bad) fs::remove(bad + "NUVA.INI");
+    }
+}
+
+}  // namespace
+}  // namespace siops
