@@ -35,6 +35,18 @@ if(NOT SIOPS_RELEASE_DATE)
   message(FATAL_ERROR "packaging/debian/changelog: the first entry has no trailer line with its date")
 endif()
 
+# The AppStream metadata names the same release.
+set(SIOPS_METAINFO ${CMAKE_SOURCE_DIR}/packaging/invalid.noreply.users.siops_nuva.metainfo.xml)
+file(READ ${SIOPS_METAINFO} metainfo)
+if(NOT metainfo MATCHES "<release version=\"${PROJECT_VERSION}\" date=\"${SIOPS_RELEASE_DATE}\"")
+  message(FATAL_ERROR "${SIOPS_METAINFO}: its first release is not version ${PROJECT_VERSION} of "
+                      "${SIOPS_RELEASE_DATE}, the changelog's")
+endif()
+
+# Both are read here: an edit of either configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/packaging/debian/changelog ${SIOPS_METAINFO})
+
 set(package_out ${CMAKE_BINARY_DIR}/package)
 file(MAKE_DIRECTORY ${package_out})
 
@@ -71,6 +83,5 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/bash-completion/siops
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 if(SIOPS_BUILD_GUI)
   install(FILES ${package_out}/siops-nuva.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${CMAKE_SOURCE_DIR}/packaging/invalid.noreply.users.siops_nuva.metainfo.xml
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES ${SIOPS_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()

@@ -69,8 +69,9 @@ std::vector<Block> parseHelp(const std::string& text) {
             while (i + 1 < lines.size() && indentOf(lines[i + 1]) >= 4 && !trimmed(lines[i + 1]).empty())
                 b.lines.push_back(trimmed(lines[++i]));
             blocks.push_back(b);
-        } else if (indent == 0 && line.back() == ':' && (blocks.empty() || blocks.back().kind == Block::Blank) &&
-                   i + 1 < lines.size() && indentOf(lines[i + 1]) == 2) {
+        } else if (indent == 0 && line.back() == ':' &&
+                   (blocks.empty() || blocks.back().kind == Block::Blank) && i + 1 < lines.size() &&
+                   indentOf(lines[i + 1]) == 2) {
             blocks.push_back({Block::Heading, {}, line});
         } else {
             if (blocks.empty() || blocks.back().kind != Block::Text) blocks.push_back({Block::Text, {}, {}});
@@ -254,8 +255,8 @@ int main(int argc, char** argv) {
         if (expand(page, line)) continue;
         if (line.rfind(".\\\"", 0) != 0) {  // not a comment
             if (line.find("@SIOPS_") != std::string::npos || line.find("@NUVA_") != std::string::npos) {
-                std::cerr << "siops-manpage: " << argv[1] << ": a directive not on a line of its own: " << line
-                          << "\n";
+                std::cerr << "siops-manpage: " << argv[1]
+                          << ": a directive not on a line of its own: " << line << "\n";
                 return 1;
             }
             replaceAll(line, "@VERSION@", argv[3]);
