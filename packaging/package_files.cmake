@@ -57,7 +57,9 @@ set(package_outputs)
 foreach(page siops siops-nuva)
   add_custom_command(
     OUTPUT ${package_out}/${page}.1 ${package_out}/${page}.1.gz
-    COMMAND siops-manpage ${CMAKE_SOURCE_DIR}/packaging/man/${page}.1.in ${package_out}/${page}.1
+    # A build tool: in a sanitizer build its leaks at exit are not the programs' and must not stop the build.
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            $<TARGET_FILE:siops-manpage> ${CMAKE_SOURCE_DIR}/packaging/man/${page}.1.in ${package_out}/${page}.1
             ${PROJECT_VERSION} ${SIOPS_RELEASE_DATE}
     COMMAND sh -c "gzip -9n -c ${page}.1 > ${page}.1.gz"
     DEPENDS siops-manpage ${CMAKE_SOURCE_DIR}/packaging/man/${page}.1.in
