@@ -18,6 +18,7 @@ inline std::string nuvaUsage() {
                "Uso: siops-nuva [--config-dir PASTA] [ARGUMENTO USUÁRIO]\n"
                "\n") +
            kConfigDirOption +
+           "  --help              mostra esta ajuda\n"
            "  USUÁRIO             nome do usuário do módulo principal, mostrado na barra de status\n"
            "                      (o segundo argumento, como o módulo principal o passa; o primeiro não é "
            "lido)\n";

@@ -12,7 +12,6 @@
 #include "shell/errors.h"
 
 namespace siops::cli {
-namespace {
 
 const std::vector<Command>& commands() {
     static const std::vector<Command> list = {
@@ -24,6 +23,8 @@ const std::vector<Command>& commands() {
     };
     return list;
 }
+
+namespace {
 
 void printHelp(std::ostream& out) {
     out << msg::help();

@@ -30,6 +30,9 @@ struct Command {
     std::function<int(Context&)> run;
 };
 
+// Every command, in the order the general help lists them.
+const std::vector<Command>& commands();
+
 // Runs the command line. argv[0] is the program; global options come before the command.
 int run(int argc, char** argv, std::ostream& out, std::ostream& err);
 
