@@ -80,6 +80,7 @@ add_custom_target(siops_package_files ALL DEPENDS ${package_outputs})
 set(SIOPS_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/siops-nuva)
 install(FILES ${package_out}/siops.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${package_out}/changelog.gz ${CMAKE_SOURCE_DIR}/packaging/debian/copyright
+              ${CMAKE_SOURCE_DIR}/packaging/debian/README.Debian
         DESTINATION ${SIOPS_DOC_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/bash-completion/siops
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)

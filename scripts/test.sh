@@ -68,3 +68,9 @@ if [ -z "${SIOPS_TEST_SERVER:-}" ]; then
 fi
 
 ctest --test-dir "${SIOPS_BUILD_DIR:-build}" --output-on-failure --timeout 600 -j "$(nproc)" "${ctest_args[@]}"
+
+# The Debian package, checked as Debian would (lintian, AppStream, the desktop entry); the ordinary
+# build only, not the sanitizer ones.
+if [ "$asan" -eq 0 ] && [ "$tsan" -eq 0 ]; then
+  bash scripts/check-package.sh
+fi
