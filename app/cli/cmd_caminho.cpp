@@ -9,6 +9,7 @@ namespace siops::cli {
 int cmdCaminho(Context& ctx) {
     const Parsed<std::vector<std::string>> parsed = parseCaminhoArguments(ctx.args, ctx.out, ctx.err);
     if (const int* exit = std::get_if<int>(&parsed)) return *exit;
+    if (!installationFound(ctx)) return kRefused;
     int status = kOk;
     for (const auto& code : std::get<std::vector<std::string>>(parsed)) {
         try {
