@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/messages.h"
@@ -26,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 QString u(const char* text) { return QString::fromUtf8(text); }
+QString q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string withSlash(std::string dir) {
     if (dir.empty() || dir.back() != '/') dir += '/';
@@ -205,12 +207,20 @@ void TfrmPrimeiraExecucao::btnCriarDemonstracaoClick() {
     if (const std::optional<std::string> folder = chooseDemoFolder()) createDemo(*folder);
 }
 
+void TfrmPrimeiraExecucao::fitContents() {
+    // The progress takes room of its own: the window grows rather than squeeze the rest.
+    layout()->activate();
+    const int needed = std::max(heightForWidth(width()), sizeHint().height());
+    if (needed > height()) resize(width(), needed);
+}
+
 void TfrmPrimeiraExecucao::setBusy(bool busy) {
     btnEscolherPasta->setEnabled(!busy);
     btnCriarDemonstracao->setEnabled(!busy);
     btnSair->setEnabled(!busy);
     lblPasso->setVisible(true);
     pbDemonstracao->setVisible(busy);
+    fitContents();
     if (busy)
         setCursor(Qt::BusyCursor);
     else
@@ -219,7 +229,8 @@ void TfrmPrimeiraExecucao::setBusy(bool busy) {
 
 void TfrmPrimeiraExecucao::createDemo(const std::string& folder) {
     pbDemonstracao->setValue(0);
-    lblPasso->setText(u(uitext::kCreatingIn).arg(QString::fromStdString(folder)));
+    demoFolder_ = folder;
+    lblPasso->setText(u(uitext::kCreatingIn).arg(q(folder)));
     setBusy(true);
     // The engine writes the databases on a worker: the window goes on answering (and showing the
     // progress) meanwhile. What the worker tells comes back queued to this window's thread.
@@ -243,7 +254,10 @@ void TfrmPrimeiraExecucao::createDemo(const std::string& folder) {
 
 void TfrmPrimeiraExecucao::demoStep(int step) {
     pbDemonstracao->setValue(step);
-    if (step >= 0 && step < demo::kSteps) lblPasso->setText(u(uitext::kDemoSteps[step]));
+    if (step >= 0 && step < demo::kSteps)
+        lblPasso->setText(u(uitext::kCreatingIn).arg(q(demoFolder_)) + QLatin1Char('\n') +
+                          u(uitext::kDemoSteps[step]));
+    fitContents();
 }
 
 void TfrmPrimeiraExecucao::demoEnded(const std::string& folder, const std::string& error) {

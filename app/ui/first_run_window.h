@@ -63,9 +63,11 @@ private:
     void demoStep(int step);
     void demoEnded(const std::string& folder, const std::string& error);
     void setBusy(bool busy);
+    void fitContents();
 
     DialogService& dialogs_;
     std::string installation_;
+    std::string demoFolder_;  // the folder of the demo being made
     std::thread worker_;
 };
 

@@ -284,6 +284,17 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.grab().save(QString::fromUtf8(dir) + QStringLiteral("/first-run.png")));
+
+        // While the demo installation is made: the progress bar at its third step.
+        const std::string made = dir_.str() + "screenshot-demo/";
+        fs::create_directories(made);
+        dialogs.queueFolder(slashless(made));
+        QSignalSpy steps(w.pbDemonstracao, &QProgressBar::valueChanged);
+        QSignalSpy finished(&w, &TfrmPrimeiraExecucao::demoFinished);
+        w.btnCriarDemonstracao->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w.pbDemonstracao->value() >= 2, 60000);
+        QVERIFY(w.grab().save(QString::fromUtf8(dir) + QStringLiteral("/first-run-demo.png")));
+        QVERIFY(finished.count() > 0 || finished.wait(120000));
     }
 
     void cleanupTestCase() { useInstallationFolder(""); }
