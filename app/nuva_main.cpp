@@ -5,7 +5,9 @@
 // The accounting system's main module starts it with the name of its logged-in user as the second
 // argument left after the options (the first is not read). --config-dir DIR (or --config-dir=DIR, or the
 // environment variable NUVA_CONFIG_DIR) names the folder of NUVA.INI; without it the program's own folder is
-// used. Qt's own options (-platform offscreen, ...) are accepted too.
+// used. Started from the desktop (no argument), the program also looks for the installation the user
+// chose last time, and shows its first-run window when it finds none (app/ui/installation_start.h). Qt's
+// own options (-platform offscreen, ...) are accepted too.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "app/messages.h"
+#include "app/ui/installation_start.h"
+#include "app/ui/messages.h"
 #include "app/ui/wiring.h"
 #include "shell/action_guard.h"
 #include "shell/config.h"
@@ -110,8 +114,15 @@ int main(int argc, char** argv) {
     QStringList left;
     for (int i = 0; i < count; ++i) left << QString::fromLocal8Bit(args[static_cast<size_t>(i)]);
     const QString user = siops::launchingUser(left);
+    const bool byMainModule = siops::startedByMainModule(left);
 
     siops::QtDialogService dialogs;
+    // The installation before the data module: from the desktop, the first-run window when there is
+    // none; "Sair" there ends the program.
+    if (!siops::openInstallationAtStart(dialogs, byMainModule)) {
+        if (const int signal = siops::stopsignals::received()) return 128 + signal;
+        return 0;
+    }
     siops::Tdm dm(dialogs);
     siops::ActionGuard guard(dialogs, [&dm] { dm.reconnect(); });
     siops::setExceptionHandlerInstaller([&app, &guard] { app.handler = &guard; });
@@ -129,10 +140,28 @@ int main(int argc, char** argv) {
     siops::TfrmPrincipalSIOPS2016 window(dm, dialogs, guard, user);
     dialogs.setOwner(&window);
     siops::wireMainWindow(window, dm, dialogs, guard);
+    std::string startAgainOn;  // "Trocar Instalação…": the installation to start again on
+    if (!byMainModule)
+        siops::wireInstallationSwitch(window, dialogs,
+                                      [&startAgainOn](const std::string& folder) { startAgainOn = folder; });
     window.showMaximized();
     if (const int signal = siops::stopsignals::received()) return 128 + signal;  // while starting up
     const int result = app.exec();
     siops::setExceptionHandlerInstaller({});
     if (const int signal = siops::stopsignals::received()) return 128 + signal;
+    if (!startAgainOn.empty()) {
+        // This process lets go of its databases before the next one opens them.
+        closeDataModuleAtExit();
+        if (!siops::startProgramOn(startAgainOn)) {
+            dialogs.setOwner(nullptr);
+            dialogs.showMessage({true, siops::uitext::kAttention,
+                                 QString::fromUtf8(siops::uitext::kCannotStartAgain)
+                                     .arg(QString::fromStdString(startAgainOn))
+                                     .toStdString(),
+                                 siops::MessageIcon::Warning, false});
+            return 1;
+        }
+        return 0;
+    }
     return dialogs.terminationRequested() ? 1 : result;
 }

@@ -16,6 +16,7 @@
 #include "shell/error_translation.h"
 #include "shell/errors.h"
 #include "shell/ini_file.h"
+#include "shell/installation.h"
 #include "shell/mem_table.h"
 
 namespace siops::fuzz {
@@ -316,6 +317,27 @@ int formatting(const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
+int installationSetting(const std::uint8_t* data, std::size_t size) {
+    Input in(data, size);
+    const std::string folder = in.text();
+    const std::string text = in.rest();
+    if (const auto read = installationSettingFolder(text)) {
+        check(read->front() == '/' && read->back() == '/', "the folder read is absolute, with its \"/\"",
+              *read);
+        check(read->find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos,
+              "the folder read is one line", *read);
+    }
+    const auto written = installationSettingText(folder);
+    const bool writable = !folder.empty() && folder.front() == '/' &&
+                          folder.find_first_of(std::string_view("\r\n", 2)) == std::string::npos;
+    check(written.has_value() == writable, "an absolute folder of one line is written, nothing else", folder);
+    if (written) {
+        const std::string expected = folder.back() == '/' ? folder : folder + "/";
+        check(installationSettingFolder(*written) == expected, "the folder written reads back", folder);
+    }
+    return 0;
+}
+
 const std::vector<NamedTarget>& targets() {
     static const std::vector<NamedTarget> list = {{"data_packet", dataPacket},
                                                   {"ini_file", iniFile},
@@ -325,7 +347,8 @@ const std::vector<NamedTarget>& targets() {
                                                   {"mapping_import", mappingImport},
                                                   {"generation_settings", generationSettings},
                                                   {"command_line", commandLine},
-                                                  {"conference_export", conferenceExport}};
+                                                  {"conference_export", conferenceExport},
+                                                  {"installation_setting", installationSetting}};
     return list;
 }
 

@@ -34,6 +34,8 @@ int generationSettings(const std::uint8_t* data, std::size_t size);
 int commandLine(const std::uint8_t* data, std::size_t size);
 // The conferência written as JSON, CSV and text, read back.
 int conferenceExport(const std::uint8_t* data, std::size_t size);
+// The per-user setting of the installation chosen last time: read, and a folder written and read back.
+int installationSetting(const std::uint8_t* data, std::size_t size);
 
 struct NamedTarget {
     const char* name;  // also the name of its corpus folder and of its fuzz program (fuzz_<name>)

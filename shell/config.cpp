@@ -18,6 +18,7 @@
 #include "shell/errors.h"
 #include "shell/file_messages.h"
 #include "shell/ini_file.h"
+#include "shell/installation.h"
 #include "shell/messages.h"
 #include "shell/safe_file.h"
 
@@ -265,15 +266,12 @@ std::string localPath(const Settings& s, const std::string& c, const std::string
 }  // namespace
 
 std::string programDirectory() {
+    if (auto chosen = installationFolderInUse()) return *chosen;
     if (const char* dir = std::getenv("NUVA_CONFIG_DIR"); dir && !trimBlanks(dir).empty()) {
         const std::string d = dir;
         return endsWith(d, "/") ? d : d + "/";
     }
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || !exe.has_parent_path()) return "./";
-    const std::string d = exe.parent_path().string();
-    return endsWith(d, "/") ? d : d + "/";
+    return executableDirectory();
 }
 
 std::string fileInDirectory(const std::string& dir, const std::string& name) {

@@ -15,9 +15,10 @@
 
 namespace siops {
 
-// The program's own directory, with a trailing "/": the directory named by the environment variable
-// NUVA_CONFIG_DIR when it is set and not blank (the command line's --config-dir sets it), else the
-// directory of the running executable.
+// The program's own directory, with a trailing "/": the installation fixed for this process
+// (shell/installation.h: the one the user chose, or remembered from last time) when there is one,
+// else the directory named by the environment variable NUVA_CONFIG_DIR when it is set and not blank
+// (the command line's --config-dir sets it), else the directory of the running executable.
 std::string programDirectory();
 
 // The path of the entry of dir whose name equals name without regard to case (the exact name first);

@@ -20,6 +20,13 @@ inline constexpr const char* kUnknownError = "erro desconhecido";
 // Installation paths and files.
 inline constexpr const char* kCannotCreateDirectory = "Não é possível criar o diretório: ";
 
+// The installation the user chose, remembered for the next start.
+inline std::string installationNotRemembered(const std::string& settingsFile, const std::string& reason) {
+    return "Não foi possível guardar a instalação escolhida em " + settingsFile + ": " + reason;
+}
+inline constexpr const char* kNoHomeFolder = "a pasta pessoal do usuário não é conhecida (HOME)";
+inline constexpr const char* kFolderNameHasLineBreak = "o nome da pasta tem uma quebra de linha";
+
 // The maker's download site, named at the end of the structure messages.
 inline constexpr const char* kDownloadSite = "https://www.varentis.com.br/downloads";
 

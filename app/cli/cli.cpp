@@ -43,6 +43,14 @@ void printError(std::ostream& err, const std::exception& e) {
     if (m.show) err << terminalText(m.text) << "\n";
 }
 
+bool installationFound(Context& ctx) {
+    if (!ctx.installation || ctx.installation->source != InstallationSource::NotFound) return true;
+    const InstallationLookup& l = *ctx.installation;
+    ctx.err << msg::noInstallationFound(
+        app::msg::installationPlaces(l.programFolder, l.settingsFile, l.remembered));
+    return false;
+}
+
 int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const std::optional<GlobalArguments> global = parseGlobalArguments(args, err);
@@ -52,6 +60,9 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return kOk;
     }
     if (global->configDir) setenv("NUVA_CONFIG_DIR", global->configDir->c_str(), 1);
+    // The installation is looked for once; the one remembered from last time is then this run's.
+    const InstallationLookup installation = findInstallation();
+    if (installation.source == InstallationSource::Remembered) useInstallationFolder(installation.folder);
     const std::size_t i = global->command;
     if (i >= args.size()) {
         printHelp(err);
@@ -60,7 +71,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     for (const auto& c : commands()) {
         if (args[i] != c.name) continue;
         Context ctx{std::vector<std::string>(args.begin() + i + 1, args.end()), out, err,
-                    isatty(STDOUT_FILENO) == 1};
+                    isatty(STDOUT_FILENO) == 1, &installation};
         return c.run(ctx);
     }
     err << msg::unknownCommand(args[i]) << "\n";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/cli/arguments.h"
+#include "shell/installation.h"
 
 namespace siops {
 class Tdm;
@@ -22,7 +23,13 @@ struct Context {
     std::ostream& out;
     std::ostream& err;
     bool outIsTerminal = false;
+    const InstallationLookup* installation = nullptr;  // where the installation was found
 };
+
+// A command that reads the installation asks this once its arguments are read: true when there is
+// one; else it says on err where it was looked for and how to name it, and the command ends with
+// kRefused.
+bool installationFound(Context& ctx);
 
 struct Command {
     const char* name;

@@ -10,6 +10,7 @@ namespace siops::cli {
 int cmdCaminho(Context& ctx) {
     const Parsed<std::vector<std::string>> parsed = parseCaminhoArguments(ctx.args, ctx.out, ctx.err);
     if (const int* exit = std::get_if<int>(&parsed)) return *exit;
+    if (!installationFound(ctx)) return kRefused;
     // A configuration file that cannot be used is said first; the codes are answered all the same,
     // as the lookups answer them (every key at its default without a file).
     int status = kOk;

@@ -17,6 +17,7 @@ namespace siops::cli {
 int cmdConferir(Context& ctx) {
     const Parsed<ConferirArguments> parsed = parseConferirArguments(ctx.args, ctx.out, ctx.err);
     if (const int* exit = std::get_if<int>(&parsed)) return *exit;
+    if (!installationFound(ctx)) return kRefused;
     const RunOptions& opts = std::get<ConferirArguments>(parsed).run;
     const std::string& format = std::get<ConferirArguments>(parsed).format;
 

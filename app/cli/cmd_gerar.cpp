@@ -93,6 +93,7 @@ private:
 int cmdGerar(Context& ctx) {
     const Parsed<GerarArguments> parsed = parseGerarArguments(ctx.args, ctx.out, ctx.err);
     if (const int* exit = std::get_if<int>(&parsed)) return *exit;
+    if (!installationFound(ctx)) return kRefused;
     const GerarArguments& args = std::get<GerarArguments>(parsed);
     const RunOptions& opts = args.run;
 

@@ -60,6 +60,7 @@ int carryOver(Context& ctx, RelationshipModel& editor, bool overwriteDifferent, 
 int cmdRelacionamento(Context& ctx) {
     const Parsed<RelacionamentoArguments> parsed = parseRelacionamentoArguments(ctx.args, ctx.out, ctx.err);
     if (const int* exit = std::get_if<int>(&parsed)) return *exit;
+    if (!installationFound(ctx)) return kRefused;
     const RelacionamentoArguments& args = std::get<RelacionamentoArguments>(parsed);
     const RelationshipAction action = args.action;
     const RelationshipMode mode = args.mode;

@@ -34,6 +34,18 @@ inline constexpr const char* kDemoSummary =
 inline constexpr const char* kRelacionamentoSummary =
     "relaciona contas aos códigos do SIOPS: automatico, exportar, importar, copiar-para-seguinte";
 
+// The command line, when no installation was found.
+inline std::string noInstallationFound(const std::string& places) {
+    return "Nenhuma instalação do NUVA (a pasta que tem o arquivo NUVA.INI) foi encontrada.\n"
+           "Procurado em:\n" +
+           places +
+           "Indique a pasta da instalação, a que tem o NUVA.INI:\n"
+           "  siops --config-dir PASTA COMANDO ...\n"
+           "ou defina a variável de ambiente NUVA_CONFIG_DIR=PASTA. A instalação escolhida no\n"
+           "programa siops-nuva também vale aqui. Para conhecer o programa, crie uma instalação\n"
+           "de demonstração: siops demo PASTA\n";
+}
+
 inline std::string unknownCommand(const std::string& name) { return "Comando desconhecido: " + name; }
 inline std::string unknownOption(const std::string& option) { return "Opção desconhecida: " + option; }
 inline std::string optionNeedsValue(const std::string& option) {

@@ -102,6 +102,14 @@ TfrmPrincipalSIOPS2016::TfrmPrincipalSIOPS2016(Tdm& dm, DialogService& dialogs, 
             [this] { guard_.run([this] { emit relationshipEditorRequested(true); }); });
     connect(actExpenseRelationship, &QAction::triggered, this,
             [this] { guard_.run([this] { emit relationshipEditorRequested(false); }); });
+    mnuInstalacao = menuBar()->addMenu(accelerated(uitext::kInstallationMenu, "Instalação"));
+    mnuInstalacao->setObjectName(QStringLiteral("mnuInstalacao"));
+    actSwitchInstallation = mnuInstalacao->addAction(pictureIcon(QStringLiteral("folder")),
+                                                     accelerated(uitext::kSwitchInstallation, "Trocar"));
+    connect(actSwitchInstallation, &QAction::triggered, this,
+            [this] { guard_.run([this] { emit installationSwitchRequested(); }); });
+    mnuInstalacao->setToolTipsVisible(true);
+    mnuInstalacao->menuAction()->setVisible(false);
 
     // Top band: the banner and "Sair".
     auto* top = new QWidget(this);
@@ -374,6 +382,13 @@ void TfrmPrincipalSIOPS2016::setChildBusy(bool running) {
     spGeraBim->setEnabled(!running);
     actRevenueRelationship->setEnabled(!running);
     actExpenseRelationship->setEnabled(!running);
+    actSwitchInstallation->setEnabled(!running);
+}
+
+void TfrmPrincipalSIOPS2016::setInstallationMenuVisible(bool visible) {
+    mnuInstalacao->menuAction()->setVisible(visible);
+    // The folder in use, for whoever wonders which installation this is.
+    actSwitchInstallation->setToolTip(QString::fromStdString(programDirectory()));
 }
 
 }  // namespace siops

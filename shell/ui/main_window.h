@@ -14,6 +14,7 @@
 #include <functional>
 
 class QLabel;
+class QMenu;
 class QMdiArea;
 class QMdiSubWindow;
 class QToolButton;
@@ -50,6 +51,13 @@ public:
     QMdiArea* mdiArea = nullptr;
     QAction* actRevenueRelationship = nullptr;
     QAction* actExpenseRelationship = nullptr;
+    // "Instalação" > "Trocar Instalação…": shown only when the program offers it (a start from the
+    // desktop); emits installationSwitchRequested.
+    QMenu* mnuInstalacao = nullptr;
+    QAction* actSwitchInstallation = nullptr;
+    void setInstallationMenuVisible(bool visible);
+    // A child window is in the middle of work that must not be interrupted (a run).
+    bool childBusy() const { return childBusy_ && bimonthlyChild_; }
 
 public slots:
     void FormShow();
@@ -60,6 +68,7 @@ public slots:
 
 signals:
     void relationshipEditorRequested(bool revenue);
+    void installationSwitchRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -20,6 +20,9 @@ inline constexpr const char* kBimonthlyHint = "Impressão dos Anexos";
 inline constexpr const char* kRelationshipMenu = "Relacionamento das Tabelas";
 inline constexpr const char* kRevenueRelationship = "Relacionamento da Receita Adm Direta";
 inline constexpr const char* kExpenseRelationship = "Relacionamento da Despesa Adm Direta";
+// The menu of a program started from the desktop (not by the accounting system's main module).
+inline constexpr const char* kInstallationMenu = "Instalação";
+inline constexpr const char* kSwitchInstallation = "Trocar Instalação…";
 
 inline constexpr const char* kWaitCaption = "Aguarde...";
 inline constexpr const char* kHelpCaption = "Ajuda";

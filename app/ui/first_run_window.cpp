@@ -1,0 +1,293 @@
+#include "app/ui/first_run_window.h"
+
+#include <unistd.h>
+
+#include <QCloseEvent>
+#include <QCommandLinkButton>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+
+#include "app/messages.h"
+#include "app/ui/messages.h"
+#include "fixtures/demo_installation.h"
+#include "shell/error_translation.h"
+#include "shell/ui/dialog_service.h"
+#include "shell/ui/messages.h"
+#include "shell/ui/pictures.h"
+
+namespace siops {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string withSlash(std::string dir) {
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
+}
+
+std::string text(const char* pattern, const std::string& folder) {
+    return u(pattern).arg(QString::fromStdString(folder)).toStdString();
+}
+
+void notice(DialogService& dialogs, const std::string& message) {
+    dialogs.showMessage({true, uitext::kAttention, message, MessageIcon::Information, false});
+}
+
+bool isEmptyFolder(const std::string& folder) {
+    std::error_code ec;
+    return fs::is_empty(folder, ec) && !ec;
+}
+
+}  // namespace
+
+std::optional<std::string> chooseInstallationFolder(DialogService& dialogs, const std::string& startFolder) {
+    std::string start = startFolder;
+    for (;;) {
+        const std::optional<std::string> folder = dialogs.chooseFolder(uitext::kChooseFolderTitle, start);
+        if (!folder) return std::nullopt;
+        if (nuvaIniReadable(*folder)) return withSlash(*folder);
+        notice(dialogs, text(holdsNuvaIni(*folder) ? uitext::kNuvaIniUnreadable : uitext::kNotAnInstallation,
+                             *folder));
+        start = *folder;
+    }
+}
+
+TfrmPrimeiraExecucao::TfrmPrimeiraExecucao(DialogService& dialogs, const InstallationLookup& lookup,
+                                           QWidget* parent)
+    : QDialog(parent), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("frmPrimeiraExecucao"));
+    setWindowTitle(u(msg::kApplicationTitle));
+    setWindowIcon(pictureIcon(QStringLiteral("siops-nuva")));
+
+    // The main window's top band: the banner on black.
+    auto* top = new QWidget(this);
+    top->setObjectName(QStringLiteral("pnlTopo"));
+    top->setFixedHeight(71);
+    top->setAttribute(Qt::WA_StyledBackground);
+    top->setStyleSheet(QStringLiteral("#pnlTopo { background: black; border-bottom: 3px solid #f2b705; }"));
+    auto* banner = new QLabel(top);
+    banner->setFixedSize(695, 68);
+    banner->setPixmap(picture(QStringLiteral("banner"), QSize(695, 68)));
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 3);
+    topLayout->addWidget(banner);
+    topLayout->addStretch(1);
+
+    auto* heading = new QLabel(u(uitext::kNoInstallationHeading), this);
+    heading->setObjectName(QStringLiteral("lblTitulo"));
+    QFont big = heading->font();
+    big.setPointSizeF(big.pointSizeF() * 1.35);
+    big.setBold(true);
+    heading->setFont(big);
+    heading->setStyleSheet(QStringLiteral("color: #0b5e5a;"));
+
+    auto* explanation = new QLabel(u(uitext::kNoInstallationText), this);
+    explanation->setObjectName(QStringLiteral("lblExplicacao"));
+    explanation->setWordWrap(true);
+
+    auto* looked = new QLabel(this);
+    looked->setObjectName(QStringLiteral("lblProcurado"));
+    looked->setTextFormat(Qt::PlainText);  // folder names as they are
+    looked->setWordWrap(true);
+    looked->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    looked->setText(u(uitext::kLookedIn) + QLatin1Char('\n') +
+                    QString::fromStdString(app::msg::installationPlaces(
+                                               lookup.programFolder, lookup.settingsFile, lookup.remembered))
+                        .trimmed()
+                        .prepend(QStringLiteral("  ")));
+    looked->setStyleSheet(
+        QStringLiteral("QLabel { background: #f3f6f5; border: 1px solid #c9d8d5; border-radius: 4px; "
+                       "padding: 8px; color: #333; }"));
+
+    btnEscolherPasta = new QCommandLinkButton(u(uitext::kChooseFolder), u(uitext::kChooseFolderNote), this);
+    btnEscolherPasta->setObjectName(QStringLiteral("btnEscolherPasta"));
+    btnEscolherPasta->setIcon(pictureIcon(QStringLiteral("folder")));
+    btnEscolherPasta->setDefault(true);
+    btnCriarDemonstracao = new QCommandLinkButton(u(uitext::kCreateDemo), u(uitext::kCreateDemoNote), this);
+    btnCriarDemonstracao->setObjectName(QStringLiteral("btnCriarDemonstracao"));
+    btnCriarDemonstracao->setIcon(pictureIcon(QStringLiteral("generate")));
+
+    lblPasso = new QLabel(this);
+    lblPasso->setObjectName(QStringLiteral("lblPasso"));
+    lblPasso->setTextFormat(Qt::PlainText);
+    lblPasso->setWordWrap(true);
+    pbDemonstracao = new QProgressBar(this);
+    pbDemonstracao->setObjectName(QStringLiteral("pbDemonstracao"));
+    pbDemonstracao->setRange(0, demo::kSteps);
+    pbDemonstracao->setValue(0);
+    pbDemonstracao->setFormat(QStringLiteral("%p%"));
+    lblPasso->hide();
+    pbDemonstracao->hide();
+
+    auto* kept = new QLabel(u(uitext::kChoiceIsKept), this);
+    kept->setObjectName(QStringLiteral("lblEscolhaGuardada"));
+    kept->setWordWrap(true);
+    kept->setStyleSheet(QStringLiteral("color: #555;"));
+    btnSair = new QPushButton(pictureIcon(QStringLiteral("exit")), u(uitext::kLeave), this);
+    btnSair->setObjectName(QStringLiteral("btnSair"));
+    btnSair->setAutoDefault(false);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(kept, 1);
+    bottom->addSpacing(16);
+    bottom->addWidget(btnSair, 0, Qt::AlignBottom);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(24, 18, 24, 18);
+    body->setSpacing(10);
+    body->addWidget(heading);
+    body->addWidget(explanation);
+    body->addWidget(looked);
+    body->addSpacing(4);
+    body->addWidget(btnEscolherPasta);
+    body->addWidget(btnCriarDemonstracao);
+    body->addWidget(lblPasso);
+    body->addWidget(pbDemonstracao);
+    body->addStretch(1);
+    body->addLayout(bottom);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(top);
+    layout->addLayout(body, 1);
+    setMinimumWidth(720);
+
+    connect(btnEscolherPasta, &QPushButton::clicked, this, &TfrmPrimeiraExecucao::btnEscolherPastaClick);
+    connect(btnCriarDemonstracao, &QPushButton::clicked, this,
+            &TfrmPrimeiraExecucao::btnCriarDemonstracaoClick);
+    connect(btnSair, &QPushButton::clicked, this, &TfrmPrimeiraExecucao::reject);
+}
+
+TfrmPrimeiraExecucao::~TfrmPrimeiraExecucao() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void TfrmPrimeiraExecucao::btnEscolherPastaClick() {
+    if (creating()) return;
+    const std::optional<std::string> folder =
+        chooseInstallationFolder(dialogs_, QDir::homePath().toStdString());
+    if (!folder) return;
+    installation_ = *folder;
+    accept();
+}
+
+std::optional<std::string> TfrmPrimeiraExecucao::chooseDemoFolder() {
+    std::string start = QDir::homePath().toStdString();
+    for (;;) {
+        const std::optional<std::string> chosen = dialogs_.chooseFolder(uitext::kDemoFolderTitle, start);
+        if (!chosen) return std::nullopt;
+        const std::string folder = withSlash(*chosen);
+        start = *chosen;
+        if (holdsNuvaIni(folder)) {
+            notice(dialogs_, text(uitext::kDemoFolderHoldsInstallation, *chosen));
+            continue;
+        }
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+            notice(dialogs_, text(uitext::kDemoFolderNotWritable, *chosen));
+            continue;
+        }
+        if (!isEmptyFolder(folder) &&
+            !dialogs_.askYesNo(uitext::kAttention, text(uitext::kDemoFolderNotEmpty, *chosen)))
+            continue;
+        return folder;
+    }
+}
+
+void TfrmPrimeiraExecucao::btnCriarDemonstracaoClick() {
+    if (creating()) return;
+    if (const std::optional<std::string> folder = chooseDemoFolder()) createDemo(*folder);
+}
+
+void TfrmPrimeiraExecucao::fitContents() {
+    // The progress takes room of its own: the window grows rather than squeeze the rest.
+    layout()->activate();
+    const int needed = std::max(heightForWidth(width()), sizeHint().height());
+    if (needed > height()) resize(width(), needed);
+}
+
+void TfrmPrimeiraExecucao::setBusy(bool busy) {
+    btnEscolherPasta->setEnabled(!busy);
+    btnCriarDemonstracao->setEnabled(!busy);
+    btnSair->setEnabled(!busy);
+    lblPasso->setVisible(true);
+    pbDemonstracao->setVisible(busy);
+    fitContents();
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void TfrmPrimeiraExecucao::createDemo(const std::string& folder) {
+    pbDemonstracao->setValue(0);
+    demoFolder_ = folder;
+    lblPasso->setText(u(uitext::kCreatingIn).arg(q(folder)));
+    setBusy(true);
+    // The engine writes the databases on a worker: the window goes on answering (and showing the
+    // progress) meanwhile. What the worker tells comes back queued to this window's thread.
+    worker_ = std::thread([this, folder] {
+        std::string error;
+        try {
+            demo::InstallationOptions options;
+            options.progress = [this](demo::Step step) {
+                QMetaObject::invokeMethod(
+                    this, [this, step] { demoStep(static_cast<int>(step)); }, Qt::QueuedConnection);
+            };
+            demo::createInstallation(folder, options);
+        } catch (const std::exception& e) {
+            const UserMessage m = translateException(e);
+            error = m.text.empty() ? e.what() : m.text;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, folder, error] { demoEnded(folder, error); }, Qt::QueuedConnection);
+    });
+}
+
+void TfrmPrimeiraExecucao::demoStep(int step) {
+    pbDemonstracao->setValue(step);
+    if (step >= 0 && step < demo::kSteps)
+        lblPasso->setText(u(uitext::kCreatingIn).arg(q(demoFolder_)) + QLatin1Char('\n') +
+                          u(uitext::kDemoSteps[step]));
+    fitContents();
+}
+
+void TfrmPrimeiraExecucao::demoEnded(const std::string& folder, const std::string& error) {
+    if (worker_.joinable()) worker_.join();
+    if (!error.empty()) {
+        setBusy(false);
+        lblPasso->hide();
+        dialogs_.showMessage({true, uitext::kAttention, std::string(uitext::kDemoFailed) + "\r\r" + error,
+                              MessageIcon::Warning, false});
+        emit demoFinished(false);
+        return;
+    }
+    pbDemonstracao->setValue(demo::kSteps);
+    setBusy(false);
+    installation_ = folder;
+    emit demoFinished(true);
+    accept();
+}
+
+void TfrmPrimeiraExecucao::reject() {
+    if (creating()) return;
+    QDialog::reject();
+}
+
+void TfrmPrimeiraExecucao::closeEvent(QCloseEvent* event) {
+    if (creating()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+}  // namespace siops
