@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ALL_TARGETS=(data_packet ini_file error_translation formatting collector_line mapping_import
-             generation_settings command_line conference_export)
+             generation_settings command_line conference_export installation_setting)
 usage() { echo "usage: $0 [--jobs N] [SECONDS] [TARGET...]   (targets: ${ALL_TARGETS[*]})" >&2; exit 2; }
 if [ "${1:-}" = "--list" ]; then
   printf '%s\n' "${ALL_TARGETS[@]}"

@@ -602,7 +602,7 @@ void attachWithLockFolder(const std::string& location, bool creating, F&& attach
             int error = 0;
             if (!failsInLockFolder(e.getStatus(), folder, error)) throw;
             throw databaseError(msg::lockFolderUnusable(folder, lockFolderReason(error ? error : EACCES)) +
-                                "\r\r" + msg::kEngineDetail + statusText(e.getStatus()));
+                                msg::engineFailureDetail(statusText(e.getStatus())));
         }
     });
 }

@@ -96,6 +96,10 @@ std::string cacheDir() {
     else if (home && *home == '/')
         base = std::string(home) + "/.cache";
     if (!base.empty()) {
+        // One spelling of the folder: the engine registers its character-set library by the path it
+        // was given and looks it up again by its normal form ("/home/u//.cache" would not match).
+        base = fs::path(base).lexically_normal().string();
+        while (base.size() > 1 && base.back() == '/') base.pop_back();
         std::error_code ec;
         fs::create_directories(base, ec);
         if (!ec) return base + "/siops-nuva";

@@ -261,8 +261,6 @@ inline std::string writableByOthers(const std::string& path) {
 inline std::string databaseFileMissing(const std::string& file) {
     return "O arquivo do banco de dados \"" + file + "\" não existe.";
 }
-// Put before the engine's own lines where a message of ours says what they mean.
-inline constexpr const char* kEngineDetail = "Mensagem do Firebird: ";
 // The engine's lock folder of a local database (see firebird_environment.h).
 inline std::string lockFolderUnusable(const std::string& folder, const std::string& reason) {
     return "As bases de dados locais não podem ser abertas: o Firebird não consegue usar a pasta de "

@@ -86,18 +86,5 @@ std::vector<std::string> filesUnder(const std::filesystem::path& dir);
 // The files under dir whose bytes contain needle.
 std::vector<std::string> filesContaining(const std::filesystem::path& dir, const std::string& needle);
 
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 }  // namespace siops::test

@@ -96,6 +96,7 @@ TEST(FailureMessages, EachFailureIsToldInPortugueseWithWhatToDo) {
         {"server down (a closed port)",
          [](test::DemoInstallation& inst) {
              setNuva(inst, "Servidor", "127.0.0.1/" + std::to_string(test::OwnFirebirdServer::freePort()));
+             setNuva(inst, "Diretorio_Servidor", inst.inst());
          },
          "",
          {},
@@ -236,8 +237,9 @@ TEST(FailureMessages, EachFailureIsToldInPortugueseWithWhatToDo) {
                                                                          << text;
             }
         }
-        if (c.says[0] != kDatabaseNotFound)
+        if (c.says[0] != kDatabaseNotFound) {
             EXPECT_EQ(text.find(kDatabaseNotFound), std::string::npos) << "the database is there:\n" << text;
+        }
         EXPECT_TRUE(test::filesUnder(inst.out()).empty());
     }
 }
@@ -262,8 +264,11 @@ TEST(FailureMessages, AConnectionLostInTheMiddleOfASession) {
     EXPECT_NE(text.find("foi interrompida"), std::string::npos) << text;
     const std::size_t mark = text.find(msg::kTechnicalDetail);
     ASSERT_NE(mark, std::string::npos) << text;
-    for (const char* english : {"Error reading data", "Unable to complete", "connection"})
-        if (const std::size_t at = text.find(english); at != std::string::npos) EXPECT_GT(at, mark) << text;
+    for (const char* english : {"Error reading data", "Unable to complete", "connection"}) {
+        if (const std::size_t at = text.find(english); at != std::string::npos) {
+            EXPECT_GT(at, mark) << text;
+        }
+    }
 }
 
 // A save of `siops relacionamento` that another user's transaction refuses (the accounts are held):

@@ -82,7 +82,7 @@ void expectPortugueseFirst(const std::string& out) {
                                 "lock files directory"}) {
         const auto at = out.find(english);
         if (at == std::string::npos) continue;
-        const auto detail = out.find("Mensagem do Firebird");
+        const auto detail = out.find("Detalhe técnico");
         EXPECT_TRUE(detail != std::string::npos && detail < at) << "English before its Portuguese:\n" << out;
     }
 }
@@ -155,6 +155,36 @@ TEST_F(OrdinaryUser, EveryCommandWorksOnLocalDatabases) {
     ASSERT_EQ(stat((inst + ".siops-nuva-lock").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, user.uid);
     EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+// The folder of the program's Firebird set-up comes from HOME or XDG_CACHE_HOME as the session
+// spells them: a final "/" or a doubled one changes nothing.
+TEST_F(OrdinaryUser, AHomeOrCacheFolderSpelledWithSlashesWorks) {
+    struct Row {
+        const char* what;
+        std::string home;
+        std::string cache;  // empty: not set
+    };
+    const std::vector<Row> rows = {
+        {"HOME with a final slash", home + "/", ""},
+        {"HOME with a doubled slash", home + "//", ""},
+        {"XDG_CACHE_HOME with a final slash", home, home + "/cache/"},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // A fresh cache each time: the set-up is made from the spelling the row gives.
+        const std::string cache = home + "/cache";
+        runCommand("rm -rf " + shellQuoted(home + "/.cache") + " " + shellQuoted(cache));
+        const std::string target = inst + "demo" + std::to_string(++n);
+        const std::string env = row.cache.empty() ? "" : "env XDG_CACHE_HOME=" + shellQuoted(row.cache) + " ";
+        fs::create_directories(inst);
+        own(inst, user, 0755);
+        const CommandResult r =
+            runCommand(as(user, row.home, env + shellQuoted(kBin + "/siops") + " demo " + shellQuoted(target)));
+        EXPECT_EQ(r.exit, 0) << r.out;
+        EXPECT_NE(r.out.find("Instalação de demonstração criada"), std::string::npos) << r.out;
+    }
 }
 
 // The desktop program's own tests of the relationship editor (its windows on embedded databases),

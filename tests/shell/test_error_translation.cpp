@@ -335,8 +335,9 @@ TEST(ErrorTranslation, EngineFailuresWithoutARowAreToldInPortuguese) {
         EXPECT_EQ(m.reconnect, c.reconnect);
         // The engine's text, where it is shown, comes after the Portuguese as detail.
         if (const std::size_t english = m.text.find(c.text);
-            c.failure != DbFailure::None && english != std::string::npos)
+            c.failure != DbFailure::None && english != std::string::npos) {
             EXPECT_GT(english, m.text.find(msg::kTechnicalDetail)) << m.text;
+        }
     }
     // The same codes without their arguments give the same classes.
     EXPECT_EQ(fb::classifyStatus(std::vector<long>{isc_login}), DbFailure::Login);

@@ -40,6 +40,22 @@ namespace {
 
 }  // namespace
 
+namespace {
+void setOrClear(const std::string& name, const std::optional<std::string>& value) {
+    if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+    else
+        unsetenv(name.c_str());
+}
+}  // namespace
+
+ScopedEnv::ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setOrClear(name_, value);
+}
+
+ScopedEnv::~ScopedEnv() { setOrClear(name_, old_); }
+
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "siops-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace siops::test {
@@ -35,6 +36,19 @@ struct CommandResult {
     std::string out;
 };
 CommandResult runCommand(const std::string& shellCommand);
+
+// Sets (or, with no value, clears) an environment variable for one scope and puts back what it was.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
 
 // Waits until condition holds, 30 s at most; false when it never did.
 bool waitFor(const std::function<bool()>& condition);
