@@ -245,7 +245,9 @@ void makeLockFolder(const std::string& folder) {
 std::string lockFolderReason(int error) { return reasonText(error); }
 
 bool isLocalLocation(const std::string& location) {
-    // "host:path" and "host/port:path"; "C:\..." (a drive letter) is a path.
+    // "host:path" and "host/port:path"; an absolute path (a colon in a folder's name included) and
+    // "C:\..." (a drive letter) are paths.
+    if (!location.empty() && location[0] == '/') return true;
     const std::size_t colon = location.find(':');
     return colon == std::string::npos || colon < 2;
 }
