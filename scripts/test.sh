@@ -62,8 +62,12 @@ fi
 # server to use instead.
 if [ -z "${SIOPS_TEST_SERVER:-}" ]; then
   export SIOPS_FB_RUN_DIR=${SIOPS_FB_RUN_DIR:-$PWD/${SIOPS_BUILD_DIR:-build}/firebird-server}
-  server=$(bash scripts/firebird-server.sh start | tee /dev/stderr | tail -n 1)
   trap 'bash scripts/firebird-server.sh stop' EXIT
+  # Its lines are shown as they are (standard error may be a file another user opened: no tee to
+  # /dev/stderr), and the last one names the server.
+  started=$(bash scripts/firebird-server.sh start)
+  printf '%s\n' "$started" >&2
+  server=${started##*$'\n'}
   export SIOPS_TEST_SERVER=$server
 fi
 

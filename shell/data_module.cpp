@@ -8,6 +8,7 @@
 #include "shell/config_messages.h"
 #include "shell/encoding.h"
 #include "shell/errors.h"
+#include "shell/firebird_environment.h"
 #include "shell/login_settings.h"
 
 namespace siops {
@@ -302,6 +303,7 @@ bool Tdm::TESTA_BASE(const std::string& fileName, const std::string& code) {
     std::string mapped = code;
     if (const auto d = mapped.find('D'); d != std::string::npos) mapped[d] = 'B';
     const std::string location = RETORNA_CAMINHO(mapped) + fileName;
+    testaBaseLocal_ = fb::isLocalLocation(location);
     try {
         const DatabaseLogin login = databaseLogin();
         fb::Connection probe;
@@ -321,8 +323,9 @@ bool Tdm::databaseMissing() const {
         std::rethrow_exception(testaBaseFailure_);
     } catch (const AppError& e) {
         // A server does not pass on the system's error number: a file it could not open may be one
-        // that is not there.
-        return e.failure() == DbFailure::NotFound || e.failure() == DbFailure::FileNotOpened;
+        // that is not there. A local one that is not there is told apart before the engine is asked.
+        return e.failure() == DbFailure::NotFound ||
+               (e.failure() == DbFailure::FileNotOpened && !testaBaseLocal_);
     } catch (...) {
         return false;
     }

@@ -213,6 +213,7 @@ private:
     UserInterface& ui_;
     bool terminationRequested_ = false;
     std::exception_ptr testaBaseFailure_;  // why the last TESTA_BASE gave false
+    bool testaBaseLocal_ = true;           // whether it probed a local database
 };
 
 // The texts of the data module.

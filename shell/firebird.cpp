@@ -592,9 +592,17 @@ template <typename F>
 void attachWithLockFolder(const std::string& location, bool creating, F&& attach) {
     if (!isLocalLocation(location)) return guarded(std::forward<F>(attach));
     struct stat st {};
-    if (!creating && ::stat(location.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
-        throw databaseError(msg::databaseFileMissing(location), DbFailure::NotFound, location);
-    const std::string folder = useLockFolderFor(location);
+    if (!creating && ::stat(location.c_str(), &st) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            throw databaseError(msg::databaseFileMissing(location), DbFailure::NotFound, location);
+        // A folder of its path this user may not enter: the database's own fault, not the lock folder's.
+        if (error == EACCES || error == EPERM)
+            throw databaseError(std::string(std::strerror(error)) + ": " + location, DbFailure::NoPermission,
+                                location);
+    }
+    std::string folder = useLockFolderFor(location);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     guarded([&] {
         try {
             attach();

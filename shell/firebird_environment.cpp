@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -19,6 +20,10 @@
 #include "shell/encoding.h"
 #include "shell/errors.h"
 #include "shell/messages.h"
+
+// The client library's lock folder, joined with root; exported by libfbclient, though its public
+// headers do not declare it.
+extern "C" void gds__prefix_lock(char* string, const char* root);
 
 namespace siops::fb {
 namespace fs = std::filesystem;
@@ -175,11 +180,12 @@ std::string makePrivateRoot(const std::string& installedRoot, const std::string&
         throw;
     }
     if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
         // Another process made it meanwhile: theirs is the same.
         std::error_code ec;
         fs::remove_all(tmp, ec);
         if (!fs::exists(target + "/" + kCompleteMark))
-            throw std::runtime_error(msg::cannotCreate(target) + ": " + std::strerror(errno));
+            throw std::runtime_error(msg::cannotCreate(target) + ": " + std::strerror(error));
     }
     checkPrivate(target);
     return target;
@@ -244,12 +250,22 @@ void makeLockFolder(const std::string& folder) {
 
 std::string lockFolderReason(int error) { return reasonText(error); }
 
+std::string engineLockFolder() {
+    char prefix[4096] = {};  // the client library writes at most a path's length (MAXPATHLEN)
+    gds__prefix_lock(prefix, "");
+    std::string folder(prefix, strnlen(prefix, sizeof prefix));
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
 bool isLocalLocation(const std::string& location) {
-    // "host:path" and "host/port:path"; an absolute path (a colon in a folder's name included) and
-    // "C:\..." (a drive letter) are paths.
-    if (!location.empty() && location[0] == '/') return true;
+    // "host:path", "host/port:path" and "[v6 address]/port:path" are servers; an absolute path (a
+    // colon in a folder's name included) and "C:\..." (a drive letter) are paths.
+    if (location.empty() || location[0] == '/') return true;
+    if (location[0] == '[') return false;  // "[::1]/3050:/path", a server by its IPv6 address
     const std::size_t colon = location.find(':');
-    return colon == std::string::npos || colon < 2;
+    if (colon == std::string::npos) return true;
+    return colon == 1 && std::isalpha(static_cast<unsigned char>(location[0]));
 }
 
 std::string lockFolderFor(const std::string& databasePath) {
@@ -284,6 +300,11 @@ std::string useLockFolderFor(const std::string& databasePath) {
     }
     ::setenv("FIREBIRD_LOCK", folder.c_str(), 1);
     ::setenv(kChosenLockVariable, folder.c_str(), 1);
+    // The client library fixes its lock folder the first time it needs any of its folders (to word
+    // an earlier failure, say): make sure it is this one, or the engine would lock the database
+    // through another folder than the programs' other processes do.
+    const std::string engine = engineLockFolder();
+    if (engine != folder) throw databaseError(msg::databaseOfAnotherInstallation(databasePath, engine));
     inUse = folder;
     return inUse;
 }

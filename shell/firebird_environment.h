@@ -54,6 +54,9 @@ std::string useLockFolderFor(const std::string& databasePath);
 // one on a server ("host:path", "host/port:path").
 bool isLocalLocation(const std::string& location);
 
+// The lock folder the client library uses (without a final "/"); reading it fixes it for the process.
+std::string engineLockFolder();
+
 // The system's reason (an errno value) why a lock folder cannot be made or used, in the user's words.
 std::string lockFolderReason(int error);
 

@@ -266,8 +266,10 @@ inline std::string lockFolderUnusable(const std::string& folder, const std::stri
     return "As bases de dados locais não podem ser abertas: o Firebird não consegue usar a pasta de "
            "bloqueios \"" + folder + "\" (" + reason + ").\r"
            "Para resolver: dê a este usuário permissão de gravação nessa pasta e nos arquivos dentro dela "
-           "(por exemplo, por um grupo comum a todos os usuários desta instalação), ou aponte a variável "
-           "de ambiente FIREBIRD_LOCK para uma pasta que todos os usuários desta instalação possam gravar.";
+           "(por exemplo, por um grupo comum a todos os usuários desta instalação), ou defina a variável "
+           "de ambiente FIREBIRD_LOCK com uma mesma pasta, que todos possam gravar, para a sessão de todos "
+           "os usuários e programas que abrem estas bases (por exemplo em /etc/environment): dois "
+           "programas com pastas de bloqueios diferentes danificam a base.";
 }
 inline std::string databaseOfAnotherInstallation(const std::string& database, const std::string& folder) {
     return "A base de dados \"" + database + "\" é de outra instalação que a aberta antes por este "

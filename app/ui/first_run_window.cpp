@@ -17,6 +17,7 @@
 #include "app/ui/messages.h"
 #include "fixtures/demo_installation.h"
 #include "shell/error_translation.h"
+#include "shell/firebird_environment.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/messages.h"
 #include "shell/ui/pictures.h"
@@ -231,6 +232,16 @@ void TfrmPrimeiraExecucao::createDemo(const std::string& folder) {
     pbDemonstracao->setValue(0);
     demoFolder_ = folder;
     lblPasso->setText(u(uitext::kCreatingIn).arg(q(folder)));
+    // The installation's lock folder is taken here, on this thread (it sets the process's
+    // environment, which the worker must not do while this thread reads it); the demo's databases
+    // lie in the folder's year folders, so their lock folder is the folder's own.
+    try {
+        fb::useLockFolderFor((std::filesystem::path(folder) / "NUVA.FDB").string());
+    } catch (const std::exception& e) {
+        const UserMessage m = translateException(e);
+        demoEnded(folder, m.text.empty() ? e.what() : m.text);
+        return;
+    }
     setBusy(true);
     // The engine writes the databases on a worker: the window goes on answering (and showing the
     // progress) meanwhile. What the worker tells comes back queued to this window's thread.

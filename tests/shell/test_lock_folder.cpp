@@ -1,6 +1,7 @@
 // Which lock folder a local database is locked through: every process must find the same one for a
 // database, whatever name it opens it by, and the two years of one installation share it.
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -41,6 +42,16 @@ TEST(LockFolder, OneFolderPerInstallation) {
     }
 }
 
+// The test programs run with FIREBIRD_LOCK set (tests/support): the client library reports it back
+// as the folder it locks through, which is what a program checks after choosing its own.
+TEST(LockFolder, TheClientLibraryTellsItsLockFolder) {
+    const char* set = std::getenv("FIREBIRD_LOCK");
+    ASSERT_NE(set, nullptr);
+    std::string expected = set;
+    while (expected.size() > 1 && expected.back() == '/') expected.pop_back();
+    EXPECT_EQ(fb::engineLockFolder(), expected);
+}
+
 TEST(LockFolder, LocalLocationsAndServerLocations) {
     struct Row {
         const char* location;
@@ -54,6 +65,8 @@ TEST(LockFolder, LocalLocationsAndServerLocations) {
         {"servidor:/dados/NUVA.FDB", false},
         {"127.0.0.1/3060:/dados/NUVA.FDB", false},
         {"localhost:C:\\NUVA\\NUVA.FDB", false},
+        {"[::1]/3050:/dados/ARQ2016/NUVA2016.FDB", false},
+        {"1:/dados/NUVA.FDB", false},
     };
     for (const Row& row : rows) EXPECT_EQ(fb::isLocalLocation(row.location), row.local) << row.location;
 }
