@@ -15,7 +15,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   bc time
   unzip
-  lintian appstream desktop-file-utils
+  lintian appstream desktop-file-utils man-db
 )
 
 missing=()
