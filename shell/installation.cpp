@@ -67,7 +67,7 @@ bool nuvaIniReadable(const std::string& folder) {
 }
 
 std::string installationSettingsFile() {
-    // The base directory specification: a relative XDG_CONFIG_HOME is to be ignored.
+    // A relative XDG_CONFIG_HOME is no settings folder (the desktop's base-folder rule): ignored.
     std::string base;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
         base = xdg;

@@ -132,7 +132,7 @@ TEST_F(InstallationTest, TheSettingLivesUnderXdgConfigHomeWhenItIsAbsolute) {
         rememberInstallation(folder("a", "NUVA.INI"));
         EXPECT_TRUE(fs::exists(xdgHome.path() / "siops-nuva/instalacao.ini"));
     }
-    ScopedEnv relative("XDG_CONFIG_HOME", "relative/config");  // ignored, as the specification says
+    ScopedEnv relative("XDG_CONFIG_HOME", "relative/config");  // a relative one is not a settings folder
     EXPECT_EQ(installationSettingsFile(), home.str() + ".config/siops-nuva/instalacao.ini");
 }
 
