@@ -554,13 +554,13 @@ namespace {
 // A location is checked before the engine sees it. A path written the Windows way ("C:\NUVA\...")
 // would be taken for a server named after the drive letter; a plain path that goes round through
 // symbolic links makes the engine recurse until the process dies; a path longer than the system
-// takes gets a message without the file's name. For a new database its folder is checked.
+// takes gets a message without the file's name; a local database that is not there, or whose folder
+// this user may not enter, is said so. For a new database its folder is checked.
 void checkLocation(const std::string& location, bool creating) {
     if (location.size() >= 3 && std::isalpha(static_cast<unsigned char>(location[0])) && location[1] == ':' &&
         (location[2] == '\\' || location[2] == '/'))
         throw databaseError(location, DbFailure::WindowsPath, location);
-    const bool local = !location.empty() && (location[0] == '/' || location.find(':') == std::string::npos);
-    if (!local) return;
+    if (!isLocalLocation(location)) return;
     std::string path = location;
     if (creating) {
         const std::size_t slash = path.find_last_of('/');
@@ -576,6 +576,14 @@ void checkLocation(const std::string& location, bool creating) {
     if (error == ENAMETOOLONG)
         throw databaseError(std::string(std::strerror(error)) + ": " + location, DbFailure::PathTooLong,
                             location);
+    if (creating) return;
+    // A local database that is not there is said so before the engine is asked: the engine would
+    // first look for the lock folder of a data root that may not exist either, and say that instead.
+    if (error == ENOENT || error == ENOTDIR)
+        throw databaseError(msg::databaseFileMissing(location), DbFailure::NotFound, location);
+    // A folder of its path this user may not enter: the database's own fault, not the lock folder's.
+    if (error == EACCES || error == EPERM)
+        throw databaseError(std::string(std::strerror(error)) + ": " + location, DbFailure::NoPermission, location);
 }
 
 }  // namespace
@@ -584,23 +592,11 @@ Connection::~Connection() { close(); }
 
 namespace {
 
-// Runs attach, the attachment or creation of the database at location: a local one with the lock
-// folder of its installation, and a failure in that folder said as such. A local database that is
-// not there is said so before the engine is asked: the engine would first look for the lock folder of
-// a data root that may not exist either, and say that instead.
+// Runs attach, the attachment or creation of the database at location (checked by checkLocation):
+// a local one with the lock folder of its installation, and a failure in that folder said as such.
 template <typename F>
-void attachWithLockFolder(const std::string& location, bool creating, F&& attach) {
+void attachWithLockFolder(const std::string& location, F&& attach) {
     if (!isLocalLocation(location)) return guarded(std::forward<F>(attach));
-    struct stat st {};
-    if (!creating && ::stat(location.c_str(), &st) != 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            throw databaseError(msg::databaseFileMissing(location), DbFailure::NotFound, location);
-        // A folder of its path this user may not enter: the database's own fault, not the lock folder's.
-        if (error == EACCES || error == EPERM)
-            throw databaseError(std::string(std::strerror(error)) + ": " + location, DbFailure::NoPermission,
-                                location);
-    }
     std::string folder = useLockFolderFor(location);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     guarded([&] {
@@ -622,7 +618,7 @@ void Connection::open(const ConnectParams& params) {
     checkLocation(params.location, false);
     master_ = masterFor(params.clientLibrary);
     lockTimeout_ = params.lockTimeoutSeconds;
-    attachWithLockFolder(params.location, false, [&] {
+    attachWithLockFolder(params.location, [&] {
         Status st(master_);
         Xpb dpb = connectionBlock(master_, st, params);
         Ref<IProvider> provider(master_->getDispatcher());
@@ -636,7 +632,7 @@ void Connection::create(const ConnectParams& params) {
     checkLocation(params.location, true);
     master_ = masterFor(params.clientLibrary);
     lockTimeout_ = params.lockTimeoutSeconds;
-    attachWithLockFolder(params.location, true, [&] {
+    attachWithLockFolder(params.location, [&] {
         Status st(master_);
         Xpb dpb = connectionBlock(master_, st, params);
         dpb->insertInt(&st, isc_dpb_page_size, 8192);
