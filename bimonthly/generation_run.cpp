@@ -1,6 +1,8 @@
 #include "bimonthly/generation_run.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
@@ -17,6 +19,7 @@
 #include "shell/encoding.h"
 #include "shell/errors.h"
 #include "shell/ini_file.h"
+#include "shell/safe_file.h"
 
 namespace siops {
 namespace {
@@ -173,8 +176,10 @@ constexpr Kind kKinds[] = {
 // ---------------------------------------------------------------------------------------------------
 // A run.
 
-// A code table stopped the run: its message has been shown.
-struct StopRun {};
+// A code table stopped the run: the message to show (with what the folder then holds under it).
+struct StopRun {
+    UserMessage message;
+};
 // The caller asked the run to stop (GenerationEvents::stopRequested).
 struct RunInterrupted {};
 
@@ -246,8 +251,12 @@ std::optional<RunContext> RunChecks::perform(std::string& ano) {
         return refuse(msg::kChooseBimester, InputField::Bimester);
 
     // 3. The settings are written before every other check but these: a typed text that the settings
-    // file and the collector files cannot hold as typed is refused here, before it is saved.
+    // file and the collector files cannot hold as typed, an output folder that is not one, and a
+    // municipality code the collector would not take are refused here, before they are saved.
     if (const auto refusal = typedFieldRefusal(in_)) return refuse(refusal->message, refusal->field);
+    if (const auto refusal = outputFolderRefusal(in_.folder)) return refuse(refusal->message, refusal->field);
+    if (const auto refusal = municipalityCodeRefusal(in_.municipalityCode))
+        return refuse(refusal->message, refusal->field);
     saveGenerationSettings({in_.entity, in_.entityName, in_.folder, in_.municipalityCode, in_.version});
 
     // The entity is compared as a number: a text that is not one ends the run here, with the
@@ -402,10 +411,8 @@ private:
 
 bool KindPass::loadCodeTable() {
     const int position = run_.bimester - 1;
-    if (!std::filesystem::exists(fileInDirectory(run_.tableDir, kind_.existenceCheck[position]))) {
-        run_.ui.showMessage({true, msg::kCaption, msg::kCodeTableMissing, MessageIcon::Information, false});
-        throw StopRun{};
-    }
+    if (!std::filesystem::exists(fileInDirectory(run_.tableDir, kind_.existenceCheck[position])))
+        throw StopRun{{true, msg::kCaption, msg::kCodeTableMissing, MessageIcon::Information, false}};
     const std::string path = fileInDirectory(run_.tableDir, kind_.codeTables[position]);
     loadDataPacket(codes_, path);
     checkLineText(std::filesystem::path(path).filename().string());
@@ -432,10 +439,8 @@ void KindPass::checkLineText(const std::string& tableName) {
                                         : fault->kind == LineTextFault::Kind::LineBreak
                                             ? msg::kLineBreak
                                             : msg::characterProblem(fault->character);
-            run_.ui.showMessage({true, msg::kCaption,
-                                 msg::codeTableTextNotAccepted(tableName, r + 1, field, problem),
-                                 MessageIcon::Warning, false});
-            throw StopRun{};
+            throw StopRun{{true, msg::kCaption, msg::codeTableTextNotAccepted(tableName, r + 1, field, problem),
+                           MessageIcon::Warning, false}};
         }
     }
 }
@@ -526,15 +531,16 @@ void KindPass::closePass(const std::string& caption, const char* stagingFile, in
     run_.events.processEvents();
 }
 
-// One kind: its passes, then its collector file. The file's path when one was written.
-// The collector file a kind wrote, and whether a file of that name was there before.
-struct WrittenFile {
+// The collector file of a kind, complete beside its target and waiting to be put in place with the
+// other files of the run.
+struct PreparedFile {
     std::string path;
-    bool replaced = false;
+    std::unique_ptr<SafeFile> file;
 };
 
-// A stop asked for is honoured before each pass and before the collector file.
-std::optional<WrittenFile> runKind(const Kind& kind, RunContext& run, MemTable& staging) {
+// One kind: its passes, then its collector file, prepared. Nothing when its staging dataset holds no
+// record. A stop asked for is honoured before each pass and before the collector file.
+std::optional<PreparedFile> runKind(const Kind& kind, RunContext& run, MemTable& staging) {
     KindPass pass(kind, run, staging);
     stopIfRequested(run.events);
     if (!pass.loadCodeTable()) return std::nullopt;
@@ -547,11 +553,9 @@ std::optional<WrittenFile> runKind(const Kind& kind, RunContext& run, MemTable& 
     const GenerationInput& in = run.in;
     std::string path =
         collectorFilePath(kind.collector, in.folder, in.municipalityCode, run.bimester, in.version);
-    std::error_code ec;
-    const bool existed = std::filesystem::exists(path, ec);
-    if (!writeCollectorFile(kind.collector, staging, run.bimester, path)) return std::nullopt;
-    run.events.collectorFileWritten(path, existed);
-    return WrittenFile{std::move(path), existed};
+    std::unique_ptr<SafeFile> file = prepareCollectorFile(kind.collector, staging, run.bimester, path);
+    if (!file) return std::nullopt;
+    return PreparedFile{std::move(path), std::move(file)};
 }
 
 class RunFrame {
@@ -625,6 +629,46 @@ std::optional<TypedFieldRefusal> typedFieldRefusal(const GenerationInput& in) {
     return std::nullopt;
 }
 
+std::string outputFolderAsMeant(const std::string& folder) {
+    if (folder.empty() || isWindowsFolder(folder)) return folder;
+    std::string meant = folder;
+    if (meant.front() != '/') {
+        // Relative to the current folder now, and saved so: a later run from elsewhere means the same.
+        std::error_code ec;
+        const std::filesystem::path current = std::filesystem::current_path(ec);
+        if (!ec) meant = (current / meant).lexically_normal().string();
+    }
+    if (meant.back() != '/') meant += '/';
+    return meant;
+}
+
+std::optional<TypedFieldRefusal> outputFolderRefusal(const std::string& folder) {
+    if (folder.empty()) return TypedFieldRefusal{msg::kOutputFolderNotGiven, InputField::Folder};
+    // Looked at without its final "/": "file.txt/" is a file, not a missing folder.
+    std::string named = folder;
+    while (named.size() > 1 && named.back() == '/') named.pop_back();
+    std::error_code ec;
+    const auto status = std::filesystem::status(named, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return TypedFieldRefusal{msg::kOutputFolderMissing + named, InputField::Folder};
+    if (ec) {
+        const bool denied = ec == std::errc::permission_denied;
+        return TypedFieldRefusal{msg::outputFolderUnreachable(named, denied ? msg::kNoAccessToFolder : ec.message()),
+                                 InputField::Folder};
+    }
+    if (!std::filesystem::is_directory(status))
+        return TypedFieldRefusal{msg::kOutputFolderNotAFolder + named, InputField::Folder};
+    return std::nullopt;
+}
+
+std::optional<TypedFieldRefusal> municipalityCodeRefusal(const std::string& code) {
+    if (code.empty()) return std::nullopt;
+    const bool sixDigits =
+        code.size() == 6 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (sixDigits) return std::nullopt;
+    return TypedFieldRefusal{msg::municipalityCodeForm(code), InputField::MunicipalityCode};
+}
+
 std::vector<GenerationKindOutline> generationKinds() {
     std::vector<GenerationKindOutline> out;
     for (const Kind& k : kKinds) {
@@ -657,22 +701,64 @@ GenerationRun::GenerationRun(Tdm& dm, UserInterface& ui, GenerationEvents& event
 RunOutcome GenerationRun::run(const GenerationInput& input) {
     if (running_) return RunOutcome::Busy;  // a run never starts inside a running one
     RunFrame frame(events_, running_);
+    setPaths_.clear();
     filesWritten_.clear();
     filesReplaced_.clear();
+    earlierFiles_.clear();
+    noteAfterFailure_.clear();
     // The typed fields as the run takes them, saves them and builds the file names from them.
-    const GenerationInput in = typedFieldsTrimmed(input);
+    GenerationInput in = typedFieldsTrimmed(input);
+    in.folder = outputFolderAsMeant(in.folder);
+    // Under a message of the run: what the folder holds of the run's set.
+    const auto withSetState = [this](std::string text) {
+        const std::string state = setState();
+        return state.empty() ? text : text + "\r\r" + state;
+    };
     try {
         return runSteps(in);
     } catch (const RunInterrupted&) {
+        noteAfterFailure_ = setState();
         return RunOutcome::Interrupted;
     } catch (const CollectorWriteError& e) {
         // The collector's warning, and under it the system's reason (disk full, folder gone, ...).
-        ui_.showMessage(
-            {true, msg::kCaption, std::string(e.what()) + "\r\r" + e.detail(), MessageIcon::Warning, false});
+        ui_.showMessage({true, msg::kCaption, withSetState(std::string(e.what()) + "\r\r" + e.detail()),
+                         MessageIcon::Warning, false});
         return RunOutcome::WriteFailed;
-    } catch (const StopRun&) {
+    } catch (const StopRun& stop) {
+        UserMessage message = stop.message;
+        message.text = withSetState(message.text);
+        ui_.showMessage(message);
         return RunOutcome::Stopped;
+    } catch (...) {
+        noteAfterFailure_ = setState();
+        throw;
     }
+}
+
+// The run's set: the three collector files of its folder, bimester, municipality code and version.
+void GenerationRun::lookAtTheSet(const GenerationInput& in, int bimester) {
+    for (const Kind& kind : kKinds)
+        setPaths_.push_back(collectorFilePath(kind.collector, in.folder, in.municipalityCode, bimester, in.version));
+}
+
+// Which files of the set are this run's and which an earlier run's; empty before the checks are
+// passed (the run then had no set).
+std::string GenerationRun::setState() const {
+    if (setPaths_.empty()) return {};
+    std::vector<std::string> earlier;
+    for (const std::string& path : setPaths_) {
+        std::error_code ec;
+        const bool there = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+        if (there && std::find(filesWritten_.begin(), filesWritten_.end(), path) == filesWritten_.end())
+            earlier.push_back(path);
+    }
+    std::string text = filesWritten_.empty() ? msg::kNoFileOfThisRun : msg::kFilesOfThisRun;
+    for (const std::string& path : filesWritten_) text += "\r  " + path;
+    if (!earlier.empty()) {
+        text += std::string("\r") + msg::kEarlierFiles;
+        for (const std::string& path : earlier) text += "\r  " + path;
+    }
+    return text;
 }
 
 RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
@@ -680,30 +766,68 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
     stopIfRequested(events_);
     std::optional<RunContext> context = RunChecks(dm_, ui_, events_, in).perform(ano_);
     if (!context) return RunOutcome::Refused;
+    lookAtTheSet(in, context->bimester);
 
-    // 12. and 13.
+    // 12. and 13.: every file of the run is written beside its target; none is put in place yet.
+    std::vector<PreparedFile> prepared;
     for (const Kind& kind : kKinds) {
         if (!(in.*kind.runsWhen)) continue;
-        const std::optional<WrittenFile> file = runKind(kind, *context, this->*kind.staging);
-        if (!file) continue;
-        filesWritten_.push_back(file->path);
-        if (file->replaced) filesReplaced_.push_back(file->path);
+        if (std::optional<PreparedFile> file = runKind(kind, *context, this->*kind.staging))
+            prepared.push_back(std::move(*file));
+    }
+
+    // The last moment a stop leaves the folder as it was. Then the files are put in place one
+    // after the other, and the folder synced.
+    stopIfRequested(events_);
+    for (PreparedFile& file : prepared) {
+        std::error_code ec;
+        const bool replaced = std::filesystem::exists(std::filesystem::symlink_status(file.path, ec));
+        try {
+            file.file->putInPlace();
+        } catch (const AppError& e) {
+            throw CollectorWriteError(e.text());
+        }
+        filesWritten_.push_back(file.path);
+        if (replaced) filesReplaced_.push_back(file.path);
+        events_.collectorFileWritten(file.path, replaced);
+    }
+    if (!prepared.empty()) {
+        try {
+            syncFolderOf(prepared.front().path);
+        } catch (const AppError& e) {
+            throw CollectorWriteError(e.text());
+        }
+    }
+    for (const std::string& path : setPaths_) {
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)) &&
+            std::find(filesWritten_.begin(), filesWritten_.end(), path) == filesWritten_.end())
+            earlierFiles_.push_back(path);
+    }
+    std::string earlierNote;
+    if (!earlierFiles_.empty()) {
+        earlierNote = std::string("\r\r") + msg::kEarlierFiles;
+        for (const std::string& path : earlierFiles_) earlierNote += "\r  " + path;
     }
 
     // 14. and 15.
-    stopIfRequested(events_);
     const bool nothingToPrint = cdsGERAR_REC.empty() && cdsGERAR_DES.empty() && cdsGERAR_DES_SUB.empty();
+    if (filesWritten_.empty()) {
+        // No success without a file: the reason, and the files of an earlier run the folder holds.
+        const std::string entity = trimBlanks(in.entity);
+        const std::string reason = !in.revenue && !in.expense ? msg::kNothingChosen
+                                   : !entity.empty()          ? msg::entityWithoutData(entity)
+                                                              : msg::kBaseWithoutData;
+        ui_.showMessage({true, msg::kCaption, msg::kNothingWritten + reason + earlierNote,
+                         MessageIcon::Information, false});
+        if (in.print && nothingToPrint)
+            ui_.showMessage({true, msg::kCaption, msg::kNothingToPrint, MessageIcon::Information, false});
+        return RunOutcome::NothingWritten;
+    }
     const bool reportFirst = in.print && !nothingToPrint && events_.reportBeforeSuccess();
     if (reportFirst) events_.printReport(*this);
-    ui_.showMessage({true, msg::kCaption, msg::kSuccess, MessageIcon::Information, false});
-    // An entity number that matches no figure (a typo, an entity without health spending) says so.
-    const std::string entity = trimBlanks(in.entity);
-    bool foundSomething = false;
-    for (const Kind& kind : kKinds)
-        if (in.*kind.runsWhen && !(this->*kind.staging).empty()) foundSomething = true;
-    if (!entity.empty() && !foundSomething)
-        ui_.showMessage(
-            {true, msg::kCaption, msg::kNothingForEntity + entity, MessageIcon::Information, false});
+    ui_.showMessage(
+        {true, msg::kCaption, std::string(msg::kSuccess) + earlierNote, MessageIcon::Information, false});
     if (in.print && !reportFirst) {
         if (nothingToPrint)
             ui_.showMessage({true, msg::kCaption, msg::kNothingToPrint, MessageIcon::Information, false});

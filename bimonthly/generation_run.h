@@ -50,10 +50,11 @@ public:
     virtual void runFinished() {}  // the frame is reset, the button enabled
     // Step 15: the report of the three staging datasets (at least one holds records).
     virtual void printReport(const GenerationRun&) {}
-    // A collector file was written in full; replaced: a file of that name was there before.
+    // A collector file was put in place, whole; replaced: a file of that name was there before. The
+    // files of a run are put in place together, after its last pass: none before.
     virtual void collectorFileWritten(const std::string& /*path*/, bool /*replaced*/) {}
-    // Asked between the steps of a run: true ends it there (RunOutcome::Interrupted). Whatever was
-    // written by then stays written, whole; nothing else is.
+    // Asked between the steps of a run: true ends it there (RunOutcome::Interrupted). No collector
+    // file of the run is put in place then; the folder keeps the earlier ones as they were.
     virtual bool stopRequested() { return false; }
     // A caller that writes the report to a file has it written before the success message, so that
     // the message means that everything asked for was written.
@@ -61,10 +62,11 @@ public:
 };
 
 enum class RunOutcome {
-    Success,      // "Arquivos Gerados Com Sucesso!"
-    Refused,      // a check refused the run
-    Stopped,      // a code table is missing
-    WriteFailed,  // a collector file could not be written
+    Success,         // "Arquivos Gerados Com Sucesso!": at least one collector file put in place
+    NothingWritten,  // the passes ran and found nothing to write: "Nenhum arquivo gerado" and why
+    Refused,         // a check refused the run
+    Stopped,         // a code table is missing
+    WriteFailed,     // a collector file could not be written or put in place
     Busy,         // a run was already in progress: nothing done
     Interrupted,  // stopped between two steps at the caller's request (stopRequested)
 };
@@ -84,20 +86,32 @@ public:
     MemTable cdsGERAR_DES{"cdsGERAR_DES"};
     MemTable cdsGERAR_DES_SUB{"cdsGERAR_DES_SUB"};
     const std::string& ano() const { return ano_; }
-    // The collector files written by the last run, in order, and which of them replaced a file.
+    // The collector files the last run put in place, in order, and which of them replaced a file.
     const std::vector<std::string>& filesWritten() const { return filesWritten_; }
     const std::vector<std::string>& filesReplaced() const { return filesReplaced_; }
+    // The collector files of the last run's set (its folder, bimester, municipality code and
+    // version) that lie in the folder and are not this run's: from an earlier run, as they were.
+    const std::vector<std::string>& earlierFiles() const { return earlierFiles_; }
+    // What the caller still has to say after it reports a failure that the run raised or an
+    // interruption: which collector files are in the folder and from which run. Empty when the run
+    // said it itself (in its own messages) or stopped before its checks were passed.
+    const std::string& noteAfterFailure() const { return noteAfterFailure_; }
 
 private:
     RunOutcome runSteps(const GenerationInput& input);
+    void lookAtTheSet(const GenerationInput& input, int bimester);
+    std::string setState() const;
 
     Tdm& dm_;
     UserInterface& ui_;
     GenerationEvents& events_;
     bool running_ = false;
     std::string ano_;
+    std::vector<std::string> setPaths_;  // the run's set, once its checks are passed
     std::vector<std::string> filesWritten_;
     std::vector<std::string> filesReplaced_;
+    std::vector<std::string> earlierFiles_;
+    std::string noteAfterFailure_;
 };
 
 // The settings file of the module, in the data directory ("D"): section "SIOPS", keys EMPRESA,
@@ -125,6 +139,17 @@ struct TypedFieldRefusal {
     InputField field;
 };
 std::optional<TypedFieldRefusal> typedFieldRefusal(const GenerationInput& input);
+
+// The output folder as the run takes it and saves it: a relative folder taken from the current
+// folder, and a final "/" added when it has none, so that the files go into the folder meant and not
+// beside it. An empty text and a folder written the Windows way stay as they are (both are refused).
+std::string outputFolderAsMeant(const std::string& folder);
+// An output folder not given, not there, or not a folder: the message. Nothing for a folder.
+std::optional<TypedFieldRefusal> outputFolderRefusal(const std::string& folder);
+// A municipality code other than six digits (the IBGE code without its check digit): the message
+// with the form expected. An empty code passes here: it has its own message, after the settings
+// are saved.
+std::optional<TypedFieldRefusal> municipalityCodeRefusal(const std::string& code);
 
 // What one kind of a run reads, as the passes read it: the code tables it walks and the queries it
 // pairs with them. The conferência looks at the same figures through this.

@@ -23,9 +23,37 @@ inline constexpr const char* kCodeTableMissing =
     "Arquivo de Parametro Não Encontrado!\r\nFaça uma Atualização do Módulo \"Arquivos Auxiliares (Tabdef)\"";
 inline constexpr const char* kSuccess = "Arquivos Gerados Com Sucesso!";
 inline constexpr const char* kNothingToPrint = "Não existe dados a ser impressos!";
-// After the success message, when the passes found nothing for the typed entity.
-inline constexpr const char* kNothingForEntity = "Nenhum dado encontrado para a entidade ";  // + number
+// A run whose passes found nothing to write (no collector file put in place), and why.
+inline constexpr const char* kNothingWritten = "Nenhum arquivo gerado: ";
+inline constexpr const char* kNothingChosen =
+    "nenhum tipo de arquivo foi escolhido (marque Exportar Receitas ou Exportar Despesas).";
+inline std::string entityWithoutData(const std::string& entity) {
+    return "a entidade " + entity + " não tem dados no bimestre.";
+}
+inline constexpr const char* kBaseWithoutData = "a base não tem dados no bimestre.";
+// The collector files a run put in place ("Arquivo gravado: " + path, or "Arquivo substituído: " when
+// a file of that name was there before).
+inline constexpr const char* kFileWritten = "Arquivo gravado: ";
+inline constexpr const char* kFileReplaced = "Arquivo substituído: ";
+// What the folder holds of a run's set when the run did not write every file of it.
+inline constexpr const char* kNoFileOfThisRun = "Nenhum arquivo do SIOPS foi gravado nesta geração.";
+inline constexpr const char* kFilesOfThisRun = "Gravados nesta geração:";
+inline constexpr const char* kEarlierFiles =
+    "De uma geração anterior, não desta (continuam na pasta como estavam):";
+// The output folder.
+inline constexpr const char* kOutputFolderNotGiven = "Informe a pasta onde salvar os arquivos.";
 inline constexpr const char* kOutputFolderMissing = "A pasta onde salvar os arquivos não existe: ";
+inline constexpr const char* kOutputFolderNotAFolder = "O caminho onde salvar os arquivos não é uma pasta: ";
+inline constexpr const char* kNoAccessToFolder = "sem permissão para entrar na pasta ou numa pasta acima dela";
+inline std::string outputFolderUnreachable(const std::string& folder, const std::string& reason) {
+    return "Não foi possível usar a pasta onde salvar os arquivos (" + folder + "): " + reason;
+}
+// A municipality code other than six digits.
+inline std::string municipalityCodeForm(const std::string& code) {
+    return "O Código do Município \"" + code +
+           "\" não está na forma que o SIOPS aceita: informe os seis dígitos do código do IBGE, sem o "
+           "dígito verificador (por exemplo, 221100).";
+}
 // A folder written the Windows way ("C:\SIOPS\"), as a settings file brought from Windows has it.
 inline std::string windowsFolder(const std::string& folder) {
     return "A pasta onde salvar os arquivos está escrita no formato do Windows (" + folder +

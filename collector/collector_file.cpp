@@ -1,7 +1,6 @@
 #include "collector/collector_file.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <numeric>
 #include <vector>
 
@@ -202,17 +201,26 @@ std::string collectorFileBytes(CollectorKind kind, const MemTable& staging, int 
     return out;
 }
 
-bool writeCollectorFile(CollectorKind kind, const MemTable& staging, int bimester, const std::string& path) {
-    if (staging.empty()) return false;
+std::unique_ptr<SafeFile> prepareCollectorFile(CollectorKind kind, const MemTable& staging, int bimester,
+                                               const std::string& path) {
+    if (staging.empty()) return nullptr;
     const std::string bytes = collectorFileBytes(kind, staging, bimester);
     try {
-        writeFileAtomically(path, bytes);
+        auto file = std::make_unique<SafeFile>(path);
+        file->write(bytes);
+        file->prepare();
+        return file;
     } catch (const AppError& e) {
-        // Never leave an older file behind that could pass for this run's.
-        std::error_code ec;
-        const auto status = std::filesystem::symlink_status(path, ec);
-        if (!ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status))
-            std::filesystem::remove(path, ec);
+        throw CollectorWriteError(e.text());
+    }
+}
+
+bool writeCollectorFile(CollectorKind kind, const MemTable& staging, int bimester, const std::string& path) {
+    const std::unique_ptr<SafeFile> file = prepareCollectorFile(kind, staging, bimester, path);
+    if (!file) return false;
+    try {
+        file->commit();
+    } catch (const AppError& e) {
         throw CollectorWriteError(e.text());
     }
     return true;

@@ -2,12 +2,14 @@
 // The collector import files (".IMPT"): one line per staging record, in CODIGO order, each item
 // followed by ";", value items written "V<n>:[>" amount "<]", Windows-1252 text, CR LF line ends.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "shell/errors.h"
 #include "shell/mem_table.h"
+#include "shell/safe_file.h"
 
 namespace siops {
 
@@ -46,11 +48,16 @@ std::string collectorFilePath(CollectorKind kind, const std::string& folder,
 // staging table's rows and view are not changed.
 std::string collectorFileBytes(CollectorKind kind, const MemTable& staging, int bimester);
 
-// Writes the collector file when the staging dataset holds at least one record and returns true;
-// without records writes nothing, leaves a file of that name alone and returns false.
-// The file is complete or absent: on any failure the temporary file is removed, an older file of
-// that name is removed as well (so that no file from an earlier run passes for this run's), and
-// CollectorWriteError is raised.
+// The collector file of a staging dataset that holds at least one record, written whole to a
+// temporary file beside path and synced (SafeFile::prepare); the file named path is not touched
+// until the caller puts it in place (SafeFile::putInPlace). Without records: nothing. On any failure
+// the temporary file is removed, the file named path is left as it was, and CollectorWriteError is
+// raised.
+std::unique_ptr<SafeFile> prepareCollectorFile(CollectorKind kind, const MemTable& staging, int bimester,
+                                               const std::string& path);
+
+// The same, put in place at once: true when a file was written, false without records (a file of
+// that name is then left alone).
 bool writeCollectorFile(CollectorKind kind, const MemTable& staging, int bimester, const std::string& path);
 
 }  // namespace siops

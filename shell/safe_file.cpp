@@ -93,31 +93,47 @@ SafeFileError::SafeFileError(std::string path, std::string reason)
 
 SafeFile::SafeFile(std::string path) : path_(std::move(path)) {
     removeStaleTemporaries(path_);
+    const std::filesystem::path target(path_);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    folderFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     // Mode 0666 lets the process umask decide, as for any new file.
     for (unsigned attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temporary_ = temporaryNameFor(path_, attempt);
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST) break;
     }
-    if (fd_ < 0) throw SafeFileError(path_, reasonFor(errno));
+    if (fd_ < 0) {
+        const int error = errno;
+        if (folderFd_ >= 0) ::close(folderFd_);
+        throw SafeFileError(path_, reasonFor(error));
+    }
 }
 
 SafeFile::~SafeFile() {
-    if (committed_) return;
-    if (fd_ >= 0) ::close(fd_);
-    ::unlink(temporary_.c_str());
+    if (!committed_) {
+        if (fd_ >= 0) ::close(fd_);
+        removeTemporary();
+    }
+    if (folderFd_ >= 0) ::close(folderFd_);
+}
+
+void SafeFile::removeTemporary() const {
+    if (folderFd_ >= 0)
+        ::unlinkat(folderFd_, std::filesystem::path(temporary_).filename().c_str(), 0);
+    else
+        ::unlink(temporary_.c_str());
 }
 
 void SafeFile::fail(int error) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    ::unlink(temporary_.c_str());
+    removeTemporary();
     committed_ = true;  // nothing left to remove
     throw SafeFileError(path_, reasonFor(error));
 }
 
 void SafeFile::write(std::string_view bytes) {
-    if (fd_ < 0) throw SafeFileError(path_, reasonFor(EBADF));
+    if (fd_ < 0 || prepared_) throw SafeFileError(path_, reasonFor(EBADF));
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -131,14 +147,44 @@ void SafeFile::write(std::string_view bytes) {
     }
 }
 
-void SafeFile::commit() {
+void SafeFile::prepare() {
+    if (prepared_) return;
     if (fd_ < 0) throw SafeFileError(path_, reasonFor(EBADF));
+    // The permissions of the file it replaces (the setuid, setgid and sticky bits aside): a file the
+    // user made readable by the office's group stays so.
+    struct stat replaced {};
+    if (::stat(path_.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) &&
+        ::fchmod(fd_, replaced.st_mode & 0777) != 0)
+        fail(errno);
     if (::fsync(fd_) != 0) fail(errno);
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) fail(errno);
+    prepared_ = true;
+}
+
+void SafeFile::putInPlace() {
+    if (committed_) throw SafeFileError(path_, reasonFor(EBADF));
+    prepare();
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) fail(errno);
     committed_ = true;
+}
+
+void SafeFile::commit() {
+    putInPlace();
+    syncFolderOf(path_);
+}
+
+void syncFolderOf(const std::string& path) {
+    const std::filesystem::path target(path);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;  // the file is in place; a folder that cannot be opened cannot be synced
+    const int synced = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // EINVAL, EROFS: a file system that has nothing to sync for a folder.
+    if (synced != 0 && error == EIO) throw SafeFileError(path, reasonFor(error));
 }
 
 void removeStaleTemporaries(const std::string& path) {

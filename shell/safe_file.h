@@ -5,11 +5,18 @@
 //
 //   SafeFile file(path);             // a new temporary file beside path, created exclusively
 //   file.write(bytes);               // ... or a library writes file.temporaryPath() by name
-//   file.commit();                   // flushed, synced and renamed over path
+//   file.commit();                   // flushed, synced, renamed over path, the folder synced
 //
 // A SafeFile that is destroyed without commit() removes its temporary file, and a file already
-// named path is left as it was. Every failure raises SafeFileError, which names the file and keeps
-// the system's reason ("No space left on device", "Read-only file system", ...).
+// named path is left as it was. A file that replaces another keeps the other's permissions (0640
+// stays 0640); a new file gets the process's default. Every failure raises SafeFileError, which
+// names the file and keeps the system's reason ("No space left on device", "Read-only file system",
+// ...).
+//
+// Several files that belong together (the collector files of one run) are each prepare()d first,
+// complete and synced beside their targets, and only then put in place one after the other
+// (putInPlace()), the folder synced once after the last (syncFolderOf): a failure before the first
+// rename leaves every earlier file as it was.
 
 #include <optional>
 #include <string>
@@ -44,14 +51,29 @@ public:
     int descriptor() const { return fd_; }
 
     void write(std::string_view bytes);
+    // The temporary file complete: given the permissions of the file it will replace, flushed,
+    // synced and closed; nothing more can be written. The file named path is not touched.
+    void prepare();
+    // prepare() when not done yet, then the rename over path. The folder is not synced.
+    void putInPlace();
+    // putInPlace(), then the folder synced, so that the new name survives a power cut.
     void commit();
 
 private:
     [[noreturn]] void fail(int error);
+    void removeTemporary() const;
     std::string path_, temporary_;
     int fd_ = -1;
+    // The folder the temporary file was made in: it is removed from there, even when the folder
+    // was renamed or replaced meanwhile.
+    int folderFd_ = -1;
+    bool prepared_ = false;
     bool committed_ = false;
 };
+
+// Syncs the folder that holds path, so that a rename in it is on disk. A file system that cannot
+// sync a folder is not an error.
+void syncFolderOf(const std::string& path);
 
 // The whole file in one call.
 void writeFileAtomically(const std::string& path, std::string_view bytes);

@@ -57,9 +57,22 @@ OptionTaken takeRunOption(const std::vector<std::string>& a, std::size_t& i, Run
         const auto v = optionValue(a, i, "--bimestre", err);
         return v && (o.bimester = bimesterArgument(*v, err)) ? OptionTaken::Yes : OptionTaken::Usage;
     }
-    if (a[i] == "--empresa")
+    // An entity and the consolidated figures exclude each other: one of them silently winning would
+    // generate other files than the user asked for.
+    const bool consolidated = o.entity && o.entity->empty() && !o.entityGiven;
+    if (a[i] == "--empresa") {
+        if (consolidated) {
+            err << msg::kEntityAndConsolidated << "\n";
+            return OptionTaken::Usage;
+        }
+        o.entityGiven = true;
         return (o.entity = optionValue(a, i, "--empresa", err)) ? OptionTaken::Yes : OptionTaken::Usage;
+    }
     if (a[i] == "--consolidado") {
+        if (o.entityGiven) {
+            err << msg::kEntityAndConsolidated << "\n";
+            return OptionTaken::Usage;
+        }
         o.entity = std::string();
     } else if (a[i] == "--sem-receitas") {
         o.revenue = false;
@@ -101,6 +114,10 @@ Parsed<GerarArguments> parseGerarArguments(const std::vector<std::string>& a, st
     // A run that prints generates every file, as the window's "Imprimir Relatórios" has it.
     if (g.report && (!g.run.revenue || !g.run.expense)) {
         err << msg::kReportNeedsAllFiles << "\n";
+        return kUsage;
+    }
+    if (!g.run.revenue && !g.run.expense) {
+        err << msg::kNothingToGenerate << "\n";
         return kUsage;
     }
     return g;

@@ -100,6 +100,11 @@ int cmdGerar(Context& ctx) {
     TerminalUserInterface ui(ctx.err);
     // Ctrl-C and SIGTERM stop the run between two of its steps (TerminalEvents::stopRequested).
     stopsignals::Handling stopping([](int) {});
+    // After a failure is said: which collector files the folder holds, and from which run.
+    std::string note;
+    const auto noteAfterFailure = [&ctx, &note] {
+        if (!note.empty()) ctx.err << terminalText(note) << "\n";
+    };
     try {
         Tdm dm(ui);
         dm.initialize();
@@ -124,7 +129,14 @@ int cmdGerar(Context& ctx) {
         TerminalEvents events(ctx.out, ctx.outIsTerminal);
         if (args.report) events.setReport(*args.report, in, dm);
         GenerationRun run(dm, ui, events);
-        const RunOutcome outcome = run.run(in);
+        RunOutcome outcome = RunOutcome::Refused;
+        try {
+            outcome = run.run(in);
+        } catch (...) {
+            note = run.noteAfterFailure();
+            throw;
+        }
+        note = run.noteAfterFailure();
         if (outcome == RunOutcome::Success && !stopsignals::received()) printConferenceSummary(ctx, dm, in);
         // For measurements: how much of the run the database client took.
         if (const char* timing = std::getenv("SIOPS_TIMING"); timing && *timing == '1')
@@ -135,9 +147,11 @@ int cmdGerar(Context& ctx) {
                 return kOk;
             case RunOutcome::Interrupted:
                 ctx.err << siops::msg::kInterrupted << "\n";
+                noteAfterFailure();
                 return 128 + stopsignals::received();
             case RunOutcome::Refused:
             case RunOutcome::Stopped:
+            case RunOutcome::NothingWritten:
                 return kRefused;
             default:
                 return kError;
@@ -147,9 +161,11 @@ int cmdGerar(Context& ctx) {
     } catch (const SilentAbort&) {
         // The window ends such a run silently; a batch run says why it stopped.
         ctx.err << msg::kGenerationFollowingYearMissing << "\n";
+        noteAfterFailure();
         return kError;
     } catch (const std::exception& e) {
         printError(ctx.err, e);
+        noteAfterFailure();
         return kError;
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/messages.h"
+#include "bimonthly/messages.h"
 
 namespace siops::cli::msg {
 
@@ -52,8 +53,8 @@ inline std::string optionNeedsValue(const std::string& option) {
     return "A opção " + option + " precisa de um valor.";
 }
 
-inline std::string fileWritten(const std::string& path) { return "Arquivo gravado: " + path; }
-inline std::string fileReplaced(const std::string& path) { return "Arquivo substituído: " + path; }
+inline std::string fileWritten(const std::string& path) { return siops::msg::kFileWritten + path; }
+inline std::string fileReplaced(const std::string& path) { return siops::msg::kFileReplaced + path; }
 inline constexpr const char* kReportPathEmpty = "Informe o nome do arquivo do relatório em --relatorio.";
 
 // siops caminho
@@ -106,19 +107,25 @@ inline constexpr const char* kGerarHelp =
     "\n"
     "  --bimestre N      bimestre de referência, de 1 a 6 (obrigatório)\n"
     "  --empresa N       número da entidade contábil; sem ele, o valor do SIOPSNUVA.INI\n"
-    "  --consolidado     exporta os dados consolidados de todas as entidades\n"
-    "  --ibge CÓDIGO     código do município no SIOPS (vai no nome dos arquivos)\n"
+    "  --consolidado     exporta os dados consolidados de todas as entidades (não junto com\n"
+    "                    --empresa)\n"
+    "  --ibge CÓDIGO     código do município no SIOPS: os seis dígitos do código do IBGE, sem o\n"
+    "                    dígito verificador, como 221100 (vai no nome dos arquivos)\n"
     "  --versao TEXTO    versão do coletor do SIOPS (os números vão no nome dos arquivos)\n"
-    "  --saida PASTA     pasta onde os arquivos são salvos\n"
+    "  --saida PASTA     pasta, que precisa existir, onde os arquivos são salvos\n"
     "  --sem-receitas    não gera o arquivo de receitas\n"
     "  --sem-despesas    não gera os arquivos de despesas e de despesas por subfunção\n"
     "  --relatorio ARQUIVO.pdf\n"
     "                    grava também o relatório dos valores gerados em PDF (gera todos os arquivos;\n"
     "                    não precisa de tela)\n"
     "\n"
-    "Saída: 0 arquivos gerados; 1 a geração foi recusada (o motivo é mostrado); 2 uso incorreto;\n"
-    "3 outro erro. Depois de uma geração com sucesso, uma linha resume a conferência dos arquivos\n"
-    "(o que ficou de fora deles; veja siops conferir --help), sem mudar a saída.\n";
+    "Os arquivos de uma geração são postos na pasta juntos, no fim dela: uma geração que falha ou é\n"
+    "interrompida deixa os arquivos que já estavam na pasta como estavam, e diz quais são.\n"
+    "\n"
+    "Saída: 0 arquivos gerados; 1 a geração foi recusada ou não gerou nenhum arquivo (o motivo é\n"
+    "mostrado); 2 uso incorreto; 3 outro erro. Depois de uma geração com sucesso, uma linha resume a\n"
+    "conferência dos arquivos (o que ficou de fora deles; veja siops conferir --help), sem mudar a\n"
+    "saída.\n";
 inline constexpr const char* kBimesterOutOfRange = "O bimestre deve ser um número de 1 a 6.";
 
 // siops conferir
@@ -139,7 +146,8 @@ inline constexpr const char* kConferirHelp =
     "\n"
     "  --bimestre N              bimestre de referência, de 1 a 6 (obrigatório)\n"
     "  --empresa N               número da entidade contábil; sem ele, o valor do SIOPSNUVA.INI\n"
-    "  --consolidado             confere os dados consolidados de todas as entidades\n"
+    "  --consolidado             confere os dados consolidados de todas as entidades (não junto com\n"
+    "                            --empresa)\n"
     "  --sem-receitas            não confere as receitas\n"
     "  --sem-despesas            não confere as despesas nem as despesas por subfunção\n"
     "  --formato texto|json|csv  texto para ler (padrão), json ou csv para outros programas\n"
@@ -153,6 +161,10 @@ inline constexpr const char* kConferenceFollowingYearMissing =
     "A base de dados do exercício seguinte não foi encontrada; a conferência foi interrompida.";
 inline constexpr const char* kReportNeedsAllFiles =
     "A opção --relatorio gera todos os arquivos: não use --sem-receitas nem --sem-despesas com ela.";
+inline constexpr const char* kEntityAndConsolidated =
+    "Use --empresa N ou --consolidado, não os dois.";
+inline constexpr const char* kNothingToGenerate =
+    "Nada a gerar: --sem-receitas e --sem-despesas juntos deixam de fora todos os arquivos.";
 inline constexpr const char* kGenerationFollowingYearMissing =
     "A base de dados do exercício seguinte não foi encontrada; a geração foi interrompida.";
 

@@ -29,6 +29,7 @@
 #include "collector/ui/status_list.h"
 #include "shell/action_guard.h"
 #include "shell/encoding.h"
+#include "shell/errors.h"
 #include "shell/stop_signals.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/entity_search.h"
@@ -38,6 +39,16 @@
 
 namespace siops {
 namespace {
+
+bool isSilentAbort(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const SilentAbort&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 QString u(const char* text) { return QString::fromUtf8(text); }
 QString q(const std::string& text) { return QString::fromStdString(text); }
@@ -169,6 +180,10 @@ public:
             w_, [&] { w_->printReport(report, folder); }, Qt::BlockingQueuedConnection);
     }
 
+    void collectorFileWritten(const std::string& path, bool replaced) override {
+        const std::string text = (replaced ? msg::kFileReplaced : msg::kFileWritten) + path;
+        post([text, w = w_] { w->lstStatus->addFileRow(q(text)); });
+    }
     // A termination signal (the program is ending) stops the run between two of its steps.
     bool stopRequested() override { return stopsignals::received() != 0; }
 
@@ -566,6 +581,10 @@ void TfrmGerarBimestral::runDone(RunOutcome outcome, std::exception_ptr error) {
         pendingFocus_.reset();
     }
     guard_.show(error);
+    // After a failure that the run did not tell itself: which collector files the folder holds.
+    if (error && !generation_->noteAfterFailure().empty() && !isSilentAbort(error))
+        dialogs_.showMessage({true, msg::kCaption, generation_->noteAfterFailure(), MessageIcon::Information,
+                              false});
     showConferenceSummary();
     emit runCompleted(static_cast<int>(outcome));
 }

@@ -71,6 +71,16 @@ void StatusList::ESCREVE_ESTATUS(const QString& caption, StatusState state, int 
     ilst_->setData(0, kStateRole, static_cast<int>(state));
 }
 
+void StatusList::addFileRow(const QString& text) {
+    auto* row = new QTreeWidgetItem(this, {text});
+    row->setText(2, QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    row->setIcon(0, pictureIcon(pictureOf(StatusState::Generated)));
+    row->setData(0, kStateRole, static_cast<int>(StatusState::Generated));
+    row->setToolTip(0, text);
+    scrollToItem(row);
+}
+
 void StatusList::clearRows() {
     clear();
     ilst_ = nullptr;

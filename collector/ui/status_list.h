@@ -20,6 +20,9 @@ public:
     // the count, today's date (dd/mm/yyyy) and the errors, and the picture the state names.
     void ESCREVE_ESTATUS(const QString& caption, StatusState state, int count, int errors);
     void clearRows();
+    // A row for a collector file put in place ("Arquivo gravado: ..." or "Arquivo substituído: ...")
+    // with today's date, after the rows of the passes; the last pass row stays the last one.
+    void addFileRow(const QString& text);
 
     // The state of a row, as last set.
     StatusState rowState(int row) const;

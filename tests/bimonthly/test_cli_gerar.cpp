@@ -56,7 +56,7 @@ TEST(CommandLine, DemoThenGerarWritesTheThreeFiles) {
          {Case{"gerar", 1, "Escolha o Bimestre de Referência !"}, Case{"gerar --bimestre 7", 2, "de 1 a 6"},
           Case{"gerar --bimestre 2 --versao v.", 1, "Informe o Número da Versão"},
           Case{"gerar --bimestre 2 --empresa \"1 OR 1=1\"", 3, "Data ou Número Inválido."},
-          Case{"gerar --bimestre 2 --versao 3.1.2 --saida /nao/existe/", 3,
+          Case{"gerar --bimestre 2 --versao 3.1.2 --saida /nao/existe/", 1,
                "A pasta onde salvar os arquivos não existe"},
           Case{"gerar --nada", 2, "Opção desconhecida"}}) {
         Result r = siops("--config-dir " + inst + " " + c.args);

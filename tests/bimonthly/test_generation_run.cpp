@@ -254,7 +254,7 @@ TEST_F(Generation, RefusalsShowTheirMessageAndLeaveOnlyWhatTheySay) {
     struct Case {
         const char* name;
         std::function<void(GenerationInput&)> change;
-        const char* message;
+        std::string message;
         std::optional<InputField> field;
         bool settingsWritten;
     };
@@ -272,6 +272,17 @@ TEST_F(Generation, RefusalsShowTheirMessageAndLeaveOnlyWhatTheySay) {
              in.version = "";
          },
          "Informe o Código do Municípo, Antes de Gerar o Arquivo!", InputField::MunicipalityCode, true},
+        // The collector refuses file names with any other code: refused before it is saved.
+        {"municipality code with a letter", [](GenerationInput& in) { in.municipalityCode = "22110X"; },
+         "O Código do Município \"22110X\" não está na forma que o SIOPS aceita: informe os seis dígitos do "
+         "código do IBGE, sem o dígito verificador (por exemplo, 221100).",
+         InputField::MunicipalityCode, false},
+        {"municipality code with its check digit", [](GenerationInput& in) { in.municipalityCode = "2211001"; },
+         msg::municipalityCodeForm("2211001"), InputField::MunicipalityCode, false},
+        {"municipality code of five digits", [](GenerationInput& in) { in.municipalityCode = "22110"; },
+         msg::municipalityCodeForm("22110"), InputField::MunicipalityCode, false},
+        {"no output folder", [](GenerationInput& in) { in.folder = " "; }, msg::kOutputFolderNotGiven,
+         InputField::Folder, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,15 +338,15 @@ TEST_F(Generation, NothingRelatedIsRefused) {
                   "Nenhuma Conta de Receita foi Relacionada! Acesse o Menu Relacionamento das Tabelas!"});
 }
 
-TEST_F(Generation, AMissingCodeTableStopsTheRunAfterTheKindsDone) {
+// The kinds done before the missing table are not put in place: a set is the files of one run.
+TEST_F(Generation, AMissingCodeTableStopsTheRunWithNoFileWritten) {
     fs::rename(tables() + "SIOPS_DESPESA_2016.XML", tables() + "away.xml");
     EXPECT_EQ(run(input(3)), RunOutcome::Stopped);
     EXPECT_EQ(messages(),
               std::vector<std::string>{"Arquivo de Parametro Não Encontrado!\r\nFaça uma Atualização do "
-                                       "Módulo \"Arquivos Auxiliares (Tabdef)\""});
-    EXPECT_TRUE(fs::exists(out() + "EXP_17_M221100_1601312_Receita.IMPT"));
-    EXPECT_FALSE(fs::exists(out() + "EXP_18_M221100_1601312_Despesa.IMPT"));
-    EXPECT_FALSE(fs::exists(out() + "EXP_19_M221100_1601312_SubFunc.IMPT"));
+                                       "Módulo \"Arquivos Auxiliares (Tabdef)\"\r\r" +
+                                       std::string(msg::kNoFileOfThisRun)});
+    EXPECT_TRUE(fs::is_empty(out()));
     EXPECT_EQ(events.finished, 1);
 }
 
@@ -343,8 +354,8 @@ TEST_F(Generation, SixthBimesterTestsThePlainSubFunctionTableAndLoadsItsVariant)
     // The plain table present, the variant missing: the test passes and the load fails.
     fs::rename(tables() + "SIOPS_DESPESA_SUB_2016_6.XML", tables() + "away.xml");
     EXPECT_THROW(run(input(6)), AppError);
-    EXPECT_TRUE(fs::exists(out() + "EXP_18_M221100_1602312_Despesa.IMPT"));
-    EXPECT_FALSE(fs::exists(out() + "EXP_19_M221100_1602312_SubFunc.IMPT"));
+    EXPECT_TRUE(fs::is_empty(out()));
+    EXPECT_EQ(generation.noteAfterFailure(), msg::kNoFileOfThisRun);
     EXPECT_FALSE(generation.running());
     // The variant present, the plain one missing: the existence test refuses.
     fs::rename(tables() + "away.xml", tables() + "SIOPS_DESPESA_SUB_2016_6.XML");
@@ -399,8 +410,11 @@ TEST_F(Generation, AnEntityThatIsNotANumberIsRefusedAfterTheBimesterCheckAndTheS
 TEST_F(Generation, AMunicipalityCodeThatLeavesTheFolderIsRefusedBeforeAnythingIsWritten) {
     GenerationInput in = input(1);
     in.municipalityCode = "../221100";
-    EXPECT_THROW(run(in), AppError);
+    EXPECT_EQ(run(in), RunOutcome::Refused);
+    EXPECT_EQ(messages(), std::vector<std::string>{msg::municipalityCodeForm("../221100")});
+    EXPECT_EQ(events.focused, InputField::MunicipalityCode);
     EXPECT_TRUE(fs::is_empty(out()));
+    EXPECT_FALSE(fs::exists(data() + "SIOPSNUVA.INI"));
     EXPECT_FALSE(fs::exists(data() + "IMPORTAR_RECEITA_SIOPS_BIM.XML"));
 }
 
@@ -420,6 +434,10 @@ TEST_F(Generation, AKindThatFindsNothingLeavesAnOlderCollectorFileAlone) {
     EXPECT_EQ(events.rows[1].state, StatusState::NothingFound);
     EXPECT_EQ(events.rows[1].count, -1);  // no count for an empty pass
     EXPECT_EQ(test::readFile(older), "older run\r\n");
+    // The run's end names it as not this run's.
+    EXPECT_EQ(messages(), std::vector<std::string>{std::string(msg::kSuccess) + "\r\r" + msg::kEarlierFiles +
+                                                   "\r  " + older});
+    EXPECT_EQ(generation.earlierFiles(), std::vector<std::string>{older});
     MemTable staging;
     loadDataPacket(staging, data() + "IMPORTAR_DESPESA_SUB_SIOPS_BIM.XML");
     EXPECT_EQ(staging.rowCount(), 0u);

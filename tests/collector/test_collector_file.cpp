@@ -213,9 +213,10 @@ TEST_F(CollectorFileWrite, ATargetThatIsAFolderRaisesTheWarningAndLeavesNoTempor
     EXPECT_TRUE(fs::exists(path("EXP.IMPT/inside")));
 }
 
-// A write that fails half-way (file size limit) removes the temporary file and the older file too.
-// Run in a child process so that the limit does not reach the test program.
-TEST_F(CollectorFileWrite, AFailedWriteLeavesNeitherThePartialNorTheOlderFile) {
+// A write that fails half-way (file size limit) removes the temporary file and leaves the older file
+// as it was: a full disk is when the user can least make it again. Run in a child process so that
+// the limit does not reach the test program.
+TEST_F(CollectorFileWrite, AFailedWriteLeavesTheOlderFileAsItWasAndNoPartialOne) {
     const std::string older(4096, 'x');
     test::writeFile(path(), older);
     for (int i = 0; i < 500; ++i) addRecord(revenue, "1", std::to_string(i), {{1, i * 1.5}}, "#L", "#C");
@@ -228,7 +229,8 @@ TEST_F(CollectorFileWrite, AFailedWriteLeavesNeitherThePartialNorTheOlderFile) {
         }
     });
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(filesIn(dir.path()).empty());
+    EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{fs::path(path()).filename().string()});
+    EXPECT_EQ(test::readFile(path()), older);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "hardening/hardening_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
+#include "bimonthly/messages.h"
+#include "collector/collector_file.h"
 #include "shell/encoding.h"
 #include "shell/login_settings.h"
 #include "shell/mem_table.h"
@@ -46,6 +50,58 @@ void HookedEvents::processEvents() {
 
 void HookedEvents::runFinished() {
     if (onProgress) onProgress();
+}
+
+EarlierSet::EarlierSet(const DemoInstallation& inst, int bimester) : folder_(inst.out()) {
+    for (CollectorKind kind : {CollectorKind::Revenue, CollectorKind::Expense, CollectorKind::SubFunction}) {
+        paths_.push_back(collectorFilePath(kind, inst.out(), "221100", bimester, "3.1.2"));
+        bytes_.push_back("an earlier run's file " + std::to_string(paths_.size()) + "\r\n");
+        writeFile(paths_.back(), bytes_.back());
+        fs::permissions(paths_.back(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+}
+
+void EarlierSet::expectUntouched() const {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < paths_.size(); ++i) {
+        EXPECT_EQ(readFile(paths_[i]), bytes_[i]) << paths_[i];
+        EXPECT_EQ(fs::status(paths_[i]).permissions() & fs::perms::mask,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+            << paths_[i];
+        names.push_back(fs::path(paths_[i]).filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(filesUnder(folder_), names);  // no temporary file left beside them
+}
+
+void EarlierSet::expectNamedIn(const std::string& text) const {
+    EXPECT_NE(text.find(msg::kNoFileOfThisRun), std::string::npos) << text;
+    const size_t earlier = text.find(msg::kEarlierFiles);
+    ASSERT_NE(earlier, std::string::npos) << text;
+    for (const std::string& path : paths_) EXPECT_NE(text.find(path, earlier), std::string::npos) << text;
+}
+
+void expectWholeSet(const DemoInstallation& inst, const GenerationRun& run, int bimester, fs::perms mode) {
+    std::vector<std::string> names;
+    for (CollectorKind kind : {CollectorKind::Revenue, CollectorKind::Expense, CollectorKind::SubFunction}) {
+        const std::string path = collectorFilePath(kind, inst.out(), "221100", bimester, "3.1.2");
+        const MemTable& staging = kind == CollectorKind::Revenue   ? run.cdsGERAR_REC
+                                  : kind == CollectorKind::Expense ? run.cdsGERAR_DES
+                                                                   : run.cdsGERAR_DES_SUB;
+        ASSERT_FALSE(staging.empty());
+        EXPECT_EQ(readFile(path), collectorFileBytes(kind, staging, bimester)) << path;
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, mode) << path;
+        names.push_back(fs::path(path).filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(filesUnder(inst.out()), names);
+    EXPECT_EQ(run.filesWritten().size(), 3u);
+}
+
+std::string shellQuoted(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
 }
 
 namespace {

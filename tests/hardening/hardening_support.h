@@ -74,6 +74,30 @@ public:
     std::vector<std::pair<std::string, bool>> written;
 };
 
+// The collector files of an earlier run in the demo installation's output folder, for the bimester
+// of a run (municipality 221100, version 3.1.2): each with bytes of its own and mode 0640.
+class EarlierSet {
+public:
+    EarlierSet(const DemoInstallation& inst, int bimester);
+    const std::vector<std::string>& paths() const { return paths_; }
+    // Each file as it was: the same bytes, the same mode, and nothing else in the folder.
+    void expectUntouched() const;
+    // The text lists each file as an earlier run's, and says that this run wrote none.
+    void expectNamedIn(const std::string& text) const;
+
+private:
+    std::string folder_;
+    std::vector<std::string> paths_, bytes_;
+};
+
+// The whole set of a successful run: each collector file exactly the bytes of its staging dataset,
+// with the mode given, and nothing else in the folder.
+void expectWholeSet(const DemoInstallation& inst, const GenerationRun& run, int bimester,
+                    std::filesystem::perms mode);
+
+// A text quoted for the shell.
+std::string shellQuoted(const std::string& text);
+
 // What a database holds that a hostile input must not change: its user tables, the number of rows
 // of each, and every SIOPS code with its key.
 std::string databaseFingerprint(const std::string& location);

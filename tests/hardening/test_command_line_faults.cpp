@@ -190,10 +190,10 @@ TEST(CommandLineFaults, FilesAndFoldersThatARunMeets) {
          },
          "",
          1,
-         {"Arquivo gravado: ", kRevenueFile, "SIOPS_DESPESA_2016_1.XML", "linha 3, o campo CODIGO",
-          "quebra de linha"},
-         {success},
-         {kRevenueFile}},
+         {"SIOPS_DESPESA_2016_1.XML", "linha 3, o campo CODIGO", "quebra de linha",
+          "Nenhum arquivo do SIOPS foi gravado nesta geração."},
+         {success, "Arquivo gravado"},
+         {}},
         {"a character outside Windows-1252 in a CHAVE of the sub-function table",
          [](const test::DemoInstallation& inst) {
              editCodeTable(inst, "SIOPS_DESPESA_SUB_2016.XML", "CHAVE", "S✓");
@@ -201,8 +201,8 @@ TEST(CommandLineFaults, FilesAndFoldersThatARunMeets) {
          "",
          1,
          {"SIOPS_DESPESA_SUB_2016.XML", "linha 3, o campo CHAVE", "\"✓\""},
-         {success},
-         {kRevenueFile, kExpenseFile}},
+         {success, "Arquivo gravado"},
+         {}},
         {"temporary files of a killed run beside the collector files and the settings",
          [](const test::DemoInstallation& inst) {
              const std::string alive = std::to_string(::getpid());
@@ -231,14 +231,21 @@ TEST(CommandLineFaults, FilesAndFoldersThatARunMeets) {
          [](const test::DemoInstallation& inst) {
              EXPECT_FALSE(fs::exists(inst.data() + "SIOPSNUVA.INI.tmp" + kDeadPid + "-3-4"));
          }},
-        {"the sub-function table missing after two files were written",
-         [](const test::DemoInstallation& inst) { fs::remove(inst.tables() + "SIOPS_DESPESA_SUB_2016.XML"); },
+        {"the sub-function table missing after two kinds were done: the earlier set stays",
+         [&threeFiles](const test::DemoInstallation& inst) {
+             fs::remove(inst.tables() + "SIOPS_DESPESA_SUB_2016.XML");
+             for (const std::string& f : threeFiles) test::writeFile(inst.out() + f, "old");
+         },
          "",
          1,
-         {"Arquivo gravado: ", kRevenueFile, "Arquivo gravado: ", kExpenseFile,
-          "Arquivo de Parametro Não Encontrado!"},
-         {success},
-         {kRevenueFile, kExpenseFile}},
+         {"Arquivo de Parametro Não Encontrado!", "Nenhum arquivo do SIOPS foi gravado nesta geração.",
+          "De uma geração anterior", std::string("OUT") + kRevenueFile, std::string("OUT") + kExpenseFile,
+          std::string("OUT") + kSubFunctionFile},
+         {success, "Arquivo gravado", "Arquivo substituído"},
+         threeFiles,
+         [&threeFiles](const test::DemoInstallation& inst) {
+             for (const std::string& f : threeFiles) EXPECT_EQ(test::readFile(inst.out() + f), "old");
+         }},
         {"a report that cannot be written",
          {},
          "--relatorio RELATORIO/nao/existe.pdf",
@@ -388,16 +395,6 @@ private:
     pid_t pid_ = -1;
 };
 
-// True once the process has a file open whose name contains part.
-bool hasOpen(pid_t pid, const std::string& part) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-        const fs::path target = fs::read_symlink(e.path(), ec);
-        if (!ec && target.string().find(part) != std::string::npos) return true;
-    }
-    return false;
-}
-
 TEST(CommandLineFaults, SignalsDuringARun) {
     // A city large enough that a run lasts well beyond the moment the signal is sent.
     test::TempDir dir;
@@ -435,24 +432,27 @@ TEST(CommandLineFaults, SignalsDuringARun) {
         const std::string output = dir.str() + "output.txt";
         Child run(gerar, output, c.stdoutClosed);
         if (c.signal) {
-            // Once the run has its database open.
-            ASSERT_TRUE(test::waitFor([&] { return hasOpen(run.pid(), "NUVA2016.FDB"); }));
+            // Between two files: once the revenue pass has closed its row (its file is written
+            // beside its target), while the expense passes run.
+            ASSERT_TRUE(test::waitFor([&] {
+                return test::readFile(output).find("Receita da Administração Direta - Bimestral") !=
+                       std::string::npos;
+            }));
             ::kill(run.pid(), c.signal);
         }
         EXPECT_EQ(run.wait(), c.exit);
         const std::string said = test::readFile(output);
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
         EXPECT_EQ(said.find("CONEX"), std::string::npos) << said;
-        // Each collector file is the old one or the new one, and the output names the new ones.
+        // A stopped run puts none of its files in place: the earlier set stays whole, and the output
+        // names it. A run that ends replaces the whole set.
         for (const std::string& f : files) {
             const std::string now = test::readFile(out + f);
-            EXPECT_TRUE(now == "old" || now == complete[f]) << f;
-            if (!c.signal) {
-                EXPECT_EQ(now, complete[f]) << f;
-            }
-            if (!c.stdoutClosed) {
-                EXPECT_EQ(now != "old", said.find("Arquivo substituído: " + out + f) != std::string::npos)
-                    << f;
+            EXPECT_EQ(now, c.signal ? "old" : complete[f]) << f;
+            if (c.signal) {
+                EXPECT_NE(said.find("De uma geração anterior"), std::string::npos) << said;
+                EXPECT_NE(said.find(out + f), std::string::npos) << said;
+                EXPECT_EQ(said.find("Arquivo substituído"), std::string::npos) << said;
             }
         }
         EXPECT_EQ(test::filesUnder(out).size(), files.size());  // no temporary file left

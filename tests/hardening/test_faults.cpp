@@ -31,24 +31,6 @@ namespace fs = std::filesystem;
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The collector files a run leaves: each complete (exactly the bytes of its staging dataset), and
-// nothing else in the folder (no temporary file, no file of the kind that failed).
-void expectCompleteFiles(const test::DemoInstallation& inst, const GenerationRun& run, int bimester,
-                         const std::vector<CollectorKind>& kinds) {
-    std::vector<std::string> expected;
-    for (const CollectorKind kind : kinds) {
-        const std::string path = collectorFilePath(kind, inst.out(), "221100", bimester, "3.1.2");
-        const MemTable& staging = kind == CollectorKind::Revenue   ? run.cdsGERAR_REC
-                                  : kind == CollectorKind::Expense ? run.cdsGERAR_DES
-                                                                   : run.cdsGERAR_DES_SUB;
-        ASSERT_FALSE(staging.empty());
-        EXPECT_EQ(test::readFile(path), collectorFileBytes(kind, staging, bimester)) << path;
-        expected.push_back(fs::path(path).filename().string());
-    }
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(test::filesUnder(inst.out()), expected);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The output folder fails while a collector file is written.
 
@@ -105,41 +87,52 @@ protected:
     GenerationRun generation{dm, ui, events};
 };
 
-// The expense file fails: the user gets the collector's warning, no expense file is on disk (neither
-// a partial one nor one from an earlier run), the revenue file written before is complete, and the
-// sub-function file is not generated.
-TEST_F(CollectorWriteFault, TheWarningAndNoPartialFile) {
+// A collector file of the set fails while it is written: the user gets the collector's warning with
+// the file and the reason, and under it what the folder holds; no file of the run is put in place,
+// so the earlier run's set stays whole (bytes and modes), and no later pass runs. A successful run
+// after it replaces the whole set, each file keeping the mode of the one it replaces.
+TEST_F(CollectorWriteFault, AFailingFileLeavesTheEarlierSetAsItWas) {
     const int bimester = 3;
-    const std::string expenseFile =
-        collectorFilePath(CollectorKind::Expense, inst.out(), "221100", bimester, "3.1.2");
     struct Case {
         const char* name;
+        CollectorKind failing;
+        const char* passOfTheFile;  // the status row closed right before the file is written
+        size_t rows;                // the status rows the run opened
         std::function<std::shared_ptr<void>()> sabotage;  // in force while the shared object lives
-        bool earlierFile;    // an earlier run's expense file lies in the folder (and must not stay there)
         const char* reason;  // what the warning says under the collector's text
+        bool folderThere = true;  // the folder is there when the run ends (its files can be named)
     };
+    const auto fullDisk = [] { return std::make_shared<FullDisk>(); };
     const Case cases[] = {
-        {"disk full", [] { return std::make_shared<FullDisk>(); }, true, msg::kFileTooLarge},
+        {"disk full at the revenue file", CollectorKind::Revenue, msg::kRevenueBimesterStatus, 1, fullDisk,
+         msg::kFileTooLarge},
+        {"disk full at the expense file", CollectorKind::Expense, msg::kExpenseBimesterStatus, 2, fullDisk,
+         msg::kFileTooLarge},
+        {"disk full at the sub-function file", CollectorKind::SubFunction, msg::kSubFunctionBimesterStatus, 3,
+         fullDisk, msg::kFileTooLarge},
         // The folder is out of reach during the run: what it held comes back with it.
-        {"output folder replaced by a file", [&] { return std::make_shared<FolderGone>(inst.out()); }, false,
-         msg::kNotAFolder},
+        {"output folder replaced by a file at the expense file", CollectorKind::Expense,
+         msg::kExpenseBimesterStatus, 2, [&] { return std::make_shared<FolderGone>(inst.out()); },
+         msg::kNotAFolder, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(inst.out());
         fs::create_directories(inst.out());
-        if (c.earlierFile) test::writeFile(expenseFile, "an earlier run's file\r\n");
+        const test::EarlierSet earlier(inst, bimester);
+        const std::string failingFile = collectorFilePath(c.failing, inst.out(), "221100", bimester, "3.1.2");
         ui.messages.clear();
+        events.written.clear();
 
-        // From the moment the expense pass closes its status row (its collector file comes next) to
-        // the first moment after that file.
+        // From the moment the pass closes its status row (its collector file comes next) to the
+        // first moment after that file.
         std::shared_ptr<void> sabotage;
-        bool expenseClosed = false;
+        bool passClosed = false;
         events.onStatus = [&](const std::string& caption, StatusState state) {
-            expenseClosed = state != StatusState::Filling && startsWith(caption, msg::kExpenseBimesterStatus);
+            passClosed = state != StatusState::Filling && startsWith(caption, c.passOfTheFile);
         };
         events.onProcessEvents = [&] {
-            if (expenseClosed && !sabotage) sabotage = c.sabotage();
+            if (passClosed && !sabotage) sabotage = c.sabotage();
         };
         events.onProgress = [&] { sabotage.reset(); };
 
@@ -147,17 +140,34 @@ TEST_F(CollectorWriteFault, TheWarningAndNoPartialFile) {
         sabotage.reset();
         EXPECT_EQ(outcome, RunOutcome::WriteFailed);
         ASSERT_EQ(ui.messages.size(), 1u);
-        // The collector's warning, then the file and the system's reason.
-        EXPECT_EQ(ui.messages[0].text.rfind(std::string(msg::kCollectorWriteFailed) + "\r\r", 0), 0u);
-        EXPECT_NE(ui.messages[0].text.find(expenseFile), std::string::npos) << ui.messages[0].text;
-        EXPECT_NE(ui.messages[0].text.find(c.reason), std::string::npos) << ui.messages[0].text;
+        // The collector's warning, then the file and the system's reason, then the folder's state.
+        const std::string& text = ui.messages[0].text;
+        EXPECT_EQ(text.rfind(std::string(msg::kCollectorWriteFailed) + "\r\r", 0), 0u);
+        EXPECT_NE(text.find(failingFile), std::string::npos) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        if (c.folderThere)
+            earlier.expectNamedIn(text);
+        else
+            EXPECT_NE(text.find(msg::kNoFileOfThisRun), std::string::npos) << text;
         EXPECT_EQ(ui.messages[0].icon, MessageIcon::Warning);
-        expectCompleteFiles(inst, generation, bimester, {CollectorKind::Revenue});
-        ASSERT_EQ(events.rows.size(), 2u);  // no sub-function pass
+        earlier.expectUntouched();
+        EXPECT_TRUE(events.written.empty());
+        EXPECT_EQ(events.rows.size(), c.rows);  // no later pass
         EXPECT_FALSE(generation.running());
     }
-    EXPECT_TRUE(collectorFileBytes(CollectorKind::Expense, generation.cdsGERAR_DES, bimester).size() > 512)
-        << "the expense file must be larger than the limit of the full disk";
+    events.onStatus = {};
+    events.onProcessEvents = {};
+    events.onProgress = {};
+    ASSERT_EQ(generation.run(test::demoInput(inst, bimester)), RunOutcome::Success);
+    test::expectWholeSet(inst, generation, bimester,
+                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(generation.filesReplaced().size(), 3u);
+    for (CollectorKind kind : {CollectorKind::Expense, CollectorKind::SubFunction})
+        EXPECT_TRUE(collectorFileBytes(kind, kind == CollectorKind::Expense ? generation.cdsGERAR_DES
+                                                                            : generation.cdsGERAR_DES_SUB,
+                                       bimester)
+                        .size() > 512)
+            << "each file must be larger than the limit of the full disk";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,8 +199,9 @@ TEST(ServerFault, ADatabaseHeldByAServerIsSaidToBeInUse) {
 // The Firebird server stops in the middle of a generation.
 
 // A server of the test's own serves the demo installation; when the run opens the status row of a
-// kind, the server is stopped. The run ends with the connection message (and the reconnect); the
-// files of the kinds finished before are complete and the kind in progress has no file.
+// kind, the server is stopped. The run ends with the connection message (and the reconnect); no
+// file of the run is put in place, the earlier set stays as it was and the run's note names it. With
+// the server back, a run replaces the whole set.
 TEST(ServerFault, TheServerStopsInTheMiddleOfAGeneration) {
     const char* sharedServer = std::getenv("SIOPS_TEST_SERVER");
     if (!(sharedServer && *sharedServer)) GTEST_SKIP() << "server-mode tests run with SIOPS_TEST_SERVER set";
@@ -200,14 +211,10 @@ TEST(ServerFault, TheServerStopsInTheMiddleOfAGeneration) {
         const char* name;
         const char* stopWhenOpening;  // the status row at whose opening the server stops
         int signal;
-        std::vector<CollectorKind> complete;
     };
     const Case cases[] = {
-        {"stopped at the expense pass", msg::kExpenseBimesterStatus, SIGTERM, {CollectorKind::Revenue}},
-        {"died at the sub-function pass",
-         msg::kSubFunctionBimesterStatus,
-         SIGKILL,
-         {CollectorKind::Revenue, CollectorKind::Expense}},
+        {"stopped at the expense pass", msg::kExpenseBimesterStatus, SIGTERM},
+        {"died at the sub-function pass", msg::kSubFunctionBimesterStatus, SIGKILL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,6 +233,7 @@ TEST(ServerFault, TheServerStopsInTheMiddleOfAGeneration) {
                 server->stop(c.signal);
         };
         const int bimester = 6;
+        const test::EarlierSet earlier(inst, bimester);
         {
             Tdm dm(ui);
             GenerationRun generation(dm, ui, events);
@@ -249,8 +257,18 @@ TEST(ServerFault, TheServerStopsInTheMiddleOfAGeneration) {
             EXPECT_FALSE(generation.running());
             EXPECT_TRUE(std::none_of(ui.messages.begin(), ui.messages.end(),
                                      [](const UserMessage& m) { return m.text == msg::kSuccess; }));
-            expectCompleteFiles(inst, generation, bimester, c.complete);
+            earlier.expectUntouched();
+            earlier.expectNamedIn(generation.noteAfterFailure());
+            EXPECT_TRUE(events.written.empty());
         }
+        server->start();
+        events.onStatus = {};
+        Tdm dm(ui);
+        GenerationRun generation(dm, ui, events);
+        dm.initialize();
+        ASSERT_EQ(generation.run(test::demoInput(inst, bimester)), RunOutcome::Success);
+        test::expectWholeSet(inst, generation, bimester,
+                             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     }
 }
 

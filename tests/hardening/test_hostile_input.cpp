@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "bimonthly/generation_run.h"
+#include "bimonthly/messages.h"
 #include "collector/messages.h"
 #include "hardening/hardening_support.h"
 #include "relationship/code_table.h"
@@ -86,7 +87,6 @@ protected:
 // written, or taken as the plain text it is; none reaches SQL, a filter or a path.
 TEST_F(HostileGeneration, TypedInputsAreRefusedOrTakenAsPlainText) {
     const std::string before = test::databaseFingerprint(inst.currentDatabase());
-    const std::string unsafeCode = std::string(msg::kOtherError) + msg::kMunicipalityCodeUnsafe;
     struct Case {
         const char* name;
         std::function<void(GenerationInput&)> type;
@@ -120,18 +120,18 @@ TEST_F(HostileGeneration, TypedInputsAreRefusedOrTakenAsPlainText) {
          {}},
         {"municipality code leaving the folder",
          [](GenerationInput& in) { in.municipalityCode = "../221100"; },
-         ErrorKind::Other,
-         unsafeCode,
+         std::nullopt,
+         msg::municipalityCodeForm("../221100"),
          {}},
         {"municipality code with backslashes",
          [](GenerationInput& in) { in.municipalityCode = "..\\..\\221100"; },
-         ErrorKind::Other,
-         unsafeCode,
+         std::nullopt,
+         msg::municipalityCodeForm("..\\..\\221100"),
          {}},
         {"municipality code as an absolute path",
          [](GenerationInput& in) { in.municipalityCode = "/tmp/221100"; },
-         ErrorKind::Other,
-         unsafeCode,
+         std::nullopt,
+         msg::municipalityCodeForm("/tmp/221100"),
          {}},
         {"version with a path in it", [](GenerationInput& in) { in.version = "../../3.1.2"; }, std::nullopt,
          "Arquivos Gerados Com Sucesso!", threeFiles},

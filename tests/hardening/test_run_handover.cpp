@@ -105,46 +105,34 @@ TEST(RunGlobals, OnlyTheInstallingThreadRunsTheHandlerInstaller) {
 
 // A stop asked for at the n-th time the run asks (a sixth-bimester run of the three kinds asks 11
 // times: before it starts; per kind before its passes, before the following year's pass and before
-// its collector file; and before the success message): the run ends there, the files written by
-// then are whole and reported, the others are the earlier run's, and no success is announced.
-TEST_F(RunHandover, AStopEndsTheRunBetweenTwoSteps) {
+// its collector file; and before the files are put in place): the run ends there, no file of it is
+// put in place, the earlier set stays as it was and the run's note names it, and no success is
+// announced. A run that is not stopped then replaces the whole set.
+TEST_F(RunHandover, AStopEndsTheRunBetweenTwoStepsWithTheEarlierSetAsItWas) {
     const int bimester = 6;
-    std::vector<std::string> paths;
-    for (CollectorKind k : {CollectorKind::Revenue, CollectorKind::Expense, CollectorKind::SubFunction})
-        paths.push_back(collectorFilePath(k, inst.out(), "221100", bimester, "3.1.2"));
-    // The files of a whole run.
-    ASSERT_EQ(generation.run(test::demoInput(inst, bimester)), RunOutcome::Success);
-    std::vector<std::string> whole;
-    for (const std::string& p : paths) whole.push_back(test::readFile(p));
-
-    struct Case {
-        int stopAt;
-        size_t filesWritten;  // the first n of revenue, expense, sub-function
-    };
-    for (const Case& c :
-         {Case{1, 0}, Case{3, 0}, Case{4, 0}, Case{5, 1}, Case{8, 2}, Case{10, 2}, Case{11, 3}}) {
-        SCOPED_TRACE(c.stopAt);
-        for (const std::string& p : paths) test::writeFile(p, "an earlier run's file\r\n");
+    for (int stopAt = 1; stopAt <= 11; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        fs::remove_all(inst.out());
+        fs::create_directories(inst.out());
+        const test::EarlierSet earlier(inst, bimester);
         int asked = 0;
-        events.stop = [&] { return ++asked == c.stopAt; };
+        events.stop = [&] { return ++asked == stopAt; };
         events.written.clear();
         ui.messages.clear();
         EXPECT_EQ(generation.run(test::demoInput(inst, bimester)), RunOutcome::Interrupted);
-        EXPECT_EQ(asked, c.stopAt);
-        ASSERT_EQ(events.written.size(), c.filesWritten);
-        for (size_t k = 0; k < paths.size(); ++k) {
-            EXPECT_EQ(test::readFile(paths[k]), k < c.filesWritten ? whole[k] : "an earlier run's file\r\n")
-                << k;
-            if (k < c.filesWritten) {
-                EXPECT_EQ(events.written[k], std::make_pair(paths[k], true));
-            }
-        }
-        EXPECT_EQ(generation.filesReplaced().size(), c.filesWritten);
+        EXPECT_EQ(asked, stopAt);
+        EXPECT_TRUE(events.written.empty());
+        EXPECT_TRUE(generation.filesWritten().empty());
+        earlier.expectUntouched();
+        // Before the first step the run had no set to speak of.
+        if (stopAt > 1) earlier.expectNamedIn(generation.noteAfterFailure());
         for (const auto& m : ui.messages) EXPECT_NE(m.text, msg::kSuccess);
-        EXPECT_EQ(test::filesUnder(inst.out()).size(), paths.size());  // no temporary file left
         EXPECT_FALSE(generation.running());
     }
     events.stop = {};
+    ASSERT_EQ(generation.run(test::demoInput(inst, bimester)), RunOutcome::Success);
+    test::expectWholeSet(inst, generation, bimester,
+                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 }  // namespace

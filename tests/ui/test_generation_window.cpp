@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <filesystem>
 
+#include "bimonthly/messages.h"
 #include "bimonthly/ui/generation_window.h"
 #include "bimonthly/ui/report_preview.h"
 #include "collector/ui/status_list.h"
@@ -121,6 +122,7 @@ private slots:
     }
 
     void settingsComeBackWhenTheWindowIsOpenedAgain() {
+        const std::string folder = freshFolder();
         {
             Window w;
             w.window->cboReferencia->setCurrentIndex(0);
@@ -130,17 +132,22 @@ private slots:
             w.window->edIBGE->setText(QStringLiteral("221100"));
             w.window->edVersao->setText(QStringLiteral("3.1.2"));
             QVERIFY(w.run());
-            // The folder does not exist: the run's error comes back to this thread and is shown.
+            // A folder that does not exist is refused before anything is saved, and the folder field
+            // gets the focus.
             const auto texts = w.dialogs.messageTexts();
             QCOMPARE(texts.size(), size_t(1));
-            QVERIFY2(QString::fromStdString(texts[0]).contains(QStringLiteral("missing/folder")),
-                     texts[0].c_str());
+            QCOMPARE(texts[0], std::string(msg::kOutputFolderMissing) + dir_.str() + "missing/folder");
             QVERIFY(w.window->btnGeraArq->isEnabled());
+            QCOMPARE(w.window->focusWidget(), w.window->edCaminho);
+            // Typed without its final "/", the folder is the folder meant, and saved so.
+            w.window->edCaminho->setText(QString::fromStdString(folder.substr(0, folder.size() - 1)));
+            QVERIFY(w.run());
+            QVERIFY(fs::exists(folder + "EXP_18_M221100_1612312_Despesa.IMPT"));  // a health fund: no revenue
         }
         Window again;
         QCOMPARE(again.window->edEmpresa->text(), QStringLiteral("2"));
         QCOMPARE(again.window->lblNome->text(), QStringLiteral("FUNDO MUNICIPAL DE SAÚDE"));
-        QCOMPARE(again.window->edCaminho->text(), QString::fromStdString(dir_.str() + "missing/folder/"));
+        QCOMPARE(again.window->edCaminho->text(), QString::fromStdString(folder));
         QCOMPARE(again.window->edIBGE->text(), QStringLiteral("221100"));
         QCOMPARE(again.window->edVersao->text(), QStringLiteral("3.1.2"));
         QCOMPARE(again.window->cboReferencia->currentIndex(), -1);  // the bimester is not a setting
@@ -295,6 +302,9 @@ private slots:
             << "v."
             << "Informe o Número da Versão do Coletor do SIOPS, Antes de Gerar o Arquivo!"
             << "edVersao";
+        QTest::newRow("municipality code with its check digit")
+            << 1 << "2211001" << "3.1.2" << QString::fromStdString(msg::municipalityCodeForm("2211001"))
+            << "edIBGE";
     }
     void refusalsShowTheirMessageAndFocusTheirField() {
         QFETCH(int, bimester);
@@ -346,7 +356,12 @@ private slots:
                       QStringLiteral("Despeas da Administração Direta - Exercicio 2017|1"),
                       QStringLiteral(
                           "Despeas da Administração Direta - Por SubFunção - Bimestral - Exercicio 2016|1"),
-                      QStringLiteral("Despeas da Administração Direta - Por SubFunção - Exercicio 2017|1")}));
+                      QStringLiteral("Despeas da Administração Direta - Por SubFunção - Exercicio 2017|1"),
+                      // Then the files, once all of them are put in place.
+                      QString::fromStdString("Arquivo gravado: " + folder + "EXP_17_M221100_1602312_Receita.IMPT|1"),
+                      QString::fromStdString("Arquivo gravado: " + folder + "EXP_18_M221100_1602312_Despesa.IMPT|1"),
+                      QString::fromStdString("Arquivo gravado: " + folder +
+                                             "EXP_19_M221100_1602312_SubFunc.IMPT|1")}));
         QTreeWidgetItem* first = w.window->lstStatus->topLevelItem(0);
         QVERIFY(first->text(1).toInt() > 0);
         QCOMPARE(first->text(2), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
@@ -399,10 +414,11 @@ private slots:
         w.window->edEmpresa->setText(QStringLiteral("99"));  // an entity without any figure
         w.window->CheckRel->setChecked(true);
         QVERIFY(w.run());
-        // After the success message the run says that the entity had nothing.
-        QCOMPARE(w.dialogs.messageTexts(), (std::vector<std::string>{"Arquivos Gerados Com Sucesso!",
-                                                                     "Nenhum dado encontrado para a entidade 99",
-                                                                     "Não existe dados a ser impressos!"}));
+        // No success without a file: the run says that the entity had nothing, then that there is
+        // nothing to print.
+        QCOMPARE(w.dialogs.messageTexts(),
+                 (std::vector<std::string>{"Nenhum arquivo gerado: a entidade 99 não tem dados no bimestre.",
+                                           "Não existe dados a ser impressos!"}));
         QVERIFY(w.dialogs.dialogs().empty());
         QVERIFY(filesIn(folder).empty());
         for (int i = 0; i < w.window->lstStatus->topLevelItemCount(); ++i) {
