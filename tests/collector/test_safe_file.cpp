@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 
 #include "shell/errors.h"
 #include "shell/safe_file.h"
@@ -74,6 +76,63 @@ TEST(SafeFile, AWriteCutShortKeepsTheExistingFile) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(test::readFile(path), "existing");
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"a.txt"});
+}
+
+// A file that replaces another keeps the other's permissions (a report the user made readable by
+// the office's group stays so); a new file gets the process's default (umask).
+TEST(SafeFile, AReplacedFileKeepsItsPermissions) {
+    test::TempDir dir;
+    const mode_t oldMask = ::umask(022);
+    struct Case {
+        const char* name;
+        std::optional<fs::perms> before;  // nothing: no file before
+        fs::perms after;
+    };
+    using P = fs::perms;
+    const Case cases[] = {
+        {"new", std::nullopt, P::owner_read | P::owner_write | P::group_read | P::others_read},
+        {"0640", P::owner_read | P::owner_write | P::group_read, P::owner_read | P::owner_write | P::group_read},
+        {"0600", P::owner_read | P::owner_write, P::owner_read | P::owner_write},
+        {"0664", P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read,
+         P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.str() + c.name;
+        if (c.before) {
+            test::writeFile(path, "old");
+            fs::permissions(path, *c.before);
+        }
+        writeFileAtomically(path, "new");
+        EXPECT_EQ(test::readFile(path), "new");
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, c.after);
+    }
+    ::umask(oldMask);
+}
+
+// Files that belong together are prepared first and put in place afterwards: until then the files
+// they replace are as they were, and a prepared file that is dropped leaves nothing behind.
+TEST(SafeFile, PreparedFilesReplaceNothingUntilPutInPlace) {
+    test::TempDir dir;
+    const std::string a = dir.str() + "a.txt", b = dir.str() + "b.txt";
+    test::writeFile(a, "old a");
+    test::writeFile(b, "old b");
+    {
+        SafeFile first(a), second(b);
+        first.write("new a");
+        first.prepare();
+        second.write("new b");
+        second.prepare();
+        EXPECT_THROW(second.write("more"), SafeFileError);  // complete once prepared
+        EXPECT_EQ(test::readFile(a), "old a");
+        EXPECT_EQ(test::readFile(b), "old b");
+        first.putInPlace();
+        EXPECT_EQ(test::readFile(a), "new a");
+        EXPECT_EQ(test::readFile(b), "old b");
+        // second is dropped
+    }
+    EXPECT_EQ(test::readFile(b), "old b");
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
 }  // namespace
