@@ -249,6 +249,8 @@ std::optional<RunContext> RunChecks::perform(std::string& ano) {
     // 2. A bimester must be chosen.
     if (in_.bimesterPosition < 0 || in_.bimesterPosition > 5)
         return refuse(msg::kChooseBimester, InputField::Bimester);
+    // A run with no kind of file asked for would write nothing: refused before anything is saved.
+    if (!in_.revenue && !in_.expense) return refuse(msg::kChooseKinds, InputField::Kinds);
 
     // 3. The settings are written before every other check but these: a typed text that the settings
     // file and the collector files cannot hold as typed, an output folder that is not one, and a
@@ -815,9 +817,7 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
     if (filesWritten_.empty()) {
         // No success without a file: the reason, and the files of an earlier run the folder holds.
         const std::string entity = trimBlanks(in.entity);
-        const std::string reason = !in.revenue && !in.expense ? msg::kNothingChosen
-                                   : !entity.empty()          ? msg::entityWithoutData(entity)
-                                                              : msg::kBaseWithoutData;
+        const std::string reason = !entity.empty() ? msg::entityWithoutData(entity) : msg::kBaseWithoutData;
         ui_.showMessage({true, msg::kCaption, msg::kNothingWritten + reason + earlierNote,
                          MessageIcon::Information, false});
         if (in.print && nothingToPrint)

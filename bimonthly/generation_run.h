@@ -31,7 +31,7 @@ struct GenerationInput {
 };
 
 // The field a refusal sends the user back to.
-enum class InputField { Bimester, Entity, Folder, MunicipalityCode, Version };
+enum class InputField { Bimester, Kinds, Entity, Folder, MunicipalityCode, Version };  // Kinds: the check boxes
 
 class GenerationRun;
 
@@ -63,7 +63,7 @@ public:
 
 enum class RunOutcome {
     Success,         // "Arquivos Gerados Com Sucesso!": at least one collector file put in place
-    NothingWritten,  // the passes ran and found nothing to write: "Nenhum arquivo gerado" and why
+    NothingWritten,  // the passes found nothing to write: "Nenhum arquivo gerado" and why
     Refused,         // a check refused the run
     Stopped,         // a code table is missing
     WriteFailed,     // a collector file could not be written or put in place

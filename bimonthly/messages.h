@@ -8,6 +8,9 @@ namespace siops::msg {
 
 inline constexpr const char* kCaption = "Atenção";
 inline constexpr const char* kChooseBimester = "Escolha o Bimestre de Referência !";
+// Neither "Exportar Receitas" nor "Exportar Despesas" ticked ("Imprimir Relatórios" ticks both).
+inline constexpr const char* kChooseKinds =
+    "Nenhum arquivo a gerar: marque Exportar Receitas, Exportar Despesas ou Imprimir Relatórios.";
 inline constexpr const char* kYearNotAvailable = "Não Disponivel para o Exercício ";  // + ano + " !"
 inline constexpr const char* kNoRevenueRelated =
     "Nenhuma Conta de Receita foi Relacionada! Acesse o Menu Relacionamento das Tabelas!";
@@ -25,8 +28,6 @@ inline constexpr const char* kSuccess = "Arquivos Gerados Com Sucesso!";
 inline constexpr const char* kNothingToPrint = "Não existe dados a ser impressos!";
 // A run whose passes found nothing to write (no collector file put in place), and why.
 inline constexpr const char* kNothingWritten = "Nenhum arquivo gerado: ";
-inline constexpr const char* kNothingChosen =
-    "nenhum tipo de arquivo foi escolhido (marque Exportar Receitas ou Exportar Despesas).";
 inline std::string entityWithoutData(const std::string& entity) {
     return "a entidade " + entity + " não tem dados no bimestre.";
 }

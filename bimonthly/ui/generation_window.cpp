@@ -604,6 +604,8 @@ QWidget* TfrmGerarBimestral::fieldWidget(InputField field) const {
     switch (field) {
         case InputField::Bimester:
             return cboReferencia;
+        case InputField::Kinds:
+            return chReceitas;
         case InputField::Entity:
             return edEmpresa;
         case InputField::Folder:

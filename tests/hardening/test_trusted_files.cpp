@@ -153,8 +153,8 @@ TEST(TrustedFiles, RunsThatWriteNothingAndOptionsRefused) {
     EXPECT_NE(accepted.out.find("Arquivo substituído: " + earlier), std::string::npos) << accepted.out;
 }
 
-// The same in the run itself, as the generation window drives it: nothing chosen, and a database
-// that has nothing for the bimester.
+// The same in the run itself, as the generation window drives it: a database that has nothing for
+// the bimester; and nothing chosen, refused before anything is saved.
 TEST(TrustedFiles, TheWindowsRunsThatWriteNothing) {
     test::DemoInstallation inst;
     RecordingUserInterface ui;
@@ -170,7 +170,6 @@ TEST(TrustedFiles, TheWindowsRunsThatWriteNothing) {
         size_t rows;  // the status rows of the passes, as they are drawn
     };
     const Case cases[] = {
-        {"nothing chosen", false, false, nullptr, std::string(msg::kNothingWritten) + msg::kNothingChosen, 0},
         {"no expense of the bimester in the database", false, true, "UPDATE DESDIS SET EXTRA = 'X'",
          std::string(msg::kNothingWritten) + msg::kBaseWithoutData, 2},
     };
@@ -192,6 +191,16 @@ TEST(TrustedFiles, TheWindowsRunsThatWriteNothing) {
         for (const auto& row : events.rows) EXPECT_EQ(row.state, StatusState::NothingFound);
         EXPECT_TRUE(fs::is_empty(inst.out()));
     }
+
+    fs::remove(inst.data() + "SIOPSNUVA.INI");
+    ui.messages.clear();
+    GenerationInput nothing = test::demoInput(inst, 1);
+    nothing.revenue = nothing.expense = false;
+    EXPECT_EQ(generation.run(nothing), RunOutcome::Refused);
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages.at(0).text, msg::kChooseKinds);
+    EXPECT_FALSE(fs::exists(inst.data() + "SIOPSNUVA.INI"));
+    EXPECT_TRUE(fs::is_empty(inst.out()));
 }
 
 }  // namespace

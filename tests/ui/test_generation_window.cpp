@@ -231,6 +231,23 @@ private slots:
         QVERIFY(w.window->chReceitas->isEnabled() && w.window->chDespesas->isEnabled());
     }
 
+    // With no kind of file ticked the run is refused before anything is saved, with the focus on the
+    // first box.
+    void nothingTickedIsRefused() {
+        Window w;
+        const std::string folder = freshFolder();
+        w.fill(1, folder);
+        w.window->chReceitas->setChecked(false);
+        w.window->chDespesas->setChecked(false);
+        fs::remove(installation_ + "ARQ2016/SIOPSNUVA.INI");
+        QVERIFY(w.run());
+        QCOMPARE(w.dialogs.messageTexts(), std::vector<std::string>{msg::kChooseKinds});
+        QCOMPARE(w.window->focusWidget(), static_cast<QWidget*>(w.window->chReceitas));
+        QVERIFY(filesIn(folder).empty());
+        QVERIFY(!fs::exists(installation_ + "ARQ2016/SIOPSNUVA.INI"));
+        QVERIFY(w.window->lblConferencia->isHidden());
+    }
+
     // Alt+Down or F4 opens the list, and Enter on an item picks it; Esc closes it unchanged.
     void theBimesterListOpensFromTheKeyboard() {
         Window w;
