@@ -40,6 +40,15 @@
 namespace siops {
 namespace {
 
+// A caption with its Alt+letter: "&" put before the first occurrence of the letter. The text shown
+// is the same; the letter is underlined.
+QString withKey(const char* caption, QChar letter) {
+    QString text = QString::fromUtf8(caption);
+    const qsizetype at = text.indexOf(letter);
+    if (at >= 0) text.insert(at, QLatin1Char('&'));
+    return text;
+}
+
 bool isSilentAbort(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -92,8 +101,9 @@ protected:
     }
 };
 
-QGroupBox* group(const char* title, QWidget* parent) {
-    auto* box = new QGroupBox(u(title), parent);
+// A group with its Alt+letter, which moves the focus to the group's first field.
+QGroupBox* group(const char* title, QWidget* parent, QChar key) {
+    auto* box = new QGroupBox(withKey(title, key), parent);
     QFont f = box->font();
     f.setBold(true);
     box->setFont(f);
@@ -210,7 +220,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     pTitulo = new TitleBand(this);
 
     // Bimester.
-    auto* gBimester = group(uitext::kGroupBimester, this);
+    auto* gBimester = group(uitext::kGroupBimester, this, u'S');
     cboReferencia = new QComboBox(gBimester);
     cboReferencia->setObjectName(QStringLiteral("cboReferencia"));
     for (const char* item : msg::kBimesters) cboReferencia->addItem(u(item));
@@ -224,7 +234,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     lBimester->addWidget(cboReferencia, 1);
 
     // Output folder.
-    auto* gFolder = group(uitext::kGroupFolder, this);
+    auto* gFolder = group(uitext::kGroupFolder, this, u'A');
     edCaminho = new QLineEdit(gFolder);
     edCaminho->setObjectName(QStringLiteral("edCaminho"));
     normalWeight(edCaminho);
@@ -234,7 +244,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     lFolder->addWidget(btnAbrir);
 
     // Entity.
-    auto* gEntity = group(uitext::kGroupEntity, this);
+    auto* gEntity = group(uitext::kGroupEntity, this, u'E');
     edEmpresa = new QLineEdit(gEntity);
     edEmpresa->setObjectName(QStringLiteral("edEmpresa"));
     edEmpresa->setFixedWidth(70);
@@ -253,13 +263,13 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     lEntity->addWidget(lblNome, 1);
 
     // Municipality code and collector version.
-    auto* gIbge = group(uitext::kGroupMunicipality, this);
+    auto* gIbge = group(uitext::kGroupMunicipality, this, u'M');
     edIBGE = new QLineEdit(gIbge);
     edIBGE->setObjectName(QStringLiteral("edIBGE"));
     normalWeight(edIBGE);
     auto* lIbge = new QHBoxLayout(gIbge);
     lIbge->addWidget(edIBGE);
-    auto* gVersion = group(uitext::kGroupVersion, this);
+    auto* gVersion = group(uitext::kGroupVersion, this, u'V');
     edVersao = new QLineEdit(gVersion);
     edVersao->setObjectName(QStringLiteral("edVersao"));
     normalWeight(edVersao);
@@ -269,13 +279,13 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     lVersion->addWidget(BitHelp);
 
     // Kinds and report.
-    chReceitas = new QCheckBox(u(uitext::kExportRevenue), this);
+    chReceitas = new QCheckBox(withKey(uitext::kExportRevenue, u'R'), this);
     chReceitas->setObjectName(QStringLiteral("chReceitas"));
     chReceitas->setChecked(true);
-    chDespesas = new QCheckBox(u(uitext::kExportExpense), this);
+    chDespesas = new QCheckBox(withKey(uitext::kExportExpense, u'D'), this);
     chDespesas->setObjectName(QStringLiteral("chDespesas"));
     chDespesas->setChecked(true);
-    CheckRel = new QCheckBox(u(uitext::kPrintReports), this);
+    CheckRel = new QCheckBox(withKey(uitext::kPrintReports, u'I'), this);
     CheckRel->setObjectName(QStringLiteral("CheckRel"));
     CheckRel->setChecked(false);
     Label1 = new QLabel(u(uitext::kConsolidatedNote), this);
@@ -302,7 +312,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
         bar->setValue(0);
         bar->setFixedHeight(20);
     }
-    btnGeraArq = new QPushButton(pictureIcon(QStringLiteral("generate")), u(uitext::kGenerate), this);
+    btnGeraArq = new QPushButton(pictureIcon(QStringLiteral("generate")), withKey(uitext::kGenerate, u'G'), this);
     btnGeraArq->setObjectName(QStringLiteral("btnGeraArq"));
     btnGeraArq->setIconSize(QSize(24, 24));
     btnGeraArq->setMinimumSize(170, 44);
@@ -310,7 +320,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() + 1);
     btnGeraArq->setFont(big);
-    btnConferir = new QPushButton(pictureIcon(QStringLiteral("search")), u(uitext::kConference), this);
+    btnConferir = new QPushButton(pictureIcon(QStringLiteral("search")), withKey(uitext::kConference, u'C'), this);
     btnConferir->setObjectName(QStringLiteral("btnConferir"));
     btnConferir->setToolTip(u(uitext::kConferenceHint));
     btnConferir->setIconSize(QSize(20, 20));
@@ -383,14 +393,28 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     connect(BitHelp, &QToolButton::clicked, this, &TfrmGerarBimestral::BitHelpClick);
     connect(CheckRel, &QCheckBox::toggled, this, &TfrmGerarBimestral::CheckRelClick);
 
-    // The Tab order follows the layout, each picker button right after its field.
+    // The Tab order follows the layout, each picker button right after its field, "Conferir" before
+    // "Gerar Arquivos" as they stand.
     QWidget* previous = nullptr;
     for (QWidget* w : std::initializer_list<QWidget*>{cboReferencia, edCaminho, btnAbrir, edEmpresa,
                                                       btnEntidade, edIBGE, edVersao, BitHelp, chReceitas,
-                                                      chDespesas, CheckRel, lstStatus, btnGeraArq}) {
+                                                      chDespesas, CheckRel, lstStatus, btnConferir,
+                                                      btnGeraArq}) {
         if (previous) setTabOrder(previous, w);
         previous = w;
     }
+    // "Gerar Arquivos" is the window's default button: Enter in a typed field starts the run (a
+    // number typed in the entity field gets its name first, as leaving the field does).
+    btnGeraArq->setDefault(true);
+    for (QLineEdit* field : {edCaminho, edEmpresa, edIBGE, edVersao}) {
+        connect(field, &QLineEdit::returnPressed, this, [this, field] {
+            if (field == edEmpresa) edEmpresaExit();
+            if (btnGeraArq->isEnabled()) btnGeraArq->click();
+        });
+    }
+    // A focus frame that can be seen on the buttons, whatever the style draws.
+    setStyleSheet(QStringLiteral("QPushButton:focus, QToolButton:focus { border: 2px solid #1a5fb4; "
+                                 "border-radius: 3px; }"));
 }
 
 TfrmGerarBimestral::~TfrmGerarBimestral() {

@@ -105,12 +105,14 @@ private slots:
         QCOMPARE(w.window->cboReferencia->itemText(0), QStringLiteral("1º Bimestre (Janeiro -  Fevereiro)"));
         QCOMPARE(w.window->cboReferencia->currentIndex(), -1);
         QCOMPARE(w.window->cboReferencia->placeholderText(), QStringLiteral(" <Escolha o Mês>"));
-        QCOMPARE(w.window->chReceitas->text(), QStringLiteral("Exportar Receitas"));
-        QCOMPARE(w.window->chDespesas->text(), QStringLiteral("Exportar Despesas"));
-        QCOMPARE(w.window->CheckRel->text(), QStringLiteral("Imprimir Relatórios"));
+        // The captions as they stand, each with its Alt+letter.
+        QCOMPARE(w.window->chReceitas->text(), QStringLiteral("Exportar &Receitas"));
+        QCOMPARE(w.window->chDespesas->text(), QStringLiteral("Exportar &Despesas"));
+        QCOMPARE(w.window->CheckRel->text(), QStringLiteral("&Imprimir Relatórios"));
         QVERIFY(w.window->chReceitas->isChecked() && w.window->chDespesas->isChecked());
         QVERIFY(!w.window->CheckRel->isChecked());
-        QCOMPARE(w.window->btnGeraArq->text(), QStringLiteral("Gerar Arquivos"));
+        QCOMPARE(w.window->btnGeraArq->text(), QStringLiteral("&Gerar Arquivos"));
+        QVERIFY(w.window->btnGeraArq->isDefault());
         QCOMPARE(w.window->BitHelp->toolTip(), QStringLiteral("Qual valor preencher?"));
         QCOMPARE(
             w.window->Label1->text(),
@@ -246,6 +248,37 @@ private slots:
         QVERIFY(filesIn(folder).empty());
         QVERIFY(!fs::exists(installation_ + "ARQ2016/SIOPSNUVA.INI"));
         QVERIFY(w.window->lblConferencia->isHidden());
+    }
+
+    // Every field and button has its Alt+letter (a group's letter goes to its first field), and Enter
+    // in a typed field presses "Gerar Arquivos", the default button.
+    void altLettersReachEveryFieldAndEnterGenerates() {
+        Window w;
+        w.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.window.data()));
+        const std::pair<Qt::Key, QWidget*> keys[] = {
+            {Qt::Key_S, w.window->cboReferencia}, {Qt::Key_A, w.window->edCaminho},
+            {Qt::Key_E, w.window->edEmpresa},     {Qt::Key_M, w.window->edIBGE},
+            {Qt::Key_V, w.window->edVersao},      {Qt::Key_R, w.window->chReceitas},
+            {Qt::Key_D, w.window->chDespesas},    {Qt::Key_I, w.window->CheckRel}};
+        for (const auto& [key, widget] : keys) {
+            QTest::keyClick(w.window.data(), key, Qt::AltModifier);
+            QTRY_COMPARE(QApplication::focusWidget(), widget);
+        }
+        w.window->CheckRel->setChecked(false);
+        w.window->chReceitas->setChecked(true);
+        w.window->chDespesas->setChecked(true);
+
+        // Alt+G and Enter generate.
+        w.fill(1, freshFolder());
+        QSignalSpy done(w.window.data(), &TfrmGerarBimestral::runCompleted);
+        QTest::keyClick(w.window.data(), Qt::Key_G, Qt::AltModifier);
+        QVERIFY(done.count() == 1 || done.wait(120000));
+        w.window->edIBGE->setFocus();
+        QTest::keyClick(w.window->edIBGE, Qt::Key_Return);
+        QVERIFY(done.count() == 2 || done.wait(120000));
+        QCOMPARE(w.dialogs.messageTexts(),
+                 (std::vector<std::string>{"Arquivos Gerados Com Sucesso!", "Arquivos Gerados Com Sucesso!"}));
     }
 
     // Alt+Down or F4 opens the list, and Enter on an item picks it; Esc closes it unchanged.

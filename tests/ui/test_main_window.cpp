@@ -357,7 +357,8 @@ private slots:
             {g->edCaminho, folder},  {g->btnAbrir, std::nullopt},    {g->edEmpresa, std::string()},
             {g->btnEntidade, std::nullopt}, {g->edIBGE, std::string("221100")}, {g->edVersao, std::string("3.1.2")},
             {g->BitHelp, std::nullopt}, {g->chReceitas, std::nullopt}, {g->chDespesas, std::nullopt},
-            {g->CheckRel, std::nullopt}, {g->lstStatus, std::nullopt}, {g->btnGeraArq, std::nullopt}};
+            {g->CheckRel, std::nullopt}, {g->lstStatus, std::nullopt}, {g->btnConferir, std::nullopt},
+            {g->btnGeraArq, std::nullopt}};
         QTRY_COMPARE(focus(), g->cboReferencia);
         for (const auto& [widget, text] : fields) {
             press(Qt::Key_Tab);
