@@ -70,6 +70,16 @@ inline std::string accountsInUse(const std::vector<std::string>& accounts) {
     if (accounts.size() > kShown) text += "; e mais " + std::to_string(accounts.size() - kShown);
     return text;
 }
+// Before a save with codes that the code table does not hold (each "code (account)"); Yes saves them.
+inline std::string codesNotAccepted(const std::vector<std::string>& codes) {
+    constexpr std::size_t kShown = 20;
+    std::string text = codes.size() == 1 ? std::string("1 conta com código que a tabela do SIOPS não aceita: ")
+                                         : std::to_string(codes.size()) +
+                                               " contas com código que a tabela do SIOPS não aceita: ";
+    for (std::size_t i = 0; i < codes.size() && i < kShown; ++i) text += (i ? "; " : "") + codes[i];
+    if (codes.size() > kShown) text += "; e mais " + std::to_string(codes.size() - kShown);
+    return text + ".\r\rGravar assim mesmo?";
+}
 // The end of a failed save's message on the command line.
 inline constexpr const char* kSaveFailedRunAgainWhenFree =
     "Execute o comando de novo quando o outro usuário terminar de alterar essas contas.";

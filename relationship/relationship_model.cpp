@@ -404,6 +404,20 @@ std::string RelationshipModel::describeRow(YearTab tab, std::size_t row) const {
     return account + " - " + name;
 }
 
+std::vector<std::string> RelationshipModel::pendingCodesNotAccepted(YearTab tab) {
+    std::vector<std::string> out;
+    if (!validCodes_) return out;
+    MemTable& t = table(tab);
+    if (t.editing()) t.post();
+    const int siops = siopsField(tab);
+    for (const std::size_t row : t.pendingRows()) {
+        const Value& code = t.value(row, siops);
+        if (!isEmptyCode(code) && !validCodes_->passes(asText(code)))
+            out.push_back(asText(code) + " (" + describeRow(tab, row) + ")");
+    }
+    return out;
+}
+
 SaveOutcome RelationshipModel::save() {
     // Every save ends with PENDENTES false, also when it fails with an error.
     struct ResetPending {
@@ -413,6 +427,11 @@ SaveOutcome RelationshipModel::save() {
     const bool quiet = PENDENTES_;
     const YearTab tab = activeTab_;
     SaveOutcome out;
+    // Codes that the code table does not hold (shown red in the grid) are saved only when the user
+    // says so, after seeing them; No, Esc and Enter keep every change pending.
+    if (const std::vector<std::string> refused = pendingCodesNotAccepted(tab); !refused.empty() && !batch_) {
+        if (ui_.askYesNoDefaultNo(msg::kAttention, msg::codesNotAccepted(refused)) != Answer::Yes) return out;
+    }
     std::optional<std::size_t> firstFailed;
     std::string firstReason;
     std::vector<std::size_t> inUse;  // rows held by another user

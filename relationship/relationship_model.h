@@ -156,6 +156,9 @@ public:
     // another user holds an account names every account of the save that is held, found without
     // waiting for each.
     SaveOutcome save();
+    // The pending codes of the tab that the code table does not hold, each with its account; the
+    // save asks about them first.
+    std::vector<std::string> pendingCodesNotAccepted(YearTab tab);
 
     // No one at a window (the command line): the notices of the automatic relationship and of an
     // import, whose changes are written only by the save, wait for it and are dropped when it

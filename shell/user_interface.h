@@ -24,6 +24,12 @@ public:
     virtual Answer askYesNoOrCancel(const std::string& caption, const std::string& text) {
         return askYesNo(caption, text) ? Answer::Yes : Answer::No;
     }
+    // The same question where Enter must not mean Yes (it would write what the user should look at
+    // first): No is the default button. A user interface without default buttons answers as
+    // askYesNoOrCancel does.
+    virtual Answer askYesNoDefaultNo(const std::string& caption, const std::string& text) {
+        return askYesNoOrCancel(caption, text);
+    }
     virtual void requestTermination() {}
     virtual void beginWait() {}
     virtual void endWait() {}

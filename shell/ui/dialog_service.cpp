@@ -94,6 +94,14 @@ bool QtDialogService::askYesNo(const std::string& caption, const std::string& te
 }
 
 Answer QtDialogService::askYesNoOrCancel(const std::string& caption, const std::string& text) {
+    return question(caption, text, Answer::Yes);
+}
+
+Answer QtDialogService::askYesNoDefaultNo(const std::string& caption, const std::string& text) {
+    return question(caption, text, Answer::No);
+}
+
+Answer QtDialogService::question(const std::string& caption, const std::string& text, Answer defaultAnswer) {
     Answer answer = Answer::Cancel;
     onUiThread([&] {
         QMessageBox box(QMessageBox::Question, q(caption), displayText(text),
@@ -101,7 +109,7 @@ Answer QtDialogService::askYesNoOrCancel(const std::string& caption, const std::
         box.setTextFormat(Qt::PlainText);
         box.button(QMessageBox::Yes)->setText(QString::fromUtf8(uitext::kSim));
         box.button(QMessageBox::No)->setText(QString::fromUtf8(uitext::kNao));
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(defaultAnswer == Answer::No ? QMessageBox::No : QMessageBox::Yes);
         // Esc and the close box press a button that is not shown: neither Yes nor No.
         QPushButton* stay = box.addButton(QMessageBox::Cancel);
         stay->hide();

@@ -61,6 +61,7 @@ public:
     bool askYesNo(const std::string& caption, const std::string& text) override;
     // Yes and No; Esc and the close box answer Cancel.
     Answer askYesNoOrCancel(const std::string& caption, const std::string& text) override;
+    Answer askYesNoDefaultNo(const std::string& caption, const std::string& text) override;
     // Ends the program when control returns to the event loop.
     void requestTermination() override;
     bool terminationRequested() const { return terminationRequested_; }
@@ -80,6 +81,7 @@ public:
 
 private:
     void onUiThread(const std::function<void()>& call);
+    Answer question(const std::string& caption, const std::string& text, Answer defaultAnswer);
     QPointer<QWidget> owner_;
     bool terminationRequested_ = false;
     int waitDepth_ = 0;

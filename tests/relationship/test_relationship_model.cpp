@@ -388,5 +388,43 @@ TEST_F(Editor, ClosingAsksAboutTheActiveTabOnly) {
     EXPECT_FALSE(m.hasPendingChanges(Current));
 }
 
+// A code the code table does not hold (red in the grid) is saved only after one question that lists
+// every such code with its account: No and Esc keep the changes pending and write nothing; Yes saves
+// as before. Codes the table holds are saved without a question.
+TEST_F(Editor, CodesTheTableDoesNotHoldAreSavedOnlyWhenTheUserSaysSo) {
+    RelationshipModel& m = open(Revenue);
+    ASSERT_TRUE(m.codeTableLoaded());
+    const std::size_t first = 0, second = 1;
+    ASSERT_TRUE(m.typeCode(first, "9999999999"));
+    ASSERT_TRUE(m.typeCode(second, "8888888888"));
+    const auto storedCodes = [&] { return inst.codes(2016, true); };
+    const auto before = storedCodes();
+    struct Case {
+        const char* name;
+        bool answer;  // the recorder's Yes or No (Esc answers as No does here)
+        bool saved;
+    };
+    for (const Case& c : {Case{"No keeps the changes", false, false}, Case{"Yes saves them", true, true}}) {
+        SCOPED_TRACE(c.name);
+        ui.questions.clear();
+        ui.answer = c.answer;
+        EXPECT_EQ(m.save().saved, c.saved);
+        ASSERT_EQ(ui.questions.size(), 1u);
+        const std::string& q = ui.questions[0];
+        EXPECT_NE(q.find("2 contas com código que a tabela do SIOPS não aceita: 9999999999 ("), std::string::npos) << q;
+        EXPECT_NE(q.find("8888888888 ("), std::string::npos) << q;
+        EXPECT_NE(q.find("Gravar assim mesmo?"), std::string::npos) << q;
+        EXPECT_EQ(m.isClean(), c.saved);
+        if (!c.saved) {
+            EXPECT_EQ(storedCodes(), before);
+        }
+    }
+    // A code the table holds: no question.
+    ASSERT_TRUE(m.typeCode(first, "1325000000"));
+    ui.questions.clear();
+    EXPECT_TRUE(m.save().saved);
+    EXPECT_TRUE(ui.questions.empty());
+}
+
 }  // namespace
 }  // namespace siops

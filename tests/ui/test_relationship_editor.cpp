@@ -428,8 +428,10 @@ private slots:
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("3903002"));
         e.dialogs.queueYesNo(true);
+        e.dialogs.queueYesNo(true);  // 33903002 is not in the code table: saved all the same
         e.window.close();
-        QCOMPARE(e.dialogs.questions().size(), size_t(1));
+        QCOMPARE(e.dialogs.questions().size(), size_t(2));
+        QVERIFY(e.dialogs.questions()[1].find("33903002") != std::string::npos);
         QCOMPARE(inst_->codes(2016, false).at("3.3.90.30"), std::optional<std::string>("33903002"));
         QVERIFY(!e.window.isVisible());
     }

@@ -224,6 +224,21 @@ private slots:
         QCOMPARE(shownButtons, (QStringList{QStringLiteral("&Não"), QStringLiteral("&Sim")}));
     }
 
+    // A question whose Yes would write what the user should look at first: Enter answers No.
+    void aQuestionThatDefaultsToNoAnswersNoToEnter() {
+        QtDialogService dialogs;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(int(dialogs.askYesNoDefaultNo("Atenção", "Gravar assim mesmo?")), int(Answer::No));
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(int(dialogs.askYesNoOrCancel("Atenção", "Existem Dados Sem Gravar?")), int(Answer::Yes));
+    }
+
     // Qt's own texts come in Portuguese whatever the locale of the machine (the tests run under
     // LC_ALL=C.UTF-8): a standard button, the file dialog's buttons, a text field's context menu.
     void standardDialogsSpeakPortugueseUnderTheCLocale() {
