@@ -140,8 +140,8 @@ TfrmConferencia::TfrmConferencia(Conference conference, std::string subtitle, Di
     connect(btnPdf, &QPushButton::clicked, this, &TfrmConferencia::btnPdfClick);
     connect(btnPlanilha, &QPushButton::clicked, this, &TfrmConferencia::btnPlanilhaClick);
     connect(btnFechar, &QPushButton::clicked, this, &QWidget::close);
-    connect(treePendencias, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem* item, int) { itemActivated(item); });
+    // Enter and a double-click both activate an item (a double-click also raises itemDoubleClicked:
+    // listening to both opened the editor twice).
     connect(treePendencias, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item, int) { itemActivated(item); });
 }

@@ -89,7 +89,7 @@ private slots:
 
     void conferirShowsTotalsFindingsAndTheFilesCompared() {
         Window w;
-        QCOMPARE(w.window->btnConferir->text(), QStringLiteral("Conferir"));
+        QCOMPARE(w.window->btnConferir->text(), QStringLiteral("&Conferir"));
         TfrmConferencia* c = w.conferir(1);
         QVERIFY(c);
         QVERIFY(w.dialogs.messageTexts().empty());
@@ -151,20 +151,35 @@ private slots:
         QTreeWidgetItem* item = c->accountItem(ConferenceKind::Revenue, true, std::to_string(account->ficha));
         QVERIFY(item);
 
-        YearTab tab = YearTab::Current;
-        std::string selected;
-        w.dialogs.queueDialog([&](QDialog& d) {
-            auto& editor = static_cast<TFRelacionar&>(d);
-            QTest::qWait(100);
-            tab = editor.model().activeTab();
-            if (const auto position = editor.model().cursor(tab))
-                selected = asText(editor.model().table(tab).value(editor.model().rowAt(tab, *position), "CODRE"));
-            return int(QDialog::Rejected);
-        });
-        c->treePendencias->scrollToItem(item);
-        emit c->treePendencias->itemDoubleClicked(item, 0);
-        QCOMPARE(tab, YearTab::Following);
-        QCOMPARE(selected, account->codre);
+        // A real double-click on the account's row, then Enter on it: each opens the editor once.
+        for (const bool byKeyboard : {false, true}) {
+            YearTab tab = YearTab::Current;
+            std::string selected;
+            int opened = 0;
+            w.dialogs.queueDialog([&](QDialog& d) {
+                ++opened;
+                auto& editor = static_cast<TFRelacionar&>(d);
+                QTest::qWait(100);
+                tab = editor.model().activeTab();
+                if (const auto position = editor.model().cursor(tab))
+                    selected =
+                        asText(editor.model().table(tab).value(editor.model().rowAt(tab, *position), "CODRE"));
+                return int(QDialog::Rejected);
+            });
+            c->treePendencias->scrollToItem(item);
+            c->treePendencias->setCurrentItem(item);
+            if (byKeyboard) {
+                QTest::keyClick(c->treePendencias, Qt::Key_Return);
+            } else {
+                const QPoint at = c->treePendencias->visualItemRect(item).center();
+                QTest::mouseClick(c->treePendencias->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(c->treePendencias->viewport(), Qt::LeftButton, {}, at);
+            }
+            QCOMPARE(opened, 1);
+            QCOMPARE(tab, YearTab::Following);
+            QCOMPARE(selected, account->codre);
+            QCOMPARE(w.dialogs.dialogs().size(), size_t(byKeyboard ? 2 : 1));
+        }
         c->close();
     }
 
