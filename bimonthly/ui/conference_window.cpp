@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -18,6 +22,7 @@
 #include "shell/action_guard.h"
 #include "shell/safe_file.h"
 #include "shell/ui/dialog_service.h"
+#include "shell/ui/messages.h"
 #include "shell/ui/pictures.h"
 
 namespace siops {
@@ -74,6 +79,9 @@ TfrmConferencia::TfrmConferencia(Conference conference, std::string subtitle, Di
     setWindowIcon(pictureIcon(QStringLiteral("generate")));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(980, 700);
+    // Esc closes it, as it closes a dialog.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     auto* title = new QLabel(q(subtitle_), this);
     QFont bold = title->font();
@@ -232,12 +240,28 @@ QTreeWidgetItem* TfrmConferencia::accountItem(ConferenceKind kind, bool followin
 void TfrmConferencia::itemActivated(QTreeWidgetItem* item) {
     if (!item || !item->data(0, kRoleKey).isValid()) return;
     const auto kind = static_cast<ConferenceKind>(item->data(0, kRoleKind).toInt());
+    const QPointer<TfrmConferencia> self(this);
     emit accountActivated(kind == ConferenceKind::Revenue, item->data(0, kRoleFollowing).toBool(),
                           item->data(0, kRoleAccountCode).toString());
+    // The editor has closed: this window comes back to the front, not the window under it.
+    if (!self) return;
+    raise();
+    activateWindow();
 }
 
 void TfrmConferencia::btnCopiarClick() {
     QApplication::clipboard()->setText(q(conferenceText(conference_, subtitle_)));
+    // Said on the button itself for a moment: nothing else shows that the clipboard has it.
+    btnCopiar->setText(u(uitext::kConferenceCopied));
+    QTimer::singleShot(2000, btnCopiar, [button = btnCopiar] { button->setText(u(uitext::kConferenceCopy)); });
+}
+
+// Where a save went, with the button that opens its folder.
+void TfrmConferencia::confirmSaved(const std::string& path) {
+    const std::string text = std::string(uitext::kConferenceSaved) + path;
+    if (dialogs_.showMessageWithButton({true, uitext::kAttention, text, MessageIcon::Information, false},
+                                       uitext::kOpenFolder))
+        dialogs_.openWithDesktop(QFileInfo(q(path)).absolutePath().toStdString());
 }
 
 void TfrmConferencia::btnCsvClick() {
@@ -246,6 +270,7 @@ void TfrmConferencia::btnCsvClick() {
                                                   uitext::kConferenceCsvDefaultName);
         if (!path) return;
         writeFileAtomically(*path, conferenceCsv(conference_));
+        confirmSaved(*path);
     });
 }
 
@@ -253,7 +278,9 @@ void TfrmConferencia::btnPdfClick() {
     guard_.run([&] {
         const auto path = dialogs_.chooseSaveFile(uitext::kSavePdfTitle, uitext::kPdfFilter,
                                                   uitext::kConferencePdfDefaultName);
-        if (path) writeReportPdf(conferenceReport(conference_, subtitle_), *path);
+        if (!path) return;
+        writeReportPdf(conferenceReport(conference_, subtitle_), *path);
+        confirmSaved(*path);
     });
 }
 
@@ -261,7 +288,9 @@ void TfrmConferencia::btnPlanilhaClick() {
     guard_.run([&] {
         const auto path = dialogs_.chooseSaveFile(uitext::kSaveXlsxTitle, uitext::kXlsxFilter,
                                                   uitext::kConferenceXlsxDefaultName);
-        if (path) writeReportXlsx(conferenceReport(conference_, subtitle_), *path);
+        if (!path) return;
+        writeReportXlsx(conferenceReport(conference_, subtitle_), *path);
+        confirmSaved(*path);
     });
 }
 

@@ -59,6 +59,7 @@ private:
     void fillFindings();
     void fillCrossFile();
     void itemActivated(QTreeWidgetItem* item);
+    void confirmSaved(const std::string& path);
 
     Conference conference_;
     std::string subtitle_;

@@ -706,7 +706,15 @@ void TfrmGerarBimestral::conferirDone(std::optional<Conference> conference, std:
             new TfrmConferencia(std::move(*conference), std::move(subtitle), dialogs_, guard_, this);
         connect(window, &TfrmConferencia::accountActivated, this,
                 &TfrmGerarBimestral::relationshipAccountRequested);
+        // A second "Conferir" takes the place of the window of the first, out of date by now.
+        if (conferenceWindow_) {
+            window->setGeometry(conferenceWindow_->geometry());
+            conferenceWindow_->close();
+        }
+        conferenceWindow_ = window;
         window->show();
+        window->raise();
+        window->activateWindow();
         emit conferenceShown(window);
     }
     emit conferenceDone();

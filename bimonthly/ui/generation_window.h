@@ -10,6 +10,7 @@
 // through the guard. While a run is in progress the window refuses to close and says "Aguarde o
 // fim da geração"; while a pass's query runs the part bar shows a busy indicator.
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -115,6 +116,7 @@ private:
     bool running_ = false;
     bool shown_ = false;
     std::optional<InputField> pendingFocus_;
+    QPointer<QWidget> conferenceWindow_;  // the conferência window open, if any
     std::optional<Conference> afterRun_;  // set by the worker, read once it has finished
 };
 

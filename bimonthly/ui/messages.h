@@ -77,6 +77,9 @@ inline constexpr const char* kConferenceFindingsLabel = "Pendências (duplo cliq
 inline constexpr const char* kConferenceNothingHere = "Nenhuma pendência";
 inline constexpr const char* kConferenceColumn = "Coluna";
 inline constexpr const char* kConferenceCopy = "Copiar";
+inline constexpr const char* kConferenceCopied = "Copiado";
+// After a save of the conferência: the file written (+ its path), with "Abrir a Pasta".
+inline constexpr const char* kConferenceSaved = "Conferência salva em:\r";
 inline constexpr const char* kConferenceSaveCsv = "Salvar CSV";
 inline constexpr const char* kConferenceSaveCsvTitle = "Salvar a Conferência em CSV";
 inline constexpr const char* kCsvFilter = "Arquivos CSV|*.csv";

@@ -113,7 +113,8 @@ private slots:
         QCOMPARE(c->gridEntreArquivos->rowCount(), 4);
         QVERIFY(c->lblResumo->text().startsWith(QStringLiteral("Conferência: ")));
 
-        // Saved as CSV, PDF and spreadsheet; the text form goes to the clipboard.
+        // Saved as CSV, PDF and spreadsheet, each saying where; the text form goes to the clipboard,
+        // and the button says so.
         const std::string csv = dir_.str() + "conferencia.csv", pdf = dir_.str() + "conferencia.pdf",
                           xlsx = dir_.str() + "conferencia.xlsx";
         w.dialogs.queueFile(csv);
@@ -122,12 +123,16 @@ private slots:
         c->btnPdf->click();
         w.dialogs.queueFile(xlsx);
         c->btnPlanilha->click();
-        QVERIFY(w.dialogs.messageTexts().empty());
+        QCOMPARE(w.dialogs.messageTexts(), (std::vector<std::string>{"Conferência salva em:\r" + csv,
+                                                                     "Conferência salva em:\r" + pdf,
+                                                                     "Conferência salva em:\r" + xlsx}));
         QVERIFY(test::readFile(csv).rfind("tipo,exercicio,registro,", 0) == 0);
         QVERIFY(test::readFile(pdf).rfind("%PDF", 0) == 0);
         QVERIFY(fs::file_size(xlsx) > 0);
         c->btnCopiar->click();
         QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("Na base")));
+        QCOMPARE(c->btnCopiar->text(), QStringLiteral("Copiado"));
+        QTRY_COMPARE_WITH_TIMEOUT(c->btnCopiar->text(), QStringLiteral("Copiar"), 10000);
 
         const QByteArray shots = qgetenv("SIOPS_SCREENSHOT_DIR");
         if (!shots.isEmpty()) {
@@ -181,6 +186,21 @@ private slots:
             QCOMPARE(w.dialogs.dialogs().size(), size_t(byKeyboard ? 2 : 1));
         }
         c->close();
+    }
+
+    // A second "Conferir" takes the place of the first window; Esc closes it.
+    void aSecondConferirReplacesTheWindowAndEscClosesIt() {
+        Window w;
+        QPointer<TfrmConferencia> first = w.conferir(1);
+        QVERIFY(first);
+        QPointer<TfrmConferencia> second = w.conferir(1);
+        QVERIFY(second);
+        QTRY_VERIFY(!first);  // closed and deleted
+        QCOMPARE(w.window->findChildren<TfrmConferencia*>().size(), 1);
+        second->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(second.data()));
+        QTest::keyClick(second.data(), Qt::Key_Escape);
+        QTRY_VERIFY(!second);
     }
 
     void aRunEndsWithTheSummaryLine() {
