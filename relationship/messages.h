@@ -177,6 +177,8 @@ inline constexpr const char* kButtonCarryOver = "Copiar para o\rExercício Segui
 inline constexpr const char* kEditCarryOver = "Cópia para o Exercício Seguinte";
 inline constexpr const char* kCarryPreviewCaption = "Copiar para o Exercício Seguinte";
 inline constexpr const char* kCarryApply = "Aplicar";
+// "Aplicar" when no account of the following year received a code.
+inline constexpr const char* kCarryNothingToCopy = "Nada a copiar: nenhuma conta do exercício seguinte recebeu código.";
 inline constexpr const char* kCarryCancel = "Cancelar";
 inline constexpr const char* kCarryMarkAllDifferent = "Marcar todas as diferentes";
 inline constexpr const char* kCarryOutcomeCopy = "copiar";

@@ -711,6 +711,8 @@ CarryOverOutcome RelationshipModel::applyCarryOver(const CarryOverPlan& plan,
     });
     if (first) s.cursor = first;
     out.applied = true;
+    // At a window, "Aplicar" that changed nothing says so; the command line prints its own counts.
+    if (out.accountsChanged == 0 && !batch_) plainMessage(msg::kCarryNothingToCopy);
     return out;
 }
 

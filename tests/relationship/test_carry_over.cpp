@@ -188,6 +188,11 @@ TEST_F(CarryOver, RevenueDemoCasesGoToTheirGroupsAndOnlyCopiesChangeUntilSaved) 
     EXPECT_EQ(again->count(CarryOutcome::Copy), 0u);
     EXPECT_EQ(again->count(CarryOutcome::AlreadyEqual),
               plan->count(CarryOutcome::AlreadyEqual) + copies.size());
+    // Applied with nothing to copy, it says so and changes nothing.
+    ui.messages.clear();
+    EXPECT_EQ(m.applyCarryOver(*again).accountsChanged, 0);
+    EXPECT_EQ(messages(), std::vector<std::string>{msg::kCarryNothingToCopy});
+    EXPECT_TRUE(m.isClean());
 }
 
 TEST_F(CarryOver, ExpenseDifferentCodesChangeOnlyWhenChosen) {
