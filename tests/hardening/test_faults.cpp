@@ -94,16 +94,7 @@ private:
     std::string folder_;
 };
 
-class CollectorWriteFault : public ::testing::Test {
-protected:
-    void SetUp() override { dm.initialize(); }
-
-    test::DemoInstallation inst;
-    RecordingUserInterface ui;
-    test::HookedEvents events;
-    Tdm dm{ui};
-    GenerationRun generation{dm, ui, events};
-};
+class CollectorWriteFault : public test::HookedRun {};
 
 // The expense file fails: the user gets the collector's warning, no expense file is on disk (neither
 // a partial one nor one from an earlier run), the revenue file written before is complete, and the
@@ -165,9 +156,7 @@ TEST_F(CollectorWriteFault, TheWarningAndNoPartialFile) {
 // beside it: the engine refuses in English ("I/O error during "lock" operation ... Database already
 // opened with engine instance"); the user is told in Portuguese that the database is in use.
 TEST(ServerFault, ADatabaseHeldByAServerIsSaidToBeInUse) {
-    const char* sharedServer = std::getenv("SIOPS_TEST_SERVER");
-    if (!(sharedServer && *sharedServer)) GTEST_SKIP() << "server-mode tests run with SIOPS_TEST_SERVER set";
-    if (!test::OwnFirebirdServer::available()) GTEST_SKIP() << "no Firebird server program on this machine";
+    if (const std::string why = test::whyNoOwnServer(); !why.empty()) GTEST_SKIP() << why;
     test::TempDir serverDir;
     test::OwnFirebirdServer server(serverDir.str());
     test::DemoInstallation inst;
@@ -192,9 +181,7 @@ TEST(ServerFault, ADatabaseHeldByAServerIsSaidToBeInUse) {
 // kind, the server is stopped. The run ends with the connection message (and the reconnect); the
 // files of the kinds finished before are complete and the kind in progress has no file.
 TEST(ServerFault, TheServerStopsInTheMiddleOfAGeneration) {
-    const char* sharedServer = std::getenv("SIOPS_TEST_SERVER");
-    if (!(sharedServer && *sharedServer)) GTEST_SKIP() << "server-mode tests run with SIOPS_TEST_SERVER set";
-    if (!test::OwnFirebirdServer::available()) GTEST_SKIP() << "no Firebird server program on this machine";
+    if (const std::string why = test::whyNoOwnServer(); !why.empty()) GTEST_SKIP() << why;
 
     struct Case {
         const char* name;
