@@ -11,20 +11,12 @@
 #include "fixtures/demo_installation.h"
 #include "shell/errors.h"
 #include "support/recording_user_interface.h"
+#include "support/generation_support.h"
 #include "support/test_support.h"
 
 namespace siops {
 namespace {
 namespace fs = std::filesystem;
-
-class NoEvents : public GenerationEvents {
-public:
-    void ESCREVE_ESTATUS(const std::string&, StatusState, int, int) override {}
-    void passCaption(const std::string&) override {}
-    void partProgress(int, int) override {}
-    void totalProgress(int, int) override {}
-    void clearStatus() override {}
-};
 
 constexpr double kCent = 0.005;
 
@@ -48,16 +40,10 @@ bool inRevenueQuery(const demo::RevenueAccount& a, int lastMonth) {
 
 class ConferenceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        model = demo::createInstallation(dir.str() + "inst/", {});
-        setenv("NUVA_CONFIG_DIR", (dir.str() + "inst/").c_str(), 1);
-        fs::create_directories(out());
-        dm.initialize();
-    }
-    void TearDown() override { unsetenv("NUVA_CONFIG_DIR"); }
+    void SetUp() override { dm.initialize(); }
 
-    std::string out() const { return dir.str() + "out/"; }
-    std::string data() const { return dir.str() + "inst/ARQ2016/"; }
+    std::string out() const { return inst.out(); }
+    std::string data() const { return inst.data(); }
 
     Conference conferir(int bimester, const std::string& entity = {}) {
         ConferenceInput in;
@@ -65,14 +51,7 @@ protected:
         in.entity = entity;
         return CONFERIR(dm, in);
     }
-    GenerationInput generation(int bimester) const {
-        GenerationInput in;
-        in.bimesterPosition = bimester - 1;
-        in.folder = out();
-        in.municipalityCode = "221100";
-        in.version = "3.1.2";
-        return in;
-    }
+    GenerationInput generation(int bimester) const { return test::demoInput(inst, bimester); }
     void execute(DbConnection& c, const std::string& sql, const std::vector<fb::Param>& params = {}) {
         fb::Transaction tr(c.connection());
         std::vector<fb::NamedParam> named;
@@ -126,10 +105,10 @@ protected:
         }
     }
 
-    test::TempDir dir;
-    demo::Municipality model;
+    test::DemoInstallation inst;
+    const demo::Municipality& model = inst.model;
     RecordingUserInterface ui;
-    NoEvents events;
+    test::NoEvents events;
     Tdm dm{ui};
 };
 
@@ -353,7 +332,7 @@ TEST_F(ConferenceTest, FilesAreByteIdenticalWithAndWithoutTheConference) {
 
 TEST_F(ConferenceTest, BadInput) {
     // A missing code table gives the run's own message.
-    fs::remove(dir.str() + "inst/TABDEF/SIOPS_DESPESA_2016_1.XML");
+    fs::remove(inst.tables() + "SIOPS_DESPESA_2016_1.XML");
     try {
         conferir(1);
         FAIL();

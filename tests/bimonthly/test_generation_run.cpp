@@ -13,6 +13,7 @@
 #include "shell/errors.h"
 #include "shell/ini_file.h"
 #include "support/recording_user_interface.h"
+#include "support/generation_support.h"
 #include "support/test_support.h"
 
 namespace siops {
@@ -82,26 +83,13 @@ std::map<std::string, Expected> expectedRevenue(const demo::YearData& y, int las
 
 class Generation : public ::testing::Test {
 protected:
-    void SetUp() override {
-        model = demo::createInstallation(dir.str() + "inst/", {});
-        setenv("NUVA_CONFIG_DIR", (dir.str() + "inst/").c_str(), 1);
-        fs::create_directories(out());
-        dm.initialize();
-    }
-    void TearDown() override { unsetenv("NUVA_CONFIG_DIR"); }
+    void SetUp() override { dm.initialize(); }
 
-    std::string out() const { return dir.str() + "out/"; }
-    std::string data() const { return dir.str() + "inst/ARQ2016/"; }
-    std::string tables() const { return dir.str() + "inst/TABDEF/"; }
+    std::string out() const { return inst.out(); }
+    std::string data() const { return inst.data(); }
+    std::string tables() const { return inst.tables(); }
 
-    GenerationInput input(int bimester) const {
-        GenerationInput in;
-        in.bimesterPosition = bimester - 1;
-        in.folder = out();
-        in.municipalityCode = "221100";
-        in.version = "3.1.2";
-        return in;
-    }
+    GenerationInput input(int bimester) const { return test::demoInput(inst, bimester); }
     RunOutcome run(const GenerationInput& in) { return generation.run(in); }
 
     static std::map<std::string, size_t> byCode(const MemTable& t) {
@@ -115,8 +103,8 @@ protected:
         return texts;
     }
 
-    test::TempDir dir;
-    demo::Municipality model;
+    test::DemoInstallation inst;
+    const demo::Municipality& model = inst.model;
     RecordingUserInterface ui;
     RecordingEvents events;
     Tdm dm{ui};
@@ -366,7 +354,7 @@ TEST_F(Generation, SixthBimesterTestsThePlainSubFunctionTableAndLoadsItsVariant)
 }
 
 TEST_F(Generation, AMissingFollowingYearEndsTheSixthBimesterSilently) {
-    fs::rename(dir.str() + "inst/ARQ2017/NUVA2017.FDB", dir.str() + "away.fdb");
+    fs::rename(inst.followingDatabase(), inst.root() + "away.fdb");
     EXPECT_THROW(run(input(6)), SilentAbort);
     EXPECT_TRUE(ui.messages.empty());
     ASSERT_EQ(events.rows.size(), 2u);

@@ -24,6 +24,7 @@
 #include "shell/data_packet.h"
 #include "shell/firebird.h"
 #include "support/recording_user_interface.h"
+#include "support/generation_support.h"
 #include "support/test_support.h"
 
 namespace siops {
@@ -221,25 +222,14 @@ void expectDiscriminating(const std::vector<Record>& records, const Figures<N>& 
 
 // --- Runs on a demo installation ------------------------------------------------------------------
 
-class NoEvents : public GenerationEvents {
-public:
-    void ESCREVE_ESTATUS(const std::string&, StatusState, int, int) override {}
-    void passCaption(const std::string&) override {}
-    void partProgress(int, int) override {}
-    void totalProgress(int, int) override {}
-    void clearStatus() override {}
-};
-
 // A demo installation, made once per suite; each test runs generations on it.
 class Installation {
 public:
-    Installation() : model(demo::createInstallation(dir.str() + "inst/", {})), tables(model.codeTables) {
-        fs::create_directories(out());
-    }
-    std::string root() const { return dir.str() + "inst/"; }
-    std::string out() const { return dir.str() + "out/"; }
-    std::string data() const { return root() + "ARQ2016/"; }
-    void writeTables() { demo::writeCodeTables(root() + "TABDEF/", tables); }
+    Installation() : tables(installation.model.codeTables) {}
+    std::string root() const { return installation.inst(); }
+    std::string out() const { return installation.out(); }
+    std::string data() const { return installation.data(); }
+    void writeTables() { demo::writeCodeTables(installation.tables(), tables); }
 
     // The code tables a bimester loads, as written in TABDEF.
     const std::vector<CodeRow>& expenseTable(int bimester) const {
@@ -249,8 +239,8 @@ public:
         return bimester <= 5 ? tables.sub : tables.sub6;
     }
 
-    test::TempDir dir;
-    demo::Municipality model;
+    test::DemoInstallation installation;
+    demo::Municipality& model = installation.model;
     demo::CodeTables tables;
 };
 
@@ -291,12 +281,8 @@ protected:
 
     // One run of the expense kinds (the revenue pass is not needed here).
     void generate(const Installation& inst, int bimester, const std::string& entity) {
-        GenerationInput in;
-        in.bimesterPosition = bimester - 1;
+        GenerationInput in = test::demoInput(inst.installation, bimester);
         in.entity = entity;
-        in.folder = inst.out();
-        in.municipalityCode = "221100";
-        in.version = "3.1.2";
         in.revenue = false;
         ASSERT_EQ(generation.run(in), RunOutcome::Success);
     }
@@ -327,7 +313,7 @@ protected:
     }
 
     RecordingUserInterface ui;
-    NoEvents events;
+    test::NoEvents events;
     Tdm dm{ui};
     GenerationRun generation{dm, ui, events};
 };

@@ -9,6 +9,7 @@
 #include "shell/error_translation.h"
 #include "shell/errors.h"
 #include "shell/messages.h"
+#include "support/demo_copy.h"
 #include "support/recording_user_interface.h"
 #include "support/test_support.h"
 
@@ -21,16 +22,15 @@ class DataModule : public ::testing::TestWithParam<bool> {
 protected:
     static void SetUpTestSuite() {
         dir = new test::TempDir;
-        demo::InstallationOptions o;
-        demo::createInstallation(dir->str(), o);
+        test::copyDemoInstallation(dir->str());
     }
     static void TearDownTestSuite() {
         delete dir;
         unsetenv("NUVA_CONFIG_DIR");
     }
     void SetUp() override {
-        const char* server = std::getenv("SIOPS_TEST_SERVER");
-        if (GetParam() && !(server && *server))
+        const char* server = test::sharedServer();
+        if (GetParam() && !server)
             GTEST_SKIP() << "no Firebird server for this run (SIOPS_TEST_SERVER)";
         demo::writeNuvaIni(dir->str(), 2016, GetParam() ? server : "");
         setenv("NUVA_CONFIG_DIR", dir->str().c_str(), 1);

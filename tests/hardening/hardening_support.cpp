@@ -13,23 +13,10 @@
 namespace siops::test {
 namespace fs = std::filesystem;
 
-DemoInstallation::DemoInstallation(const std::string& server) {
-    demo::InstallationOptions options;
-    options.server = server;
-    model = demo::createInstallation(inst(), options);
-    fs::create_directories(out());
-    setenv("NUVA_CONFIG_DIR", inst().c_str(), 1);
-}
-
-DemoInstallation::~DemoInstallation() { unsetenv("NUVA_CONFIG_DIR"); }
-
-GenerationInput demoInput(const DemoInstallation& inst, int bimester) {
-    GenerationInput in;
-    in.bimesterPosition = bimester - 1;
-    in.folder = inst.out();
-    in.municipalityCode = "221100";
-    in.version = "3.1.2";
-    return in;
+std::string whyNoOwnServer() {
+    if (!sharedServer()) return "server-mode tests run with SIOPS_TEST_SERVER set";
+    if (!OwnFirebirdServer::available()) return "no Firebird server program on this machine";
+    return "";
 }
 
 void HookedEvents::ESCREVE_ESTATUS(const std::string& caption, StatusState state, int, int) {
@@ -98,11 +85,6 @@ void expectWholeSet(const DemoInstallation& inst, const GenerationRun& run, int 
     EXPECT_EQ(run.filesWritten().size(), 3u);
 }
 
-std::string shellQuoted(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 namespace {
 

@@ -1,7 +1,6 @@
 #pragma once
-// Shared pieces of the hardening tests: a demo installation in a temporary folder, generation
-// events that let a test act at an exact point of a run, a fingerprint of a database and file
-// listings.
+// Shared pieces of the hardening tests: generation events that let a test act at an exact point of
+// a run, a fingerprint of a database and file listings.
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,36 +8,20 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "bimonthly/generation_run.h"
 #include "fixtures/demo_installation.h"
+#include "hardening/own_firebird_server.h"
+#include "shell/action_guard.h"
+#include "shell/data_module.h"
 #include "shell/firebird.h"
+#include "support/recording_user_interface.h"
+#include "support/demo_copy.h"
+#include "support/generation_support.h"
 #include "support/test_support.h"
 
 namespace siops::test {
-
-// A demo installation in DIR/inst/ (NUVA_CONFIG_DIR points at it while the object lives) and an
-// empty output folder DIR/out/.
-class DemoInstallation {
-public:
-    explicit DemoInstallation(const std::string& server = "");
-    ~DemoInstallation();
-    DemoInstallation(const DemoInstallation&) = delete;
-    DemoInstallation& operator=(const DemoInstallation&) = delete;
-
-    std::string root() const { return dir.str(); }
-    std::string inst() const { return dir.str() + "inst/"; }
-    std::string out() const { return dir.str() + "out/"; }
-    std::string data() const { return inst() + "ARQ2016/"; }
-    std::string tables() const { return inst() + "TABDEF/"; }
-    std::string currentDatabase() const { return data() + "NUVA2016.FDB"; }
-    std::string followingDatabase() const { return inst() + "ARQ2017/NUVA2017.FDB"; }
-
-    TempDir dir;
-    demo::Municipality model;
-};
-
-// A generation's input for the demo installation: bimester 1..6, municipality 221100, version 3.1.2.
-GenerationInput demoInput(const DemoInstallation& inst, int bimester);
 
 // Records the status rows and calls the hooks the test sets, at the moment the run reaches them.
 class HookedEvents : public GenerationEvents {
@@ -95,8 +78,33 @@ private:
 void expectWholeSet(const DemoInstallation& inst, const GenerationRun& run, int bimester,
                     std::filesystem::perms mode);
 
-// A text quoted for the shell.
-std::string shellQuoted(const std::string& text);
+
+// A generation on a demo installation of its own, its events hooked.
+class HookedRun : public ::testing::Test {
+protected:
+    void SetUp() override { dm.initialize(); }
+
+    DemoInstallation inst;
+    RecordingUserInterface ui;
+    HookedEvents events;
+    Tdm dm{ui};
+    GenerationRun generation{dm, ui, events};
+};
+
+// Why a test that stops a Firebird server of its own cannot run here, or "" when it can: such tests
+// run when the test run has a server (SIOPS_TEST_SERVER) and this machine the server program.
+std::string whyNoOwnServer();
+
+// A demo installation served by a Firebird server of the test's own, and the data module on it with
+// the guard that reconnects it, as the desktop program holds them (not yet initialized).
+struct OwnServerSession {
+    TempDir serverDir;
+    OwnFirebirdServer server{serverDir.str()};
+    DemoInstallation inst{server.address()};
+    RecordingUserInterface ui;
+    Tdm dm{ui};
+    ActionGuard guard{ui, [this] { dm.reconnect(); }};
+};
 
 // What a database holds that a hostile input must not change: its user tables, the number of rows
 // of each, and every SIOPS code with its key.

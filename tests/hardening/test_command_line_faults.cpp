@@ -36,12 +36,6 @@ const char* const kSubFunctionFile = "EXP_19_M221100_1612312_SubFunc.IMPT";
 // A process id that no process can have (above the kernel's largest).
 const char* const kDeadPid = "4194305";
 
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // Changes one field of one row of a code table of the installation.
 void editCodeTable(const test::DemoInstallation& inst, const std::string& table, const char* field,
                    const std::string& text) {
@@ -60,26 +54,28 @@ const auto folder = [](const std::string& p) { fs::create_directories(p); };
 const auto fifo = [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); };
 const auto device = [](const std::string& p) { fs::create_symlink("/dev/zero", p); };
 
-TEST(CommandLineFaults, FilesAndFoldersThatARunMeets) {
-    struct Case {
-        const char* name;
-        std::function<void(const test::DemoInstallation&)> setUp;
-        std::string options;  // after "gerar --bimestre 1"; the output folder is the test's own
-        int exit;
-        std::vector<std::string> says;        // each in the output, in this order
-        std::vector<std::string> neverSays;   // none in the output
-        std::vector<std::string> filesInOut;  // what the output folder holds afterwards, sorted
-        std::function<void(const test::DemoInstallation&)> check = {};
-    };
-    const std::vector<std::string> threeFiles = {kRevenueFile, kExpenseFile, kSubFunctionFile};
-    const std::string success = "Arquivos Gerados Com Sucesso!";
-    const Case cases[] = {
+struct RunCase {
+    const char* name;
+    std::function<void(const test::DemoInstallation&)> setUp;
+    std::string options;  // after "gerar --bimestre 1"; the output folder is the test's own
+    int exit;
+    std::vector<std::string> says;        // each in the output, in this order
+    std::vector<std::string> neverSays;   // none in the output
+    std::vector<std::string> filesInOut;  // what the output folder holds afterwards, sorted
+    std::function<void(const test::DemoInstallation&)> check = {};
+};
+
+const std::vector<std::string> kThreeFiles = {kRevenueFile, kExpenseFile, kSubFunctionFile};
+const std::string kSuccess = "Arquivos Gerados Com Sucesso!";
+
+const std::vector<RunCase>& runCases() {
+    static const std::vector<RunCase> cases = {
         {"a Windows folder typed",
          {},
          "--saida 'C:\\SIOPS\\'",
          1,
          {"formato do Windows", "C:\\SIOPS\\"},
-         {success},
+         {kSuccess},
          {}},
         {"a Windows folder kept in the settings by a Windows installation",
          [](const test::DemoInstallation& inst) {
@@ -88,14 +84,14 @@ TEST(CommandLineFaults, FilesAndFoldersThatARunMeets) {
          "-",
          1,
          {"formato do Windows"},
-         {success},
+         {kSuccess},
          {}},
         {"a folder with a character outside Windows-1252",
          [](const test::DemoInstallation& inst) { fs::create_directories(inst.out() + "✓/"); },
          "--saida OUT✓/",
          1,
          {"O campo \"Pasta\" tem o caractere \"✓\""},
-         {success},
+         {kSuccess},
          {"✓"},
          [](const test::DemoInstallation& inst) {
              // Not saved as "?" either.
@@ -107,15 +103,15 @@ TEST(CommandLineFaults, FilesAndFoldersThatARunMeets) {
          "--ibge 22110€0✓",
          1,
          {"O campo \"Código do Município\" tem o caractere \"✓\""},
-         {success},
+         {kSuccess},
          {}},
         {"a folder typed with blanks around it",
          {},
          "--saida ' OUT '",
          0,
-         {success},
+         {kSuccess},
          {},
-         threeFiles,
+         kThreeFiles,
          [](const test::DemoInstallation& inst) {
              // Saved as the run took it, so that the next run writes to the same folder.
              EXPECT_EQ(IniFile::load(inst.data() + "SIOPSNUVA.INI").value("SIOPS", "CAMINHO"), inst.out());
@@ -125,7 +121,7 @@ TEST(CommandLineFaults, FilesAndFoldersThatARunMeets) {
          "--ibge \"$(printf '2211\\n00')\"",
          1,
          {"O campo \"Código do Município\" tem um caractere de controle (U+000A)"},
-         {success},
+         {kSuccess},
          {}},
         {"a revenue code table that is a folder",
          [](const test::DemoInstallation& inst) {
@@ -134,7 +130,7 @@ TEST(CommandLineFaults, FilesAndFoldersThatARunMeets) {
          "",
          3,
          {"SIOPS_RECEITA_2016_1.XML", "é uma pasta"},
-         {success, "bad_alloc"},
+         {kSuccess, "bad_alloc"},
          {}},
         {"a revenue code table that is a FIFO",
          [](const test::DemoInstallation& inst) {
@@ -143,7 +139,7 @@ TEST(CommandLineFaults, FilesAndFoldersThatARunMeets) {
          "",
          3,
          {"SIOPS_RECEITA_2016_1.XML", "é um pipe"},
-         {success},
+         {kSuccess},
          {}},
         {"a revenue code table that is a device",
          [](const test::DemoInstallation& inst) {
@@ -152,28 +148,28 @@ TEST(CommandLineFaults, FilesAndFoldersThatARunMeets) {
          "",
          3,
          {"SIOPS_RECEITA_2016_1.XML", "é um dispositivo"},
-         {success, "bad_alloc"},
+         {kSuccess, "bad_alloc"},
          {}},
         {"the settings file that is a folder",
          [](const test::DemoInstallation& inst) { replaceWith(inst.data() + "SIOPSNUVA.INI", folder); },
          "",
          3,
          {"SIOPSNUVA.INI", "é uma pasta"},
-         {success},
+         {kSuccess},
          {}},
         {"the settings file that is a FIFO",
          [](const test::DemoInstallation& inst) { replaceWith(inst.data() + "SIOPSNUVA.INI", fifo); },
          "",
          3,
          {"SIOPSNUVA.INI", "é um pipe"},
-         {success},
+         {kSuccess},
          {}},
         {"the settings file that is a device",
          [](const test::DemoInstallation& inst) { replaceWith(inst.data() + "SIOPSNUVA.INI", device); },
          "",
          3,
          {"SIOPSNUVA.INI", "é um dispositivo"},
-         {success},
+         {kSuccess},
          {}},
         {"a semicolon in a TAG of the revenue table",
          [](const test::DemoInstallation& inst) {
@@ -182,7 +178,7 @@ TEST(CommandLineFaults, FilesAndFoldersThatARunMeets) {
          "",
          1,
          {"SIOPS_RECEITA_2016_1.XML", "linha 3, o campo TAG", "ponto e vírgula"},
-         {success},
+         {kSuccess},
          {}},
         {"a line break in a CODIGO of the expense table",
          [](const test::DemoInstallation& inst) {
@@ -192,7 +188,7 @@ TEST(CommandLineFaults, FilesAndFoldersThatARunMeets) {
          1,
          {"SIOPS_DESPESA_2016_1.XML", "linha 3, o campo CODIGO", "quebra de linha",
           "Nenhum arquivo do SIOPS foi gravado nesta geração."},
-         {success, "Arquivo gravado"},
+         {kSuccess, "Arquivo gravado"},
          {}},
         {"a character outside Windows-1252 in a CHAVE of the sub-function table",
          [](const test::DemoInstallation& inst) {
@@ -201,7 +197,7 @@ TEST(CommandLineFaults, FilesAndFoldersThatARunMeets) {
          "",
          1,
          {"SIOPS_DESPESA_SUB_2016.XML", "linha 3, o campo CHAVE", "\"✓\""},
-         {success, "Arquivo gravado"},
+         {kSuccess, "Arquivo gravado"},
          {}},
         {"temporary files of a killed run beside the collector files and the settings",
          [](const test::DemoInstallation& inst) {
@@ -222,7 +218,7 @@ TEST(CommandLineFaults, FilesAndFoldersThatARunMeets) {
          },
          "",
          0,
-         {success},
+         {kSuccess},
          {},
          {kRevenueFile, std::string(kRevenueFile) + ".tmp" + std::to_string(::getpid()) + "-1-1",
           std::string(kRevenueFile) + ".tmpx", kExpenseFile, kSubFunctionFile,
@@ -232,82 +228,94 @@ TEST(CommandLineFaults, FilesAndFoldersThatARunMeets) {
              EXPECT_FALSE(fs::exists(inst.data() + "SIOPSNUVA.INI.tmp" + kDeadPid + "-3-4"));
          }},
         {"the sub-function table missing after two kinds were done: the earlier set stays",
-         [&threeFiles](const test::DemoInstallation& inst) {
+         [](const test::DemoInstallation& inst) {
              fs::remove(inst.tables() + "SIOPS_DESPESA_SUB_2016.XML");
-             for (const std::string& f : threeFiles) test::writeFile(inst.out() + f, "old");
+             for (const std::string& f : kThreeFiles) test::writeFile(inst.out() + f, "old");
          },
          "",
          1,
          {"Arquivo de Parametro Não Encontrado!", "Nenhum arquivo do SIOPS foi gravado nesta geração.",
           "De uma geração anterior", std::string("OUT") + kRevenueFile, std::string("OUT") + kExpenseFile,
           std::string("OUT") + kSubFunctionFile},
-         {success, "Arquivo gravado", "Arquivo substituído"},
-         threeFiles,
-         [&threeFiles](const test::DemoInstallation& inst) {
-             for (const std::string& f : threeFiles) EXPECT_EQ(test::readFile(inst.out() + f), "old");
+         {kSuccess, "Arquivo gravado", "Arquivo substituído"},
+         kThreeFiles,
+         [](const test::DemoInstallation& inst) {
+             for (const std::string& f : kThreeFiles) EXPECT_EQ(test::readFile(inst.out() + f), "old");
          }},
         {"a report that cannot be written",
          {},
          "--relatorio RELATORIO/nao/existe.pdf",
          3,
          {"Arquivo gravado: ", kRevenueFile, kExpenseFile, kSubFunctionFile, "existe.pdf"},
-         {success},
-         threeFiles},
-        {"an empty report name", {}, "--relatorio ''", 2, {"--relatorio"}, {success}, {}},
+         {kSuccess},
+         kThreeFiles},
+        {"an empty report name", {}, "--relatorio ''", 2, {"--relatorio"}, {kSuccess}, {}},
         {"files already there are named as replaced",
-         [&threeFiles](const test::DemoInstallation& inst) {
-             for (const std::string& f : threeFiles) test::writeFile(inst.out() + f, "old");
+         [](const test::DemoInstallation& inst) {
+             for (const std::string& f : kThreeFiles) test::writeFile(inst.out() + f, "old");
          },
          "",
          0,
          {std::string("Arquivo substituído: ") + "OUT" + kRevenueFile,
-          std::string("Arquivo substituído: ") + "OUT" + kExpenseFile, success},
+          std::string("Arquivo substituído: ") + "OUT" + kExpenseFile, kSuccess},
          {"Arquivo gravado"},
-         threeFiles},
+         kThreeFiles},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        test::DemoInstallation inst;
-        if (c.setUp) c.setUp(inst);
-        std::string options = c.options;
-        if (options.find("--saida") == std::string::npos && options != "-") options += " --saida OUT";
-        if (options == "-") options.clear();
-        for (const auto& [mark, value] : {std::pair<std::string, std::string>{"OUT", inst.out()},
-                                          {"RELATORIO", inst.root() + "relatorio"}}) {
-            for (size_t at; (at = options.find(mark)) != std::string::npos;)
-                options.replace(at, mark.size(), value);
-        }
-        // From the test's own folder, so that a file written beside the folder asked for shows.
-        const test::CommandResult r = test::runCommand(
-            "cd " + quoted(inst.root()) + " && timeout 60 " + kSiops + " --config-dir " +
-            quoted(inst.inst()) + " gerar --bimestre 1 --ibge 221100 --versao 3.1.2 " + options + " 2>&1");
-        EXPECT_EQ(r.exit, c.exit) << r.out;
-        std::string out = r.out;
-        for (size_t at; (at = out.find(inst.out())) != std::string::npos;)
-            out.replace(at, inst.out().size(), "OUT");
-        size_t from = 0;
-        for (const std::string& s : c.says) {
-            const size_t at = out.find(s, from);
-            EXPECT_NE(at, std::string::npos) << "\"" << s << "\" (in this order) in:\n" << out;
-            if (at != std::string::npos) from = at + s.size();
-        }
-        for (const std::string& s : c.neverSays)
-            EXPECT_EQ(out.find(s), std::string::npos) << s << " in:\n" << out;
-        std::vector<std::string> inOut;
-        for (const auto& e : fs::directory_iterator(inst.out()))
-            inOut.push_back(e.path().filename().string());
-        std::sort(inOut.begin(), inOut.end());
-        std::vector<std::string> expected = c.filesInOut;
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(inOut, expected);
-        // Nothing that looks like a collector file anywhere else under the test's folder.
-        for (const std::string& f : test::filesUnder(inst.root()))
-            if (f.find("EXP_1") != std::string::npos) {
-                EXPECT_EQ(f.rfind("out/", 0), 0u) << f;
-            }
-        if (c.check) c.check(inst);
-    }
+    return cases;
 }
+
+// Each row is a test of its own (they share nothing but the demo installation they copy).
+class FilesAndFoldersThatARunMeets : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(FilesAndFoldersThatARunMeets, Row) {
+    const RunCase& c = runCases()[GetParam()];
+    SCOPED_TRACE(c.name);
+    test::DemoInstallation inst;
+    if (c.setUp) c.setUp(inst);
+    std::string options = c.options;
+    if (options.find("--saida") == std::string::npos && options != "-") options += " --saida OUT";
+    if (options == "-") options.clear();
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"OUT", inst.out()},
+                                      {"RELATORIO", inst.root() + "relatorio"}}) {
+        for (size_t at; (at = options.find(mark)) != std::string::npos;)
+            options.replace(at, mark.size(), value);
+    }
+    // From the test's own folder, so that a file written beside the folder asked for shows.
+    const test::CommandResult r = test::runCommand(
+        "cd " + test::shellQuoted(inst.root()) + " && timeout 60 " + kSiops + " --config-dir " +
+        test::shellQuoted(inst.inst()) + " gerar --bimestre 1 --ibge 221100 --versao 3.1.2 " + options + " 2>&1");
+    EXPECT_EQ(r.exit, c.exit) << r.out;
+    std::string out = r.out;
+    for (size_t at; (at = out.find(inst.out())) != std::string::npos;)
+        out.replace(at, inst.out().size(), "OUT");
+    size_t from = 0;
+    for (const std::string& s : c.says) {
+        const size_t at = out.find(s, from);
+        EXPECT_NE(at, std::string::npos) << "\"" << s << "\" (in this order) in:\n" << out;
+        if (at != std::string::npos) from = at + s.size();
+    }
+    for (const std::string& s : c.neverSays)
+        EXPECT_EQ(out.find(s), std::string::npos) << s << " in:\n" << out;
+    std::vector<std::string> inOut;
+    for (const auto& e : fs::directory_iterator(inst.out()))
+        inOut.push_back(e.path().filename().string());
+    std::sort(inOut.begin(), inOut.end());
+    std::vector<std::string> expected = c.filesInOut;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(inOut, expected);
+    // Nothing that looks like a collector file anywhere else under the test's folder.
+    for (const std::string& f : test::filesUnder(inst.root()))
+        if (f.find("EXP_1") != std::string::npos) {
+            EXPECT_EQ(f.rfind("out/", 0), 0u) << f;
+        }
+    if (c.check) c.check(inst);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLineFaults, FilesAndFoldersThatARunMeets,
+                         ::testing::Range<std::size_t>(0, runCases().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return test::testName(runCases()[info.param].name);
+                         });
 
 // "siops demo" never writes over an installation, whatever the case of its names (one copied from
 // Windows).
@@ -316,7 +324,7 @@ TEST(CommandLineFaults, DemoRefusesAFolderHoldingAnInstallation) {
         SCOPED_TRACE(existing);
         test::TempDir dir;
         test::writeFile(dir.str() + existing, "the accounting system's own");
-        const test::CommandResult r = test::runCommand(kSiops + " demo " + quoted(dir.str()) + " 2>&1");
+        const test::CommandResult r = test::runCommand(kSiops + " demo " + test::shellQuoted(dir.str()) + " 2>&1");
         EXPECT_EQ(r.exit, 3) << r.out;
         EXPECT_NE(r.out.find("Já existe uma instalação"), std::string::npos) << r.out;
         EXPECT_EQ(test::filesUnder(dir.path()), std::vector<std::string>{existing});
@@ -329,7 +337,7 @@ TEST(CommandLineFaults, DemoRefusesAFolderHoldingAnInstallation) {
 TEST(CommandLineFaults, DemoRefusesAFolderNameTheSettingsCannotHold) {
     test::TempDir dir;
     const test::CommandResult refused =
-        test::runCommand(kSiops + " demo " + quoted(dir.str() + "SIOPS✓") + " 2>&1");
+        test::runCommand(kSiops + " demo " + test::shellQuoted(dir.str() + "SIOPS✓") + " 2>&1");
     EXPECT_EQ(refused.exit, 3) << refused.out;
     EXPECT_NE(refused.out.find("caractere \"✓\""), std::string::npos) << refused.out;
     EXPECT_EQ(test::filesUnder(dir.path()), std::vector<std::string>{});
@@ -399,7 +407,7 @@ TEST(CommandLineFaults, SignalsDuringARun) {
     // A city large enough that a run lasts well beyond the moment the signal is sent.
     test::TempDir dir;
     const std::string inst = dir.str() + "inst/", out = dir.str() + "out/";
-    ASSERT_EQ(test::runCommand(kSiops + " demo " + quoted(inst) + " --escala 3 2>&1").exit, 0);
+    ASSERT_EQ(test::runCommand(kSiops + " demo " + test::shellQuoted(inst) + " --escala 3 2>&1").exit, 0);
     fs::create_directories(out);
     const std::vector<std::string> gerar = {kSiops,   "--config-dir", inst,       "gerar", "--bimestre", "6",
                                             "--ibge", "221100",       "--versao", "3.1.2", "--saida",    out};

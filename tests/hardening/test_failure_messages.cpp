@@ -29,27 +29,16 @@ namespace siops {
 namespace {
 namespace fs = std::filesystem;
 
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-const char* sharedServer() {
-    const char* s = std::getenv("SIOPS_TEST_SERVER");
-    return s && *s ? s : nullptr;
-}
-
 // `siops --config-dir INST ARGS` with the environment assignments given; standard output and error
 // together.
 test::CommandResult siops(const test::DemoInstallation& inst, const std::string& env,
                           const std::string& args) {
     return test::runCommand("env " + env + " " + std::string(SIOPS_BIN_DIR) + "/siops --config-dir " +
-                            quoted(inst.inst()) + " " + args);
+                            test::shellQuoted(inst.inst()) + " " + args);
 }
 
 std::string gerar(const test::DemoInstallation& inst, const std::string& more = "") {
-    return "gerar --bimestre 1 --ibge 221100 --versao 3.1.2 --saida " + quoted(inst.out()) + more;
+    return "gerar --bimestre 1 --ibge 221100 --versao 3.1.2 --saida " + test::shellQuoted(inst.out()) + more;
 }
 
 void setNuva(const test::DemoInstallation& inst, const std::string& key, const std::string& value) {
@@ -78,21 +67,23 @@ std::string withoutNotices(const std::string& text) {
     return out;
 }
 
-TEST(FailureMessages, EachFailureIsToldInPortugueseWithWhatToDo) {
-    struct Case {
-        const char* name;
-        std::function<void(test::DemoInstallation&)> setUp;             // breaks the installation
-        std::string env;                                                // NAME=value ... for the run
-        std::function<std::string(test::DemoInstallation&)> args = {};  // default: gerar bimester 1
-        int exit = 3;
-        std::vector<std::string> says;  // in this order; the first one starts the message
-        const char* english = nullptr;  // the engine's or system's text: only after the detail mark
-        bool needsServer = false;       // runs with SIOPS_TEST_SERVER set
-        std::string server = {};        // the installation's server ("" local)
-    };
-    const std::string otherError = "O seguinte erro ocorreu.";
-    const std::string detail = msg::kTechnicalDetail;
-    const Case cases[] = {
+struct FailureCase {
+    const char* name;
+    std::function<void(test::DemoInstallation&)> setUp;             // breaks the installation
+    std::string env;                                                // NAME=value ... for the run
+    std::function<std::string(test::DemoInstallation&)> args = {};  // default: gerar bimester 1
+    int exit = 3;
+    std::vector<std::string> says;  // in this order; the first one starts the message
+    const char* english = nullptr;  // the engine's or system's text: only after the detail mark
+    bool needsServer = false;       // runs with SIOPS_TEST_SERVER set
+    std::string server = {};        // the installation's server ("" local)
+};
+
+const std::string kOtherError = "O seguinte erro ocorreu.";
+const std::string kDetail = msg::kTechnicalDetail;
+
+const std::vector<FailureCase>& failureCases() {
+    static const std::vector<FailureCase> cases = {
         {"server down (a closed port)",
          [](test::DemoInstallation& inst) {
              setNuva(inst, "Servidor", "127.0.0.1/" + std::to_string(test::OwnFirebirdServer::freePort()));
@@ -102,31 +93,31 @@ TEST(FailureMessages, EachFailureIsToldInPortugueseWithWhatToDo) {
          {},
          3,
          {msg::kConnectionFailure, "O servidor do banco de dados \"127.0.0.1\" não respondeu",
-          "NUVA.INI (Servidor)", detail},
+          "NUVA.INI (Servidor)", kDetail},
          "Unable to complete network request"},
         {"wrong login",
          {},
          "SIOPS_DB_PASSWORD=errada",
          {},
          3,
-         {otherError, "recusou o usuário e a senha", "SIOPS_DB_PASSWORD", detail},
+         {kOtherError, "recusou o usuário e a senha", "SIOPS_DB_PASSWORD", kDetail},
          "Your user name and password",
          true,
-         sharedServer() ? sharedServer() : ""},
+         test::sharedServer() ? test::sharedServer() : ""},
         {"a truncated database",
          [](test::DemoInstallation& inst) { fs::resize_file(inst.currentDatabase(), 5000); },
          "",
          {},
          3,
-         {otherError, "NUVA2016.FDB\" não é uma base de dados que possa ser aberta", "cópia de segurança",
-          detail},
+         {kOtherError, "NUVA2016.FDB\" não é uma base de dados que possa ser aberta", "cópia de segurança",
+          kDetail},
          "I/O error"},
         {"an empty database file",
          [](test::DemoInstallation& inst) { fs::resize_file(inst.currentDatabase(), 0); },
          "",
          {},
          3,
-         {otherError, "está vazio, incompleto ou danificado", detail},
+         {kOtherError, "está vazio, incompleto ou danificado", kDetail},
          "I/O error"},
         {"a database file of random bytes",
          [](test::DemoInstallation& inst) {
@@ -137,7 +128,7 @@ TEST(FailureMessages, EachFailureIsToldInPortugueseWithWhatToDo) {
          "",
          {},
          3,
-         {otherError, "não é uma base de dados que possa ser aberta", detail},
+         {kOtherError, "não é uma base de dados que possa ser aberta", kDetail},
          "not a valid database"},
         // The engine refuses a file without write permission for read-write use, also to root.
         {"a read-only database file",
@@ -145,14 +136,14 @@ TEST(FailureMessages, EachFailureIsToldInPortugueseWithWhatToDo) {
          "",
          {},
          3,
-         {otherError, "está somente para leitura", "permissão de gravação", detail},
+         {kOtherError, "está somente para leitura", "permissão de gravação", kDetail},
          "no permission for read-write access"},
         {"a database that is not there",
          [](test::DemoInstallation& inst) { fs::remove(inst.currentDatabase()); },
          "",
          {},
          3,
-         {kDatabaseNotFound, otherError, "NUVA2016.FDB\" não existe", "Caminho_Base_Dados", detail},
+         {kDatabaseNotFound, kOtherError, "NUVA2016.FDB\" não existe", "Caminho_Base_Dados", kDetail},
          "I/O error"},
         {"a stored procedure missing from the database",
          [](test::DemoInstallation& inst) {
@@ -169,14 +160,14 @@ TEST(FailureMessages, EachFailureIsToldInPortugueseWithWhatToDo) {
          "",
          [](test::DemoInstallation& inst) { return gerar(inst, " --empresa 99999999999"); },
          3,
-         {"Data ou Número Inválido.", "grande demais para o campo", "número de entidade", detail},
+         {"Data ou Número Inválido.", "grande demais para o campo", "número de entidade", kDetail},
          "numeric value is out of range"},
         {"a Windows path in NUVA.INI",
          [](test::DemoInstallation& inst) { setNuva(inst, "Caminho_Base_Dados", "C:\\NUVA\\"); },
          "",
          {},
          3,
-         {otherError, "\"C:\\NUVA\\ARQ2016\\NUVA2016.FDB\" está no formato do Windows", "Caminho_Base_Dados"},
+         {kOtherError, "\"C:\\NUVA\\ARQ2016\\NUVA2016.FDB\" está no formato do Windows", "Caminho_Base_Dados"},
          "Unable to complete network request"},
         // The engine itself recurses without end on such a path: the process died.
         {"a symbolic-link loop as the database",
@@ -187,7 +178,7 @@ TEST(FailureMessages, EachFailureIsToldInPortugueseWithWhatToDo) {
          "",
          {},
          3,
-         {otherError, "atalho (link simbólico) que leva de volta a ele mesmo", detail},
+         {kOtherError, "atalho (link simbólico) que leva de volta a ele mesmo", kDetail},
          "Too many levels of symbolic links"},
         {"a path too long",
          [](test::DemoInstallation& inst) {
@@ -196,70 +187,76 @@ TEST(FailureMessages, EachFailureIsToldInPortugueseWithWhatToDo) {
          "",
          {},
          3,
-         {otherError, "é longo demais para o sistema", detail},
+         {kOtherError, "é longo demais para o sistema", kDetail},
          "File name too long"},
         {"FIREBIRD naming a folder that does not exist",
          {},
          "FIREBIRD=/nonexistent/firebird",
          {},
          3,
-         {otherError,
-          "A variável de ambiente FIREBIRD indica a pasta \"/nonexistent/firebird\", que não existe", detail},
+         {kOtherError,
+          "A variável de ambiente FIREBIRD indica a pasta \"/nonexistent/firebird\", que não existe", kDetail},
          "CHARACTER SET WIN1252 is not defined"},
         {"siops demo into a path that is a regular file",
          [](test::DemoInstallation& inst) { test::writeFile(inst.root() + "arquivo", "x"); },
          "",
-         [](test::DemoInstallation& inst) { return "demo " + quoted(inst.root() + "arquivo"); },
+         [](test::DemoInstallation& inst) { return "demo " + test::shellQuoted(inst.root() + "arquivo"); },
          3,
-         {otherError, "é um arquivo, não uma pasta", detail},
+         {kOtherError, "é um arquivo, não uma pasta", kDetail},
          "filesystem error"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.needsServer && !sharedServer()) continue;  // server-mode cases run with SIOPS_TEST_SERVER set
-        test::DemoInstallation inst(c.server);
-        if (c.setUp) c.setUp(inst);
-        const test::CommandResult r = siops(inst, c.env, c.args ? c.args(inst) : gerar(inst));
-        EXPECT_EQ(r.exit, c.exit) << r.out;
-        const std::string text = withoutNotices(r.out);
-        EXPECT_EQ(text.rfind(c.says[0], 0), 0u) << text;
-        std::size_t at = 0;
-        for (const std::string& part : c.says) {
-            const std::size_t found = text.find(part, at);
-            EXPECT_NE(found, std::string::npos) << "\"" << part << "\" (in order) in:\n" << text;
-            if (found != std::string::npos) at = found + part.size();
-        }
-        if (c.english) {
-            const std::size_t english = text.find(c.english);
-            if (english != std::string::npos) {
-                const std::size_t mark = text.find(detail);
-                EXPECT_TRUE(mark != std::string::npos && mark < english) << "English before the detail:\n"
-                                                                         << text;
-            }
-        }
-        if (c.says[0] != kDatabaseNotFound) {
-            EXPECT_EQ(text.find(kDatabaseNotFound), std::string::npos) << "the database is there:\n" << text;
-        }
-        EXPECT_TRUE(test::filesUnder(inst.out()).empty());
-    }
+    return cases;
 }
+
+// Each row is a test of its own (they share nothing but the demo installation they copy).
+class EachFailureIsToldInPortugueseWithWhatToDo : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(EachFailureIsToldInPortugueseWithWhatToDo, Row) {
+    const FailureCase& c = failureCases()[GetParam()];
+    SCOPED_TRACE(c.name);
+    if (c.needsServer && !test::sharedServer()) GTEST_SKIP() << "server-mode rows run with SIOPS_TEST_SERVER set";
+    test::DemoInstallation inst(c.server);
+    if (c.setUp) c.setUp(inst);
+    const test::CommandResult r = siops(inst, c.env, c.args ? c.args(inst) : gerar(inst));
+    EXPECT_EQ(r.exit, c.exit) << r.out;
+    const std::string text = withoutNotices(r.out);
+    EXPECT_EQ(text.rfind(c.says[0], 0), 0u) << text;
+    std::size_t at = 0;
+    for (const std::string& part : c.says) {
+        const std::size_t found = text.find(part, at);
+        EXPECT_NE(found, std::string::npos) << "\"" << part << "\" (in order) in:\n" << text;
+        if (found != std::string::npos) at = found + part.size();
+    }
+    if (c.english) {
+        const std::size_t english = text.find(c.english);
+        if (english != std::string::npos) {
+            const std::size_t mark = text.find(kDetail);
+            EXPECT_TRUE(mark != std::string::npos && mark < english) << "English before the detail:\n"
+                                                                     << text;
+        }
+    }
+    if (c.says[0] != kDatabaseNotFound) {
+        EXPECT_EQ(text.find(kDatabaseNotFound), std::string::npos) << "the database is there:\n" << text;
+    }
+    EXPECT_TRUE(test::filesUnder(inst.out()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(FailureMessages, EachFailureIsToldInPortugueseWithWhatToDo,
+                         ::testing::Range<std::size_t>(0, failureCases().size()),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return test::testName(failureCases()[info.param].name);
+                         });
 
 // The connection to the server breaks while the program runs: the connection message says so and
 // what to do, and the engine's text ("Error reading data from the connection.") is only the detail.
 TEST(FailureMessages, AConnectionLostInTheMiddleOfASession) {
-    if (!sharedServer()) GTEST_SKIP() << "server-mode tests run with SIOPS_TEST_SERVER set";
-    if (!test::OwnFirebirdServer::available()) GTEST_SKIP() << "no Firebird server program on this machine";
-    test::TempDir serverDir;
-    test::OwnFirebirdServer server(serverDir.str());
-    test::DemoInstallation inst(server.address());
-    RecordingUserInterface ui;
-    Tdm dm(ui);
-    ActionGuard guard(ui, [&dm] { dm.reconnect(); });
-    ASSERT_TRUE(guard.run([&] { dm.initialize(); }));
-    server.stop(SIGKILL);
-    EXPECT_FALSE(guard.run([&] { dm.entitySearch(); }));
-    ASSERT_FALSE(ui.messages.empty());
-    const std::string& text = ui.messages[0].text;
+    if (const std::string why = test::whyNoOwnServer(); !why.empty()) GTEST_SKIP() << why;
+    test::OwnServerSession s;
+    ASSERT_TRUE(s.guard.run([&] { s.dm.initialize(); }));
+    s.server.stop(SIGKILL);
+    EXPECT_FALSE(s.guard.run([&] { s.dm.entitySearch(); }));
+    ASSERT_FALSE(s.ui.messages.empty());
+    const std::string& text = s.ui.messages[0].text;
     EXPECT_EQ(text.rfind(std::string(msg::kConnectionFailure) + "\r", 0), 0u) << text;
     EXPECT_NE(text.find("foi interrompida"), std::string::npos) << text;
     const std::size_t mark = text.find(msg::kTechnicalDetail);

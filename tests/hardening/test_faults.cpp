@@ -76,16 +76,7 @@ private:
     std::string folder_;
 };
 
-class CollectorWriteFault : public ::testing::Test {
-protected:
-    void SetUp() override { dm.initialize(); }
-
-    test::DemoInstallation inst;
-    RecordingUserInterface ui;
-    test::HookedEvents events;
-    Tdm dm{ui};
-    GenerationRun generation{dm, ui, events};
-};
+class CollectorWriteFault : public test::HookedRun {};
 
 // A collector file of the set fails while it is written: the user gets the collector's warning with
 // the file and the reason, and under it what the folder holds; no file of the run is put in place,
@@ -175,9 +166,7 @@ TEST_F(CollectorWriteFault, AFailingFileLeavesTheEarlierSetAsItWas) {
 // beside it: the engine refuses in English ("I/O error during "lock" operation ... Database already
 // opened with engine instance"); the user is told in Portuguese that the database is in use.
 TEST(ServerFault, ADatabaseHeldByAServerIsSaidToBeInUse) {
-    const char* sharedServer = std::getenv("SIOPS_TEST_SERVER");
-    if (!(sharedServer && *sharedServer)) GTEST_SKIP() << "server-mode tests run with SIOPS_TEST_SERVER set";
-    if (!test::OwnFirebirdServer::available()) GTEST_SKIP() << "no Firebird server program on this machine";
+    if (const std::string why = test::whyNoOwnServer(); !why.empty()) GTEST_SKIP() << why;
     test::TempDir serverDir;
     test::OwnFirebirdServer server(serverDir.str());
     test::DemoInstallation inst;
@@ -203,9 +192,7 @@ TEST(ServerFault, ADatabaseHeldByAServerIsSaidToBeInUse) {
 // file of the run is put in place, the earlier set stays as it was and the run's note names it. With
 // the server back, a run replaces the whole set.
 TEST(ServerFault, TheServerStopsInTheMiddleOfAGeneration) {
-    const char* sharedServer = std::getenv("SIOPS_TEST_SERVER");
-    if (!(sharedServer && *sharedServer)) GTEST_SKIP() << "server-mode tests run with SIOPS_TEST_SERVER set";
-    if (!test::OwnFirebirdServer::available()) GTEST_SKIP() << "no Firebird server program on this machine";
+    if (const std::string why = test::whyNoOwnServer(); !why.empty()) GTEST_SKIP() << why;
 
     struct Case {
         const char* name;

@@ -31,12 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (const char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 using Result = test::CommandResult;
 
 // Runs the command line program with the environment assignments given (NAME=value ...).
@@ -45,8 +39,8 @@ Result siops(const std::string& env, const std::string& args) {
 }
 
 std::string gerarArgs(const std::string& inst, const std::string& out, int bimester) {
-    return "--config-dir " + quoted(inst) + " gerar --bimestre " + std::to_string(bimester) +
-           " --ibge 221100 --versao 3.1.2 --saida " + quoted(out);
+    return "--config-dir " + test::shellQuoted(inst) + " gerar --bimestre " + std::to_string(bimester) +
+           " --ibge 221100 --versao 3.1.2 --saida " + test::shellQuoted(out);
 }
 
 // The files of a folder by name, with their bytes.
@@ -56,11 +50,6 @@ std::map<std::string, std::string> filesOf(const std::string& dir) {
     return files;
 }
 
-const char* sharedServer() {
-    const char* s = std::getenv("SIOPS_TEST_SERVER");
-    return s && *s ? s : nullptr;
-}
-
 // ---------------------------------------------------------------------------------------------
 // A municipality folder with accents gives the same collector files as an ASCII one, embedded and
 // through the server, whatever the locale of the process.
@@ -68,7 +57,7 @@ TEST(RealInstallations, AnAccentedFolderGivesTheSameCollectorFiles) {
     test::TempDir dir;
     const std::string ascii = dir.str() + "ascii/inst", asciiOut = dir.str() + "ascii/out/";
     fs::create_directories(asciiOut);
-    ASSERT_EQ(siops("LC_ALL=C.UTF-8", "demo " + quoted(ascii)).exit, 0);
+    test::copyDemoInstallation(ascii);
     ASSERT_EQ(siops("LC_ALL=C.UTF-8", gerarArgs(ascii, asciiOut, 6)).exit, 0);
     const auto expected = filesOf(asciiOut);
     ASSERT_EQ(expected.size(), 3u);
@@ -88,16 +77,16 @@ TEST(RealInstallations, AnAccentedFolderGivesTheSameCollectorFiles) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.server && !sharedServer()) continue;  // server-mode cases run with SIOPS_TEST_SERVER set
+        if (c.server && !test::sharedServer()) continue;  // server-mode cases run with SIOPS_TEST_SERVER set
         const std::string town = dir.str() + std::to_string(++n) + "/SÃO JOÃO DO PIAUÍ/";
         const std::string inst = town + "inst", out = town + "saída/";
         fs::create_directories(out);
         if (c.server) {
             demo::InstallationOptions options;
-            options.server = sharedServer();
-            demo::createInstallation(inst, options);
-        } else {
-            const Result demo = siops(c.env, "demo " + quoted(inst));
+            options.server = test::sharedServer();
+            test::copyDemoInstallation(inst, options);
+        } else {  // made by the command line in the accented folder
+            const Result demo = siops(c.env, "demo " + test::shellQuoted(inst));
             ASSERT_EQ(demo.exit, 0) << demo.out;
         }
         const Result gerar = siops(c.env, gerarArgs(inst, out, 6));
@@ -120,14 +109,14 @@ TEST(RealInstallations, AFailedDemoLeavesNothingBehind) {
         SCOPED_TRACE(c.name);
         const std::string inst = dir.str() + c.name + "/SÃO JOÃO/inst";
         if (c.folderExists) fs::create_directories(inst);
-        const Result failed = siops("FIREBIRD=" + quoted(dir.str() + "no-firebird"), "demo " + quoted(inst));
+        const Result failed = siops("FIREBIRD=" + test::shellQuoted(dir.str() + "no-firebird"), "demo " + test::shellQuoted(inst));
         EXPECT_EQ(failed.exit, 3) << failed.out;
         EXPECT_EQ(fs::exists(inst), c.folderExists);
         if (c.folderExists) {
             EXPECT_TRUE(test::filesUnder(inst).empty());
             EXPECT_TRUE(fs::is_empty(inst));
         }
-        const Result again = siops("LC_ALL=C", "demo " + quoted(inst));
+        const Result again = siops("LC_ALL=C", "demo " + test::shellQuoted(inst));
         EXPECT_EQ(again.exit, 0) << again.out;
     }
 }
@@ -204,8 +193,7 @@ TEST(RealInstallations, StartUpWithTheServerDownSaysSoAndEnds) {
 // told to try again (and the current year is reconnected), and the next try works, on the current
 // year's connection as on the following year's.
 TEST(ServerFault, EveryPathWorksAgainAfterTheServerRestarts) {
-    if (!sharedServer()) GTEST_SKIP() << "server-mode tests run with SIOPS_TEST_SERVER set";
-    if (!test::OwnFirebirdServer::available()) GTEST_SKIP() << "no Firebird server program on this machine";
+    if (const std::string why = test::whyNoOwnServer(); !why.empty()) GTEST_SKIP() << why;
 
     struct Case {
         const char* name;
@@ -238,12 +226,8 @@ TEST(ServerFault, EveryPathWorksAgainAfterTheServerRestarts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempDir serverDir;
-        test::OwnFirebirdServer server(serverDir.str());
-        test::DemoInstallation inst(server.address());
-        RecordingUserInterface ui;
-        Tdm dm(ui);
-        ActionGuard guard(ui, [&dm] { dm.reconnect(); });
+        test::OwnServerSession session;
+        auto& [serverDir, server, inst, ui, dm, guard] = session;
         ASSERT_TRUE(guard.run([&] { dm.initialize(); }));
         ASSERT_TRUE(guard.run([&] { c.work(dm, ui, inst); }));
 

@@ -21,16 +21,7 @@ namespace siops {
 namespace {
 namespace fs = std::filesystem;
 
-class RunHandover : public ::testing::Test {
-protected:
-    void SetUp() override { dm.initialize(); }
-
-    test::DemoInstallation inst;
-    RecordingUserInterface ui;
-    test::HookedEvents events;
-    Tdm dm{ui};
-    GenerationRun generation{dm, ui, events};
-};
+class RunHandover : public test::HookedRun {};
 
 // Every way into the data module from another thread, tried while a run on its own thread holds the
 // module (paused at its first status row): each is refused with its message and changes nothing,

@@ -10,6 +10,7 @@
 #include "fixtures/demo_installation.h"
 #include "hardening/hardening_support.h"
 #include "support/test_support.h"
+#include "support/demo_copy.h"
 
 namespace siops {
 namespace {
@@ -68,13 +69,13 @@ TEST(Secrets, ThePasswordAppearsInNoOutputAndNoFile) {
     };
     std::vector<Case> cases = {
         {"a server that does not answer", "127.0.0.1/3059", "Unable to complete network request"}};
-    if (const char* server = std::getenv("SIOPS_TEST_SERVER"); server && *server)
+    if (const char* server = test::sharedServer())
         cases.push_back({"a wrong password", server, "Your user name and password are not defined"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir;
         const std::string inst = dir.str() + "inst/", out = dir.str() + "out/", scratch = dir.str();
-        demo::createInstallation(inst, {});
+        siops::test::copyDemoInstallation(inst);
         demo::writeNuvaIni(inst, 2016, c.server);
         fs::create_directories(out);
         // The SQL trace, when it is asked for, is a file the program writes too.

@@ -13,6 +13,7 @@
 #include "hardening/hardening_support.h"
 #include "shell/encoding.h"
 #include "shell/ini_file.h"
+#include "support/demo_copy.h"
 
 namespace siops {
 namespace {
@@ -21,12 +22,6 @@ namespace fs = std::filesystem;
 const std::string kSiops = std::string(SIOPS_BIN_DIR) + "/siops";
 const std::string kSuccess = "Arquivos Gerados Com Sucesso!";
 const std::string kNotFound = "Base de Dados do sistema não encontrada !!! O Sistema será finalizado.";
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 // The bytes of a file with one key's line replaced (the line ends kept).
 std::string withLine(const std::string& bytes, const std::string& key, const std::string& line) {
@@ -41,8 +36,8 @@ TEST(SettingsFiles, NuvaIniAsTheCommandLineReadsIt) {
     ::chmod(dir.str().c_str(), 0755);
     const std::string inst = dir.str() + "JOÃO/";  // an accented installation folder
     const std::string decoy = dir.str() + "outra/";  // another installation: the working folder of every run
-    demo::createInstallation(inst, {});
-    demo::createInstallation(decoy, {});
+    siops::test::copyDemoInstallation(inst);
+    siops::test::copyDemoInstallation(decoy);
     const std::string asWritten = test::readFile(inst + "NUVA.INI");  // Windows-1252, as a new file
     ASSERT_NE(asWritten.find("JO\xC3O"), std::string::npos);
     const std::string utf8 = win1252ToUtf8(asWritten);
@@ -152,10 +147,10 @@ TEST(SettingsFiles, NuvaIniAsTheCommandLineReadsIt) {
         // With a home of its own, as an ordinary user has, and without the engine folder this test
         // process made for itself.
         if (c.setUp) c.setUp();
-        const std::string as = c.asAnotherUser && root ? "runuser -u nobody -- env -u FIREBIRD HOME=" + quoted(home) + " " : "";
+        const std::string as = c.asAnotherUser && root ? "runuser -u nobody -- env -u FIREBIRD HOME=" + test::shellQuoted(home) + " " : "";
         const test::CommandResult r = test::runCommand(
-            "cd " + quoted(decoy) + " && timeout 60 " + as + kSiops + " --config-dir " + quoted(c.configDir) +
-            " gerar --bimestre 1 --ibge 221100 --versao 3.1.2 --saida " + quoted(out) + " 2>&1");
+            "cd " + test::shellQuoted(decoy) + " && timeout 60 " + as + kSiops + " --config-dir " + test::shellQuoted(c.configDir) +
+            " gerar --bimestre 1 --ibge 221100 --versao 3.1.2 --saida " + test::shellQuoted(out) + " 2>&1");
         EXPECT_EQ(r.exit, c.exit) << r.out;
         size_t from = 0;
         for (const std::string& s : c.says) {

@@ -19,6 +19,15 @@ namespace siops::test {
 
 using Code = std::optional<std::string>;  // nullopt: NULL
 
+// The short names the editor tests write their cases with.
+namespace editor_names {
+using test::Code;
+inline constexpr auto Revenue = RelationshipMode::Revenue;
+inline constexpr auto Expense = RelationshipMode::Expense;
+inline constexpr auto Current = YearTab::Current;
+inline constexpr auto Following = YearTab::Following;
+}  // namespace editor_names
+
 // The editor on a demo installation of its own, with a user interface that records everything.
 class EditorFixture : public ::testing::Test {
 protected:

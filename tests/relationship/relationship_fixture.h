@@ -1,6 +1,6 @@
 #pragma once
-// A demo installation of its own for each relationship test: built once per test program and
-// copied for every test, so that a test may change its databases freely.
+// A demo installation of its own for each relationship test (a copy, support/demo_copy.h), so that
+// a test may change its databases freely.
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +14,7 @@
 #include "relationship/code_picker.h"
 #include "shell/firebird.h"
 #include "shell/login_settings.h"
+#include "support/demo_copy.h"
 #include "support/test_support.h"
 
 namespace siops::test {
@@ -21,17 +22,16 @@ namespace siops::test {
 class Installation {
 public:
     explicit Installation(bool followingYear = true) {
-        const Template& t = followingYear ? withFollowing() : withoutFollowing();
-        std::filesystem::copy(t.dir.path(), dir_.path(), std::filesystem::copy_options::recursive);
-        demo::writeNuvaIni(dir_.str(), 2016, "");
+        demo::InstallationOptions options;
+        options.followingYear = followingYear;
+        model_ = copyDemoInstallation(dir_.str(), options);
         setenv("NUVA_CONFIG_DIR", dir_.str().c_str(), 1);
-        model_ = &t.model;
     }
     ~Installation() { unsetenv("NUVA_CONFIG_DIR"); }
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;
 
-    const demo::Municipality& model() const { return *model_; }
+    const demo::Municipality& model() const { return model_; }
     std::string root() const { return dir_.str(); }
     std::string database(int year) const {
         return dir_.str() + "ARQ" + std::to_string(year) + "/NUVA" + std::to_string(year) + ".FDB";
@@ -73,34 +73,13 @@ public:
     }
 
 private:
-    struct Template {
-        TempDir dir;
-        demo::Municipality model;
-    };
-    static const Template& make(std::unique_ptr<Template>& slot, bool followingYear) {
-        if (!slot) {
-            slot = std::make_unique<Template>();
-            demo::InstallationOptions o;
-            o.followingYear = followingYear;
-            slot->model = demo::createInstallation(slot->dir.str(), o);
-        }
-        return *slot;
-    }
-    static const Template& withFollowing() {
-        static std::unique_ptr<Template> t;
-        return make(t, true);
-    }
-    static const Template& withoutFollowing() {
-        static std::unique_ptr<Template> t;
-        return make(t, false);
-    }
     fb::ConnectParams params_(int year) const {
         const DatabaseLogin login = databaseLogin();
         return {database(year), login.user, login.password, login.role, "", 3};
     }
 
     TempDir dir_;
-    const demo::Municipality* model_ = nullptr;
+    demo::Municipality model_;
 };
 
 // The picker as a test drives it: records how it was opened, then chooses a code (searched in the

@@ -15,11 +15,7 @@ namespace siops {
 namespace {
 namespace fs = std::filesystem;
 
-using test::Code;
-constexpr auto Revenue = RelationshipMode::Revenue;
-constexpr auto Expense = RelationshipMode::Expense;
-constexpr auto Current = YearTab::Current;
-constexpr auto Following = YearTab::Following;
+using namespace test::editor_names;
 
 // --- The plan over small tables -----------------------------------------------------------------
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -17,11 +16,7 @@ namespace siops {
 namespace {
 namespace fs = std::filesystem;
 
-using test::Code;
-constexpr auto Revenue = RelationshipMode::Revenue;
-constexpr auto Expense = RelationshipMode::Expense;
-constexpr auto Current = YearTab::Current;
-constexpr auto Following = YearTab::Following;
+using namespace test::editor_names;
 
 class Editor : public test::EditorFixture {};
 
@@ -345,19 +340,26 @@ TEST_F(Editor, ARowHeldByAnotherUserIsWaitedForAndNothingIsHalfSaved) {
         ASSERT_TRUE(m.locateAccount(Current, account));
         m.clearCurrentCode();
     }
-    // Another user changes "3.3.90.30" and commits a moment later.
+    // Another user changes "3.3.90.30" and commits once the save waits for that row's lock: the
+    // engine shows the save's statement running (the other user's own is done).
     fb::Connection other;
     other.open({inst.database(2016), databaseLogin().user, databaseLogin().password, "", "", 3});
     auto tr = std::make_unique<fb::Transaction>(other);
     fb::execute(*tr, "UPDATE TABCATEC SET CONTA_SIOPS_2016 = '33903000' WHERE CATEC = '3.3.90.30'");
-    std::thread commitLater([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    bool sawTheSaveWait = false;
+    std::thread commitWhenWaitedFor([&] {
+        sawTheSaveWait = test::waitFor([&] {
+            const fb::ResultSet r =
+                inst.query(2016,
+                           "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                           "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING 'TABCATEC'");
+            return asText(r.rows.at(0).at(0)) != "0";
+        });
         tr->commit();
     });
-    const auto start = std::chrono::steady_clock::now();
     const SaveOutcome outcome = m.save();
-    commitLater.join();
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));  // it waited
+    commitWhenWaitedFor.join();
+    EXPECT_TRUE(sawTheSaveWait);  // it waited for the lock
     EXPECT_FALSE(outcome.saved);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_NE(ui.messages[0].text.find("O mesmo esta em uso por outro usuário"), std::string::npos)

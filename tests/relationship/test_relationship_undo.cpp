@@ -14,11 +14,7 @@
 namespace siops {
 namespace {
 
-using test::Code;
-constexpr auto Revenue = RelationshipMode::Revenue;
-constexpr auto Expense = RelationshipMode::Expense;
-constexpr auto Current = YearTab::Current;
-constexpr auto Following = YearTab::Following;
+using namespace test::editor_names;
 
 class Undo : public test::EditorFixture {
 public:

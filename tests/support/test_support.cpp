@@ -119,6 +119,30 @@ CommandResult runCommand(const std::string& shellCommand) {
     return r;
 }
 
+std::string testName(const std::string& description) {
+    std::string name;
+    for (const char c : description) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (alnum)
+            name += c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    while (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
+}
+
+std::string shellQuoted(const std::string& s) {
+    std::string q = "'";
+    for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+const char* sharedServer() {
+    const char* s = std::getenv("SIOPS_TEST_SERVER");
+    return s && *s ? s : nullptr;
+}
+
 bool waitFor(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!condition()) {

@@ -50,6 +50,16 @@ private:
     std::optional<std::string> old_;
 };
 
+// A row's description as the name of a test of its own: letters and digits, the rest "_".
+std::string testName(const std::string& description);
+
+// s quoted for a POSIX shell.
+std::string shellQuoted(const std::string& s);
+
+// The Firebird server the test run started for the server-mode tests (SIOPS_TEST_SERVER, e.g.
+// "127.0.0.1/3060"), or nullptr when there is none.
+const char* sharedServer();
+
 // Waits until condition holds, 30 s at most; false when it never did.
 bool waitFor(const std::function<bool()>& condition);
 

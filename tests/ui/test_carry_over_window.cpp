@@ -162,14 +162,14 @@ private slots:
             auto& preview = static_cast<TFCopiarSeguinte&>(d);
             (void)QTest::qWaitForWindowExposed(&preview);
             preview.tvPropostas->setFocus();
-            QTest::qWait(200);
+            (void)QTest::qWaitFor([&preview] { return preview.tvPropostas->hasFocus(); });
             preview.grab().save(QString::fromUtf8(dir) + QStringLiteral("/carry-over-preview.png"));
             QTest::mouseClick(preview.btnAplicar, Qt::LeftButton);
             return preview.result();
         });
         QTest::mouseClick(e.window.BitCopiarSeguinte, Qt::LeftButton);
         QVERIFY(fs::exists(dir.toStdString() + "/carry-over-preview.png"));
-        QTest::qWait(200);
+        QCoreApplication::processEvents();  // the editor shows the codes applied from its event loop
         QVERIFY(e.window.grab().save(QString::fromUtf8(dir) + QStringLiteral("/carry-over-applied.png")));
     }
 };

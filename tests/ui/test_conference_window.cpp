@@ -23,6 +23,8 @@
 #include "shell/action_guard.h"
 #include "shell/data_module.h"
 #include "support/scripted_dialog_service.h"
+#include "support/demo_copy.h"
+#include "support/generation_window_harness.h"
 #include "support/test_support.h"
 
 using namespace siops;
@@ -30,40 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Window {
-    Window() : window(new TfrmGerarBimestral(dm, dialogs, guard)) {
-        dm.initialize();
-        window->resize(900, 640);
-        window->show();
-        // As the program wires it: an account of the conferência opens the relationship editor.
-        QObject::connect(window.data(), &TfrmGerarBimestral::relationshipAccountRequested, window.data(),
-                         [this](bool revenue, bool following, const QString& code) {
-                             openRelationshipEditorOn(dm, dialogs, guard, revenue,
-                                                      following ? YearTab::Following : YearTab::Current,
-                                                      code.toStdString(), window);
-                         });
-    }
-    ~Window() {
-        if (window) {
-            window->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    // "Conferir", waiting for its window.
-    TfrmConferencia* conferir(int bimester) {
-        window->cboReferencia->setCurrentIndex(bimester - 1);
-        window->edEmpresa->clear();
-        QSignalSpy shown(window.data(), &TfrmGerarBimestral::conferenceShown);
-        QSignalSpy done(window.data(), &TfrmGerarBimestral::conferenceDone);
-        window->btnConferir->click();
-        if (done.count() == 0 && !done.wait(120000)) return nullptr;
-        return shown.isEmpty() ? nullptr : qobject_cast<TfrmConferencia*>(shown.at(0).at(0).value<QWidget*>());
-    }
-    ScriptedDialogService dialogs;
-    Tdm dm{dialogs};
-    ActionGuard guard{dialogs};
-    QPointer<TfrmGerarBimestral> window;
-};
+using Window = test::GenerationWindowHarness;
 
 QTreeWidgetItem* topItem(QTreeWidget* tree, const QString& caption) {
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
@@ -76,17 +45,10 @@ QTreeWidgetItem* topItem(QTreeWidget* tree, const QString& caption) {
 class ConferenceWindowTest : public QObject {
     Q_OBJECT
 
-    test::TempDir dir_;
-    std::string installation_;
-    demo::Municipality model_;
+    // Made with the test object, after the application.
+    test::DemoInstallation inst_;
 
 private slots:
-    void initTestCase() {
-        installation_ = dir_.str() + "inst/";
-        model_ = demo::createInstallation(installation_, {});
-        qputenv("NUVA_CONFIG_DIR", QByteArray::fromStdString(installation_));
-    }
-
     void conferirShowsTotalsFindingsAndTheFilesCompared() {
         Window w;
         QCOMPARE(w.window->btnConferir->text(), QStringLiteral("&Conferir"));
@@ -95,7 +57,7 @@ private slots:
         QVERIFY(w.dialogs.messageTexts().empty());
         QVERIFY(w.window->btnGeraArq->isEnabled() && w.window->btnConferir->isEnabled());
         // Nothing was generated.
-        QVERIFY(!fs::exists(installation_ + "ARQ2016/IMPORTAR_RECEITA_SIOPS_BIM.XML"));
+        QVERIFY(!fs::exists(inst_.inst() + "ARQ2016/IMPORTAR_RECEITA_SIOPS_BIM.XML"));
 
         QCOMPARE(c->treeTotais->topLevelItemCount(), 3);
         QTreeWidgetItem* revenue = topItem(c->treeTotais, QStringLiteral("Receita - exercício 2016"));
@@ -115,8 +77,8 @@ private slots:
 
         // Saved as CSV, PDF and spreadsheet, each saying where; the text form goes to the clipboard,
         // and the button says so.
-        const std::string csv = dir_.str() + "conferencia.csv", pdf = dir_.str() + "conferencia.pdf",
-                          xlsx = dir_.str() + "conferencia.xlsx";
+        const std::string csv = inst_.root() + "conferencia.csv", pdf = inst_.root() + "conferencia.pdf",
+                          xlsx = inst_.root() + "conferencia.xlsx";
         w.dialogs.queueFile(csv);
         c->btnCsv->click();
         w.dialogs.queueFile(pdf);
@@ -150,7 +112,7 @@ private slots:
         QVERIFY(c);
         // The following year's account without a code.
         const demo::RevenueAccount* account = nullptr;
-        for (const auto& a : model_.following.revenue)
+        for (const auto& a : inst_.model.following.revenue)
             if (a.codre == "172199990001") account = &a;
         QVERIFY(account);
         QTreeWidgetItem* item = c->accountItem(ConferenceKind::Revenue, true, std::to_string(account->ficha));
@@ -164,7 +126,7 @@ private slots:
             w.dialogs.queueDialog([&](QDialog& d) {
                 ++opened;
                 auto& editor = static_cast<TFRelacionar&>(d);
-                QTest::qWait(100);
+                QCoreApplication::processEvents();  // the editor places itself on the account from its event loop
                 tab = editor.model().activeTab();
                 if (const auto position = editor.model().cursor(tab))
                     selected =
@@ -205,7 +167,7 @@ private slots:
 
     void aRunEndsWithTheSummaryLine() {
         Window w;
-        const std::string folder = dir_.str() + "out/";
+        const std::string folder = inst_.out();
         fs::create_directories(folder);
         w.window->cboReferencia->setCurrentIndex(0);
         w.window->edIBGE->setText(QStringLiteral("221100"));

@@ -23,6 +23,7 @@
 #include "shell/installation.h"
 #include "shell/ui/main_window.h"
 #include "support/scripted_dialog_service.h"
+#include "support/demo_copy.h"
 #include "support/test_support.h"
 
 using namespace siops;
@@ -65,7 +66,7 @@ class FirstRunTest : public QObject {
 private slots:
     void initTestCase() {
         installation_ = dir_.str() + "inst/";
-        model_ = demo::createInstallation(installation_, {});
+        model_ = siops::test::copyDemoInstallation(installation_);
     }
     // Each start: a user with an empty home, nothing named on purpose, nothing fixed for the process.
     void init() {

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPdfPageRenderer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -23,6 +24,8 @@
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/entity_search.h"
 #include "support/scripted_dialog_service.h"
+#include "support/demo_copy.h"
+#include "support/generation_window_harness.h"
 #include "support/test_support.h"
 
 using namespace siops;
@@ -30,44 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Window {
-    Window() : window(new TfrmGerarBimestral(dm, dialogs, guard)) {
-        dm.initialize();
-        window->show();
-    }
-    ~Window() {
-        if (window) {
-            window->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    // Fills the window for a run that can succeed.
-    void fill(int bimester, const std::string& folder) {
-        window->cboReferencia->setCurrentIndex(bimester - 1);
-        window->edIBGE->setText(QStringLiteral("221100"));
-        window->edVersao->setText(QStringLiteral("3.1.2"));
-        window->edCaminho->setText(QString::fromStdString(folder));
-        window->edEmpresa->clear();
-        window->lblNome->clear();
-    }
-    // Starts a run and waits for its end; false when it did not end in time.
-    bool run() {
-        QSignalSpy done(window.data(), &TfrmGerarBimestral::runCompleted);
-        window->btnGeraArq->click();
-        return done.count() > 0 || done.wait(120000);
-    }
-    QStringList rowTexts() const {
-        QStringList rows;
-        for (int i = 0; i < window->lstStatus->topLevelItemCount(); ++i)
-            rows << window->lstStatus->topLevelItem(i)->text(0) + QStringLiteral("|") +
-                        QString::number(static_cast<int>(window->lstStatus->rowState(i)));
-        return rows;
-    }
-    ScriptedDialogService dialogs;
-    Tdm dm{dialogs};
-    ActionGuard guard{dialogs};
-    QPointer<TfrmGerarBimestral> window;
-};
+using Window = test::GenerationWindowHarness;
 
 std::vector<std::string> filesIn(const std::string& folder) {
     std::vector<std::string> names;
@@ -81,24 +47,17 @@ std::vector<std::string> filesIn(const std::string& folder) {
 class GenerationWindowTest : public QObject {
     Q_OBJECT
 
-    test::TempDir dir_;
-    std::string installation_;
-    demo::Municipality model_;
+    // Made with the test object, after the application.
+    test::DemoInstallation inst_;
     int outputs_ = 0;
 
     std::string freshFolder() {
-        const std::string folder = dir_.str() + "out" + std::to_string(++outputs_) + "/";
+        const std::string folder = inst_.root() + "out" + std::to_string(++outputs_) + "/";
         fs::create_directories(folder);
         return folder;
     }
 
 private slots:
-    void initTestCase() {
-        installation_ = dir_.str() + "inst/";
-        model_ = demo::createInstallation(installation_, {});
-        qputenv("NUVA_CONFIG_DIR", QByteArray::fromStdString(installation_));
-    }
-
     void showsEveryControlWithItsCaption() {
         Window w;
         QCOMPARE(w.window->cboReferencia->count(), 6);
@@ -130,7 +89,7 @@ private slots:
             w.window->cboReferencia->setCurrentIndex(0);
             w.window->edEmpresa->setText(QStringLiteral("2"));
             w.window->lblNome->setText(QStringLiteral("FUNDO MUNICIPAL DE SAÚDE"));
-            w.window->edCaminho->setText(QString::fromStdString(dir_.str() + "missing/folder/"));
+            w.window->edCaminho->setText(QString::fromStdString(inst_.root() + "missing/folder/"));
             w.window->edIBGE->setText(QStringLiteral("221100"));
             w.window->edVersao->setText(QStringLiteral("3.1.2"));
             QVERIFY(w.run());
@@ -138,7 +97,7 @@ private slots:
             // gets the focus.
             const auto texts = w.dialogs.messageTexts();
             QCOMPARE(texts.size(), size_t(1));
-            QCOMPARE(texts[0], std::string(msg::kOutputFolderMissing) + dir_.str() + "missing/folder");
+            QCOMPARE(texts[0], std::string(msg::kOutputFolderMissing) + inst_.root() + "missing/folder");
             QVERIFY(w.window->btnGeraArq->isEnabled());
             QCOMPARE(w.window->focusWidget(), w.window->edCaminho);
             // Typed without its final "/", the folder is the folder meant, and saved so.
@@ -165,7 +124,7 @@ private slots:
             return d.result();
         });
         w.window->btnEntidade->click();
-        auto byName = model_.current.entities;
+        auto byName = inst_.model.current.entities;
         std::sort(byName.begin(), byName.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
         QCOMPARE(w.window->edEmpresa->text(), QString::number(byName[1].number));
         QCOMPARE(w.window->lblNome->text(), QString::fromStdString(byName[1].name));
@@ -202,7 +161,7 @@ private slots:
     // none with that number (or no number at all).
     void leavingTheEntityFieldLooksItsNameUp() {
         Window w;
-        const auto& entity = model_.current.entities.at(1);
+        const auto& entity = inst_.model.current.entities.at(1);
         const struct {
             QString typed;
             QString name;
@@ -241,12 +200,12 @@ private slots:
         w.fill(1, folder);
         w.window->chReceitas->setChecked(false);
         w.window->chDespesas->setChecked(false);
-        fs::remove(installation_ + "ARQ2016/SIOPSNUVA.INI");
+        fs::remove(inst_.data() + "SIOPSNUVA.INI");
         QVERIFY(w.run());
         QCOMPARE(w.dialogs.messageTexts(), std::vector<std::string>{msg::kChooseKinds});
         QCOMPARE(w.window->focusWidget(), static_cast<QWidget*>(w.window->chReceitas));
         QVERIFY(filesIn(folder).empty());
-        QVERIFY(!fs::exists(installation_ + "ARQ2016/SIOPSNUVA.INI"));
+        QVERIFY(!fs::exists(inst_.data() + "SIOPSNUVA.INI"));
         QVERIFY(w.window->lblConferencia->isHidden());
     }
 
@@ -489,9 +448,11 @@ private slots:
             auto& preview = static_cast<TfrmPreviewRelatorio&>(d);
             preview.resize(1100, 760);
             (void)QTest::qWaitForWindowExposed(&preview);
+            // The pages in view are rendered on a thread of the view's own renderer.
+            QSignalSpy rendered(preview.findChild<QPdfPageRenderer*>(), &QPdfPageRenderer::pageRendered);
             QTest::keyClicks(preview.edSearch, QStringLiteral("1721010200"));
             QTest::keyClick(preview.edSearch, Qt::Key_Return);
-            QTest::qWait(1500);  // the pages in view are rendered on the view's own thread
+            (void)(rendered.count() > 0 || rendered.wait());
             preview.grab().save(file);
             return int(QDialog::Accepted);
         });

@@ -28,6 +28,7 @@
 #include "shell/ui/focus_highlight.h"
 #include "shell/ui/main_window.h"
 #include "support/scripted_dialog_service.h"
+#include "support/demo_copy.h"
 #include "support/test_support.h"
 
 using namespace siops;
@@ -106,7 +107,7 @@ class MainWindowTest : public QObject {
 private slots:
     void initTestCase() {
         installation_ = dir_.str() + "inst/";
-        model_ = demo::createInstallation(installation_, {});
+        model_ = siops::test::copyDemoInstallation(installation_);
     }
     void init() { useInstallation(installation_); }
 

@@ -469,7 +469,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&e.window));
         e.select("111204310001");
         e.grid()->setFocus();
-        QTest::qWait(200);
+        QTRY_VERIFY(e.grid()->hasFocus());
         QVERIFY(e.window.grab().save(QString::fromUtf8(dir) + QStringLiteral("/relationship-editor.png")));
 
         e.select("1112020000");
@@ -478,7 +478,7 @@ private slots:
             (void)QTest::qWaitForWindowExposed(&list);
             list.DBGrid1->setFocus();
             list.DBGrid1->setCurrentIndex(list.DBGrid1->model()->index(3, 0));
-            QTest::qWait(200);
+            (void)QTest::qWaitFor([&list] { return list.DBGrid1->hasFocus(); });
             list.grab().save(QString::fromUtf8(dir) + QStringLiteral("/code-picker.png"));
             return int(QDialog::Rejected);
         });

@@ -22,6 +22,7 @@
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/messages.h"
 #include "support/scripted_dialog_service.h"
+#include "support/demo_copy.h"
 #include "support/test_support.h"
 
 using namespace siops;
@@ -265,7 +266,7 @@ private slots:
 
     void commandLineWritesTheReportWithoutADisplay() {
         const std::string inst = dir_.str() + "inst/";
-        demo::createInstallation(inst, {});
+        siops::test::copyDemoInstallation(inst);
         const std::string out = dir_.str() + "saida/";
         fs::create_directories(out);
         const QString siops = QStringLiteral(SIOPS_BIN_DIR "/siops");

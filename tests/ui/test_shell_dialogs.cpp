@@ -2,6 +2,7 @@
 // and the entity search.
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
+#include <future>
 #include <thread>
 
 #include "fixtures/demo_installation.h"
@@ -24,6 +26,7 @@
 #include "shell/ui/translations.h"
 #include "shell/ui/wait_window.h"
 #include "support/scripted_dialog_service.h"
+#include "support/demo_copy.h"
 #include "support/test_support.h"
 
 using namespace siops;
@@ -60,17 +63,10 @@ std::vector<TfrmAguardeVista*> visibleWaitWindows() {
 class ShellDialogsTest : public QObject {
     Q_OBJECT
 
-    test::TempDir dir_;
-    std::string installation_;
-    demo::Municipality model_;
+    // Made with the test object, after the application.
+    test::DemoInstallation inst_;
 
 private slots:
-    void initTestCase() {
-        installation_ = dir_.str() + "inst/";
-        model_ = demo::createInstallation(installation_, {});
-        qputenv("NUVA_CONFIG_DIR", QByteArray::fromStdString(installation_));
-    }
-
     void guardShowsTheTranslationOfWhatAnActionRaises_data() {
         QTest::addColumn<int>(
             "kind");  // 0 AppError dataset, 1 std::runtime_error, 2 SilentAbort, 3 not an exception
@@ -275,14 +271,16 @@ private slots:
         const QByteArray dir = qgetenv("SIOPS_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("screenshots are taken with SIOPS_SCREENSHOT_DIR set");
         installPortugueseTranslations(*QCoreApplication::instance());
-        QFileDialog picker(nullptr, QStringLiteral("Selecione o Diretório"), QString::fromStdString(installation_));
+        QFileDialog picker(nullptr, QStringLiteral("Selecione o Diretório"), QString::fromStdString(inst_.inst()));
         picker.setOption(QFileDialog::DontUseNativeDialog);
         picker.setFileMode(QFileDialog::Directory);
         picker.setOption(QFileDialog::ShowDirsOnly);
         picker.resize(900, 460);
+        // The folder's contents are read on a thread of the dialog's own.
+        QSignalSpy loaded(picker.findChild<QFileSystemModel*>(), &QFileSystemModel::directoryLoaded);
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
-        QTest::qWait(300);  // the folder's contents are read on a thread of the dialog's own
+        QVERIFY(loaded.count() > 0 || loaded.wait());
         QVERIFY(picker.grab().save(QString::fromUtf8(dir) + QStringLiteral("/folder-picker.png")));
     }
 
@@ -330,16 +328,17 @@ private slots:
 
         // From a worker the calls run on this thread, which keeps answering meanwhile.
         std::atomic<int> step{0};
-        std::thread worker([&] {
+        std::promise<void> endIt;
+        std::thread worker([&, ended = endIt.get_future()] {
             dialogs.beginWait();
             step = 1;
-            while (step != 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ended.wait();
             dialogs.endWait();
             step = 3;
         });
         QTRY_COMPARE(step.load(), 1);
         QCOMPARE(visibleWaitWindows().size(), size_t(1));
-        step = 2;
+        endIt.set_value();
         QTRY_COMPARE(step.load(), 3);
         worker.join();
         QVERIFY(visibleWaitWindows().empty());
@@ -385,19 +384,19 @@ private slots:
             // A second entity of the same name is listed too.
             fb::Transaction tr(dm.Conexao.connection());
             fb::execute(tr, "INSERT INTO TABEMPRESA (EMPRESA, NOME, CODAUDESP) VALUES (9, :NOME, '0')",
-                        {{"NOME", model_.current.entities[0].name}});
+                        {{"NOME", inst_.model.current.entities[0].name}});
             tr.commit();
         }
         TFrmPesquisaEmpresa search(dm);
         search.cdsLocEmpresaOpen();
-        QCOMPARE(search.grid->rowCount(), static_cast<int>(model_.current.entities.size()) + 1);
+        QCOMPARE(search.grid->rowCount(), static_cast<int>(inst_.model.current.entities.size()) + 1);
         QStringList names;
         for (int r = 0; r < search.grid->rowCount(); ++r) names << search.grid->item(r, 1)->text();
         QStringList sorted = names;
         std::sort(sorted.begin(), sorted.end(),
                   [](const QString& a, const QString& b) { return a.toStdString() < b.toStdString(); });
         QCOMPARE(names, sorted);
-        QCOMPARE(names.count(QString::fromStdString(model_.current.entities[0].name)), 2);
+        QCOMPARE(names.count(QString::fromStdString(inst_.model.current.entities[0].name)), 2);
         QCOMPARE(search.grid->item(0, 0)->background().color(), QColor(0xEF, 0xEF, 0xE6));
         QCOMPARE(search.grid->item(1, 0)->background().color(), QColor(0xF7, 0xF7, 0xEF));
 

@@ -1,0 +1,84 @@
+#pragma once
+// The generation window as the Qt Tests drive it: on the installation NUVA_CONFIG_DIR names, with
+// scripted dialogs, wired as the program wires it (an account of the conferência opens the
+// relationship editor on it).
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTreeWidget>
+#include <string>
+
+#include "bimonthly/ui/conference_window.h"
+#include "bimonthly/ui/generation_window.h"
+#include "collector/ui/status_list.h"
+#include "relationship/ui/relationship_editor.h"
+#include "shell/action_guard.h"
+#include "shell/data_module.h"
+#include "support/scripted_dialog_service.h"
+
+namespace siops::test {
+
+struct GenerationWindowHarness {
+    GenerationWindowHarness() : window(new TfrmGerarBimestral(dm, dialogs, guard)) {
+        dm.initialize();
+        window->resize(900, 640);
+        window->show();
+        QObject::connect(window.data(), &TfrmGerarBimestral::relationshipAccountRequested, window.data(),
+                         [this](bool revenue, bool following, const QString& code) {
+                             openRelationshipEditorOn(dm, dialogs, guard, revenue,
+                                                      following ? YearTab::Following : YearTab::Current,
+                                                      code.toStdString(), window);
+                         });
+    }
+    ~GenerationWindowHarness() {
+        if (window) {
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    GenerationWindowHarness(const GenerationWindowHarness&) = delete;
+    GenerationWindowHarness& operator=(const GenerationWindowHarness&) = delete;
+
+    // Fills the window for a run that can succeed.
+    void fill(int bimester, const std::string& folder) {
+        window->cboReferencia->setCurrentIndex(bimester - 1);
+        window->edIBGE->setText(QStringLiteral("221100"));
+        window->edVersao->setText(QStringLiteral("3.1.2"));
+        window->edCaminho->setText(QString::fromStdString(folder));
+        window->edEmpresa->clear();
+        window->lblNome->clear();
+    }
+    // Starts a run and waits for its end; false when it did not end in time.
+    bool run() {
+        QSignalSpy done(window.data(), &TfrmGerarBimestral::runCompleted);
+        window->btnGeraArq->click();
+        return done.count() > 0 || done.wait(120000);
+    }
+    // "Conferir", waiting for its window.
+    TfrmConferencia* conferir(int bimester) {
+        window->cboReferencia->setCurrentIndex(bimester - 1);
+        window->edEmpresa->clear();
+        QSignalSpy shown(window.data(), &TfrmGerarBimestral::conferenceShown);
+        QSignalSpy done(window.data(), &TfrmGerarBimestral::conferenceDone);
+        window->btnConferir->click();
+        if (done.count() == 0 && !done.wait(120000)) return nullptr;
+        return shown.isEmpty() ? nullptr : qobject_cast<TfrmConferencia*>(shown.at(0).at(0).value<QWidget*>());
+    }
+    // The status rows: caption|state.
+    QStringList rowTexts() const {
+        QStringList rows;
+        for (int i = 0; i < window->lstStatus->topLevelItemCount(); ++i)
+            rows << window->lstStatus->topLevelItem(i)->text(0) + QStringLiteral("|") +
+                        QString::number(static_cast<int>(window->lstStatus->rowState(i)));
+        return rows;
+    }
+
+    ScriptedDialogService dialogs;
+    Tdm dm{dialogs};
+    ActionGuard guard{dialogs};
+    QPointer<TfrmGerarBimestral> window;
+};
+
+}  // namespace siops::test
