@@ -286,7 +286,6 @@ TEST_F(Mapping, ImportRefusesWhatCannotBeImportedAndChangesNothing) {
     EXPECT_EQ(codeOf(m, Current, "132900000001"), longest);
     // A code the table does not hold is saved once the user says so.
     ui.questions.clear();
-    ui.answer = true;
     EXPECT_TRUE(m.save().saved);
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_NE(ui.questions[0].find(longest), std::string::npos) << ui.questions[0];
@@ -313,7 +312,6 @@ TEST_F(Mapping, AFileExportedFromTheCurrentYearImportsIntoTheFollowingYear) {
     }
     EXPECT_EQ(in.accountsCoded, coded);
     EXPECT_GT(coded, 100);
-    ui.answer = true;  // the current year's codes that the following year's table does not hold
     ASSERT_TRUE(m.save().saved);
 
     int stored = 0;

@@ -403,13 +403,13 @@ TEST_F(Editor, CodesTheTableDoesNotHoldAreSavedOnlyWhenTheUserSaysSo) {
     const auto before = storedCodes();
     struct Case {
         const char* name;
-        bool answer;  // the recorder's Yes or No (Esc answers as No does here)
+        bool answer;  // Yes or No (Esc answers as No does)
         bool saved;
     };
     for (const Case& c : {Case{"No keeps the changes", false, false}, Case{"Yes saves them", true, true}}) {
         SCOPED_TRACE(c.name);
         ui.questions.clear();
-        ui.answer = c.answer;
+        ui.answerWhereNoIsDefault = c.answer ? Answer::Yes : Answer::No;
         EXPECT_EQ(m.save().saved, c.saved);
         ASSERT_EQ(ui.questions.size(), 1u);
         const std::string& q = ui.questions[0];

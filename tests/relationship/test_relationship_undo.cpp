@@ -123,7 +123,6 @@ TEST_F(Undo, EachEditIsOneStepUndoneAndRedoneWhole) {
         EXPECT_FALSE(m.canRedo());
         EXPECT_EQ(m.undoCaption(), c.caption);
 
-        ui.answer = true;  // a code the table does not hold is saved when the user says so
         ASSERT_TRUE(m.save().saved);
         EXPECT_TRUE(m.isClean());
         EXPECT_EQ(codes(open(c.mode)), edited);  // what the database holds now

@@ -17,12 +17,20 @@ public:
         questions.push_back(caption + "|" + text);
         return answer;
     }
+    // The questions whose default is No (a save of codes the code table does not hold) are answered
+    // with their own answer, Yes unless a test says otherwise: the tests of other matters save as
+    // before.
+    Answer askYesNoDefaultNo(const std::string& caption, const std::string& text) override {
+        questions.push_back(caption + "|" + text);
+        return answerWhereNoIsDefault;
+    }
     void requestTermination() override { terminationRequested = true; }
     void beginWait() override { ++waits; }
 
     std::vector<UserMessage> messages;
     std::vector<std::string> questions;
     bool answer = false;
+    Answer answerWhereNoIsDefault = Answer::Yes;
     bool terminationRequested = false;
     int waits = 0;
 };
