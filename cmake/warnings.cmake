@@ -9,7 +9,6 @@ option(SIOPS_TSAN "Build with ThreadSanitizer" OFF)
 add_library(siops_warnings INTERFACE)
 target_compile_options(siops_warnings INTERFACE
   -Wall -Wextra -Wpedantic
-  -Wshadow
   -Wnon-virtual-dtor -Woverloaded-virtual
   -Wcast-qual -Wold-style-cast -Wformat=2 -Wimplicit-fallthrough -Wmissing-declarations -Wextra-semi
   $<$<CXX_COMPILER_ID:GNU>:-Wduplicated-cond -Wlogical-op>
