@@ -23,7 +23,7 @@
 
 // The client library's lock folder, joined with root; exported by libfbclient, though its public
 // headers do not declare it.
-extern "C" void gds__prefix_lock(char* string, const char* root);
+extern "C" void gds__prefix_lock(char* string, const char* root);  // NOLINT(bugprone-reserved-identifier): the library's name
 
 namespace siops::fb {
 namespace fs = std::filesystem;
@@ -143,7 +143,7 @@ std::string makePrivateRoot(const std::string& installedRoot, const std::string&
     for (const auto& n : names) identity += "\n" + n;
 
     checkPrivate(base);
-    const std::string target = base + "/firebird-" + hexHash(identity);
+    std::string target = base + "/firebird-" + hexHash(identity);
     if (fs::exists(target + "/" + kCompleteMark)) {
         checkPrivate(target);
         return target;
