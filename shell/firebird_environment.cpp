@@ -23,7 +23,8 @@
 
 // The client library's lock folder, joined with root; exported by libfbclient, though its public
 // headers do not declare it.
-extern "C" void gds__prefix_lock(char* string, const char* root);  // NOLINT(bugprone-reserved-identifier): the library's name
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the library's own name
+extern "C" void gds__prefix_lock(char* string, const char* root);
 
 namespace siops::fb {
 namespace fs = std::filesystem;
