@@ -56,6 +56,7 @@ QueryRows filteredRows(const MemTable& t, const char* keyColumn, const std::vect
     const int key = t.field(keyColumn);
     const int empresa = t.field("EMPRESA");
     std::vector<int> fields;
+    fields.reserve(columns.size());
     for (const auto& c : columns) fields.push_back(t.field(c));
     for (size_t r = 0; r < t.rowCount(); ++r) {
         if (entity) {
@@ -64,6 +65,7 @@ QueryRows filteredRows(const MemTable& t, const char* keyColumn, const std::vect
         }
         const Value& k = t.value(r, key);
         std::vector<double> v;
+        v.reserve(fields.size());
         for (int f : fields) v.push_back(asDouble(t.value(r, f)));
         if (!isNull(k)) out.first.try_emplace(asText(k), out.keys.size());
         out.keys.push_back(isNull(k) ? std::nullopt : std::optional<std::string>(asText(k)));
@@ -227,14 +229,14 @@ QueryRows Conferir::subFunctionRows(bool following) {
             const auto at = std::find(out.keys.begin(), out.keys.end(), std::nullopt);
             row = static_cast<size_t>(at - out.keys.begin());
             if (at == out.keys.end()) {
-                out.keys.push_back(std::nullopt);
+                out.keys.emplace_back(std::nullopt);
                 out.values.emplace_back(line.subValues.size(), 0.0);
             }
         } else {
             const auto [at, added] = out.first.try_emplace(key, out.keys.size());
             row = at->second;
             if (added) {
-                out.keys.push_back(key);
+                out.keys.emplace_back(key);
                 out.values.emplace_back(line.subValues.size(), 0.0);
             }
         }

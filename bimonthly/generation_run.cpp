@@ -691,7 +691,7 @@ std::vector<GenerationKindOutline> generationKinds() {
                                 .followingColumn = k.followingField.column,
                                 .categoryFromCode = k.appendWhen == AppendWhen::CategoryNotStaged};
         for (const FieldMapping& m : k.bimesterFields)
-            if (m.field) o.bimesterColumns.push_back(m.column);
+            if (m.field) o.bimesterColumns.emplace_back(m.column);
         out.push_back(std::move(o));
     }
     return out;

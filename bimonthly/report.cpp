@@ -17,8 +17,8 @@ ReportSection section(const char* title, const char* codeHeading, const MemTable
                       const char* const (&fields)[5]) {
     ReportSection s;
     s.title = title;
-    s.headings.push_back(codeHeading);
-    for (const char* h : msg::kValueHeadings) s.headings.push_back(h);
+    s.headings.emplace_back(codeHeading);
+    for (const char* h : msg::kValueHeadings) s.headings.emplace_back(h);
 
     const int code = staging.fieldIndex("CODIGO");
     int values[5];

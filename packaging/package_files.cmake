@@ -51,7 +51,7 @@ set(package_out ${CMAKE_BINARY_DIR}/package)
 file(MAKE_DIRECTORY ${package_out})
 
 add_executable(siops-manpage ${CMAKE_SOURCE_DIR}/packaging/man/manpage.cpp)
-target_link_libraries(siops-manpage PRIVATE siops_cli)
+target_link_libraries(siops-manpage PRIVATE siops_cli siops_warnings)
 
 set(package_outputs)
 foreach(page siops siops-nuva)

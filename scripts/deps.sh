@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   xvfb xauth fonts-dejavu-core poppler-utils
   clang libclang-rt-14-dev
+  clang-format-14 clang-tidy-14
   bc time
   unzip
   lintian appstream desktop-file-utils man-db

@@ -8,6 +8,8 @@
 #   scripts/test.sh --tsan   the tests where threads meet (the generation window's worker thread,
 #                            the hardening tests: signals, hand-over of the data module, faults)
 #                            built with ThreadSanitizer into build-tsan/; a data race fails the test
+# The ordinary run also holds the code gates: the format check before the build, the build with
+# warnings as errors, and clang-tidy after it (scripts/check-code.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,7 +43,9 @@ if [ "$asan" -eq 1 ]; then
   export ASAN_OPTIONS=intercept_tls_get_addr=0:${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/$SIOPS_BUILD_DIR/lsan-firebird.supp:print_suppressions=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-  bash scripts/build.sh -DSIOPS_ASAN=ON -DSIOPS_BUILD_GUI=OFF
+  # The warnings gate is the ordinary build's: the sanitizers' instrumentation makes GCC warn of
+  # things it does not see otherwise.
+  bash scripts/build.sh -DSIOPS_ASAN=ON -DSIOPS_BUILD_GUI=OFF -DSIOPS_WERROR=OFF
 elif [ "$tsan" -eq 1 ]; then
   export SIOPS_BUILD_DIR=${SIOPS_BUILD_DIR:-build-tsan}
   # Qt, the Firebird client and its engine are not built with the sanitizer: it cannot see how they
@@ -54,7 +58,9 @@ elif [ "$tsan" -eq 1 ]; then
   cmake --build "$SIOPS_BUILD_DIR" --parallel "$(nproc)" --target siops test_hardening test_generation_window
   ctest_args=(-L '^(test_hardening|test_generation_window)$')
 else
+  bash scripts/check-code.sh format
   bash scripts/build.sh
+  bash scripts/check-code.sh tidy
 fi
 
 # The server-mode tests run against a server of their own on its own port (scripts/firebird-server.sh),

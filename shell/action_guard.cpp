@@ -19,11 +19,11 @@ bool ActionGuard::run(const std::function<void()>& action) {
     }
 }
 
-void ActionGuard::show(std::exception_ptr error) {
+void ActionGuard::show(const std::exception_ptr& error) {
     if (error) handle(error, true);
 }
 
-void ActionGuard::handle(std::exception_ptr error, bool mayReconnect) {
+void ActionGuard::handle(const std::exception_ptr& error, bool mayReconnect) {
     UserMessage message;
     try {
         std::rethrow_exception(error);

@@ -25,12 +25,12 @@ public:
     // Runs the action; true when it ended without an exception.
     bool run(const std::function<void()>& action);
     // Shows an error caught elsewhere; nothing for a null pointer.
-    void show(std::exception_ptr error);
+    void show(const std::exception_ptr& error);
 
     UserInterface& ui() { return ui_; }
 
 private:
-    void handle(std::exception_ptr error, bool mayReconnect);
+    void handle(const std::exception_ptr& error, bool mayReconnect);
     UserInterface& ui_;
     std::function<void()> reconnect_;
 };

@@ -222,12 +222,12 @@ std::string serverPath(const Settings& s, const std::string& c, const std::strin
     }
     if (c == "AP") return s.serverDir;
     if (c == "DE" || c == "DI") {
-        const std::string dir = s.serverDir + "ARQ" + Y + w + (c == "DE" ? "EXPORTA" : "IMPORTA") + w;
+        std::string dir = s.serverDir + "ARQ" + Y + w + (c == "DE" ? "EXPORTA" : "IMPORTA") + w;
         ensureDirectory(dir);
         return dir;
     }
     if (c == "RTM") {
-        const std::string dir = s.serverDir + "RTM" + w;
+        std::string dir = s.serverDir + "RTM" + w;
         ensureDirectory(dir);
         return dir;
     }
@@ -239,7 +239,7 @@ std::string serverPath(const Settings& s, const std::string& c, const std::strin
 std::string localPath(const Settings& s, const std::string& c, const std::string& suffix) {
     const std::string& Y = s.year;
     const std::string w = separatorFor(s.basePath);
-    const std::string yearDir = s.basePath + "ARQ" + Y + w;
+    std::string yearDir = s.basePath + "ARQ" + Y + w;
 
     if (c == "B" || c == "D" || c == "BK") return yearDir;
     if (startsWith(c, "BA") || startsWith(c, "DA")) return s.basePath + "ARQ" + earlierYear(Y, suffix) + w;
@@ -287,7 +287,7 @@ std::string PASTA_CONFIGURACAO(const std::string& fileName, bool forceCopy) {
     if (std::this_thread::get_id() == installerThread().load())
         if (const auto& install = exceptionHandlerInstaller()) install();
 
-    const std::string programDir = programDirectory();
+    std::string programDir = programDirectory();
 
     std::string userDir;
     if (const char* appData = std::getenv("APPDATA"); appData && !trimBlanks(appData).empty()) {

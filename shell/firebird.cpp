@@ -5,6 +5,7 @@
 #include <ibase.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -286,7 +287,7 @@ InputMessage buildInput(IMaster* master, Status& st, IStatement* stmt, const std
         } else if (std::holds_alternative<std::string>(v)) {
             const auto len = static_cast<unsigned short>(texts[i].size());
             std::memcpy(data, &len, sizeof len);
-            std::memcpy(data + sizeof len, texts[i].data(), len);
+            std::copy_n(texts[i].data(), len, data + sizeof len);
         } else if (const auto* date = std::get_if<Date>(&v)) {
             const ISC_DATE x = util->encodeDate(date->year, date->month, date->day);
             std::memcpy(data, &x, sizeof x);
@@ -358,7 +359,7 @@ std::string readTextBlob(Status& st, IAttachment* att, ITransaction* tra, ISC_QU
         out.append(chunk, got);
     }
     blob->close(&st);
-    blob.release();  // close() released it
+    static_cast<void>(blob.release());  // close() released it
     return win1252ToUtf8(out);
 }
 
@@ -537,6 +538,7 @@ Classified classifyStatus(const std::vector<StatusCode>& status) {
 
 DbFailure classifyStatus(const std::vector<long>& codes) {
     std::vector<StatusCode> status;
+    status.reserve(codes.size());
     for (const long code : codes) status.push_back({code, {}, 0});
     return classifyStatus(status).failure;
 }
@@ -798,7 +800,7 @@ ResultSet query(Transaction& tr, const std::string& sql, const std::vector<Named
             result.rows.push_back(std::move(row));
         }
         cursor->close(&st);
-        cursor.release();  // close() released it
+        static_cast<void>(cursor.release());  // close() released it
         return result;
     });
 }
@@ -831,7 +833,7 @@ struct PreparedStatement::Impl {
 PreparedStatement::PreparedStatement(Transaction& tr, const std::string& sql) {
     guarded(&tr.connection(), [&] {
         Status st(tr.connection().master());
-        impl_.reset(new Impl{tr, prepare(st, tr, sql)});
+        impl_ = std::make_unique<Impl>(Impl{tr, prepare(st, tr, sql)});
     });
 }
 

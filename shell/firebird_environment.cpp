@@ -23,6 +23,7 @@
 
 // The client library's lock folder, joined with root; exported by libfbclient, though its public
 // headers do not declare it.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the library's own name
 extern "C" void gds__prefix_lock(char* string, const char* root);
 
 namespace siops::fb {
@@ -143,7 +144,7 @@ std::string makePrivateRoot(const std::string& installedRoot, const std::string&
     for (const auto& n : names) identity += "\n" + n;
 
     checkPrivate(base);
-    const std::string target = base + "/firebird-" + hexHash(identity);
+    std::string target = base + "/firebird-" + hexHash(identity);
     if (fs::exists(target + "/" + kCompleteMark)) {
         checkPrivate(target);
         return target;

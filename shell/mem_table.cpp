@@ -130,6 +130,7 @@ std::vector<std::size_t> MemTable::view() const {
 std::optional<std::size_t> MemTable::locate(const std::vector<std::string>& fields,
                                             const std::vector<Value>& values) const {
     std::vector<int> idx;
+    idx.reserve(fields.size());
     for (const auto& f : fields) idx.push_back(field(f));
     for (size_t r : view()) {
         bool all = true;

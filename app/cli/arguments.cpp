@@ -104,7 +104,7 @@ Parsed<GerarArguments> parseGerarArguments(const std::vector<std::string>& a, st
             err << msg::unknownOption(a[i]) << "\n\n" << msg::kGerarHelp;
             return kUsage;
         }
-        const std::string option = a[i];
+        const std::string& option = a[i];  // a is not changed: the name stays while i moves on
         if (!(*target = optionValue(a, i, option.c_str(), err))) return kUsage;
         if (target == &g.report && trimBlanks(*g.report).empty()) {
             err << msg::kReportPathEmpty << "\n";

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <iostream>
 
@@ -70,7 +71,7 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     for (const auto& c : commands()) {
         if (args[i] != c.name) continue;
-        Context ctx{std::vector<std::string>(args.begin() + i + 1, args.end()), out, err,
+        Context ctx{std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()), out, err,
                     isatty(STDOUT_FILENO) == 1, &installation};
         return c.run(ctx);
     }

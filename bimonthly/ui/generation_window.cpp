@@ -562,7 +562,7 @@ void TfrmGerarBimestral::btnGeraArqClick() {
                 *outcome = generation_->run(in);
                 if (*outcome == RunOutcome::Success) conferAfterRun(in);
             },
-            [this, outcome](std::exception_ptr error) { runDone(*outcome, error); });
+            [this, outcome](const std::exception_ptr& error) { runDone(*outcome, error); });
     });
 }
 
@@ -599,7 +599,7 @@ void TfrmGerarBimestral::startWorker(const QString& name, std::function<void()> 
     worker_->start();
 }
 
-void TfrmGerarBimestral::runDone(RunOutcome outcome, std::exception_ptr error) {
+void TfrmGerarBimestral::runDone(RunOutcome outcome, const std::exception_ptr& error) {
     if (pendingFocus_) {
         if (QWidget* w = fieldWidget(*pendingFocus_)) w->setFocus();
         pendingFocus_.reset();
@@ -692,11 +692,11 @@ void TfrmGerarBimestral::btnConferirClick() {
         auto conference = std::make_shared<std::optional<Conference>>();
         startWorker(
             QStringLiteral("conference"), [this, c, conference] { *conference = CONFERIR(dm_, c); },
-            [this, conference](std::exception_ptr error) { conferirDone(std::move(*conference), error); });
+            [this, conference](const std::exception_ptr& error) { conferirDone(std::move(*conference), error); });
     });
 }
 
-void TfrmGerarBimestral::conferirDone(std::optional<Conference> conference, std::exception_ptr error) {
+void TfrmGerarBimestral::conferirDone(std::optional<Conference> conference, const std::exception_ptr& error) {
     guard_.show(error);
     if (conference) {
         const GenerationInput in = input();

@@ -99,13 +99,13 @@ private:
     void setRunning(bool running);
     void startWorker(const QString& name, std::function<void()> work,
                      std::function<void(std::exception_ptr)> done);
-    void runDone(RunOutcome outcome, std::exception_ptr error);
+    void runDone(RunOutcome outcome, const std::exception_ptr& error);
     void focusField(InputField field);
     void printReport(const BimonthlyReport& report, const QString& outputFolder);
     QWidget* fieldWidget(InputField field) const;
     void conferAfterRun(const GenerationInput& in);  // on the worker, after a successful run
     void showConferenceSummary();
-    void conferirDone(std::optional<Conference> conference, std::exception_ptr error);
+    void conferirDone(std::optional<Conference> conference, const std::exception_ptr& error);
 
     Tdm& dm_;
     DialogService& dialogs_;

@@ -125,11 +125,13 @@ QRectF ReportPdfView::matchRect(const Match& match, const QRect& page) const {
 void ReportPdfView::scrollToMatch(int index) {
     const Match& m = matches_[static_cast<size_t>(index)];
     const QRectF r = matchRect(m, pageGeometry(m.page));
-    // The match a third of the way down the visible area, and inside it across.
-    verticalScrollBar()->setValue(static_cast<int>(r.top() - viewport()->height() / 3));
+    // The match a third of the way down the visible area, and inside it across (whole pixels).
+    const int third = viewport()->height() / 3;
+    const int half = viewport()->width() / 2;
+    verticalScrollBar()->setValue(static_cast<int>(r.top() - third));
     QScrollBar* h = horizontalScrollBar();
     if (r.left() < h->value() || r.right() > h->value() + viewport()->width())
-        h->setValue(static_cast<int>(r.center().x() - viewport()->width() / 2));
+        h->setValue(static_cast<int>(r.center().x() - half));
 }
 
 void ReportPdfView::paintEvent(QPaintEvent* event) {

@@ -35,7 +35,7 @@ QString u(const char* text) { return QString::fromUtf8(text); }
 // The text with its keyboard accelerator on the first letter of word.
 QString accelerated(const char* text, const char* word) {
     QString t = u(text);
-    const int at = t.indexOf(u(word));
+    const qsizetype at = t.indexOf(u(word));
     if (at >= 0) t.insert(at, QLatin1Char('&'));
     return t;
 }
