@@ -22,9 +22,12 @@ constexpr int kAcceptedYear = 2016;  // the one fiscal year a run accepts
 
 ConferenceKind conferenceKind(CollectorKind k) {
     switch (k) {
-        case CollectorKind::Revenue: return ConferenceKind::Revenue;
-        case CollectorKind::Expense: return ConferenceKind::Expense;
-        case CollectorKind::SubFunction: return ConferenceKind::SubFunction;
+        case CollectorKind::Revenue:
+            return ConferenceKind::Revenue;
+        case CollectorKind::Expense:
+            return ConferenceKind::Expense;
+        case CollectorKind::SubFunction:
+            return ConferenceKind::SubFunction;
     }
     return ConferenceKind::Revenue;
 }
@@ -79,7 +82,7 @@ struct AccountRow {
     std::optional<std::string> code;  // the SIOPS code it is related to
     std::optional<std::string> subFunction;
     bool inTabcatec = true;
-    FindingAccount account;          // values in the expense (or revenue) columns
+    FindingAccount account;         // values in the expense (or revenue) columns
     std::vector<double> subValues;  // expense lines: values in the sub-function columns
 };
 
@@ -105,7 +108,8 @@ public:
 private:
     void loadWalk(const GenerationKindOutline& kind, CodeWalk& walk) const;
     bool reusable(const QuerySlot& slot, const char* text, const fb::Date& first, const fb::Date& last) const;
-    const MemTable& queryResult(QuerySlot& slot, const char* text, const fb::Date& first, const fb::Date& last);
+    const MemTable& queryResult(QuerySlot& slot, const char* text, const fb::Date& first,
+                                const fb::Date& last);
     QueryRows subFunctionRows(bool following);
     KindConference conferKind(const GenerationKindOutline& kind, const CodeWalk& walk, bool following);
     std::vector<AccountRow> revenueAccounts(bool following, std::vector<std::string>& notes);
@@ -165,8 +169,8 @@ Conference Conferir::perform() {
         return nullptr;
     };
     for (bool following : {false, true})
-        completeExpense(find(ConferenceKind::Expense, following), find(ConferenceKind::SubFunction, following),
-                        following);
+        completeExpense(find(ConferenceKind::Expense, following),
+                        find(ConferenceKind::SubFunction, following), following);
 
     // Expense file against sub-function file.
     for (bool following : {false, true}) {
@@ -177,7 +181,8 @@ Conference Conferir::perform() {
             const auto at = std::find(e->columns.begin(), e->columns.end(), s->columns[c]);
             if (at == e->columns.end()) continue;
             out.crossFile.push_back({s->columns[c], s->year,
-                                     e->totalFiles[static_cast<size_t>(at - e->columns.begin())], s->totalFiles[c]});
+                                     e->totalFiles[static_cast<size_t>(at - e->columns.begin())],
+                                     s->totalFiles[c]});
         }
     }
     return out;
@@ -203,8 +208,8 @@ bool Conferir::reusable(const QuerySlot& slot, const char* text, const fb::Date&
         const auto found = slot.params().find(name);
         return found == slot.params().end() ? std::nullopt : std::optional<fb::Param>(found->second);
     };
-    return in_.reuseRunResults && slot.active() && slot.sql() == text && param("DATAINI") == fb::Param(first) &&
-           param("DATAFIM") == fb::Param(last);
+    return in_.reuseRunResults && slot.active() && slot.sql() == text &&
+           param("DATAINI") == fb::Param(first) && param("DATAFIM") == fb::Param(last);
 }
 
 const MemTable& Conferir::queryResult(QuerySlot& slot, const char* text, const fb::Date& first,
@@ -263,10 +268,10 @@ KindConference Conferir::conferKind(const GenerationKindOutline& kind, const Cod
     const fb::Date last = following ? fb::Date{year_ + 1, 12, 31} : periodEnd_;
     // Without the run's result at hand, the sub-function rows come from the expense lines that the
     // conferência reads anyway.
-    const QueryRows rows = k.kind == ConferenceKind::SubFunction && !reusable(slot, text, first, last)
-                               ? subFunctionRows(following)
-                               : filteredRows(queryResult(slot, text, first, last), kind.keyColumn, k.columns,
-                                              entity_);
+    const QueryRows rows =
+        k.kind == ConferenceKind::SubFunction && !reusable(slot, text, first, last)
+            ? subFunctionRows(following)
+            : filteredRows(queryResult(slot, text, first, last), kind.keyColumn, k.columns, entity_);
 
     // The walk: which rows reach a staging record, and through which code-table row.
     std::vector<std::optional<size_t>> takenBy(rows.keys.size());
@@ -301,7 +306,8 @@ KindConference Conferir::conferKind(const GenerationKindOutline& kind, const Cod
         const auto& key = rows.keys[r];
         if (takenBy[r]) {
             addInto(k.totalFiles, rows.values[r]);
-            if (walk.heading(*takenBy[r])) addInto(findingFor(FindingReason::HeadingCode, key).values, rows.values[r]);
+            if (walk.heading(*takenBy[r]))
+                addInto(findingFor(FindingReason::HeadingCode, key).values, rows.values[r]);
             continue;
         }
         const FindingReason reason = !key                        ? FindingReason::NoCode
@@ -349,7 +355,8 @@ void Conferir::completeExpense(KindConference* e, KindConference* sub, bool foll
         for (size_t c = 0; c < sub->columns.size() && !needed; ++c) {
             const auto at = std::find(e->columns.begin(), e->columns.end(), sub->columns[c]);
             if (at != e->columns.end() &&
-                std::abs(e->totalBase[static_cast<size_t>(at - e->columns.begin())] - sub->totalBase[c]) >= 0.005)
+                std::abs(e->totalBase[static_cast<size_t>(at - e->columns.begin())] - sub->totalBase[c]) >=
+                    0.005)
                 needed = true;
         }
     if (!needed) return;
@@ -365,8 +372,8 @@ void Conferir::completeExpense(KindConference* e, KindConference* sub, bool foll
             if (line.inTabcatec) continue;
             const auto [at, added] = byCategory.try_emplace(line.account.key, outside.accounts.size());
             if (added)
-                outside.accounts.push_back(
-                    {line.account.key, line.account.accountCode, line.account.description, std::vector<double>(n, 0.0)});
+                outside.accounts.push_back({line.account.key, line.account.accountCode,
+                                            line.account.description, std::vector<double>(n, 0.0)});
             addInto(outside.accounts[at->second].values, line.account.values);
             addInto(outside.values, line.account.values);
             addInto(e->totalBase, line.account.values);
@@ -451,14 +458,16 @@ std::vector<AccountRow> Conferir::revenueAccounts(bool following, std::vector<st
         sql::kConferenceRevenueAccountsHead + std::string(sql::kConferenceNoName) + tail, first, last,
         msg::kConferenceNoRectab, notes, toTable);
     const std::vector<std::string> columns =
-        following ? std::vector<std::string>{"ORCADA_INICIAL_ATUAL"}
-                  : std::vector<std::string>{"ORCADA_INICIAL", "ORCADA_ATUAL", "REALIZADO", "DEDUCOES", "FUNDEB"};
+        following
+            ? std::vector<std::string>{"ORCADA_INICIAL_ATUAL"}
+            : std::vector<std::string>{"ORCADA_INICIAL", "ORCADA_ATUAL", "REALIZADO", "DEDUCOES", "FUNDEB"};
     std::vector<AccountRow> out;
     for (size_t r = 0; r < t.rowCount(); ++r) {
         if (entity_ && asInteger(t.value(r, "EMPRESA")) != *entity_) continue;
         AccountRow a;
         a.code = optionalText(t.value(r, "CODIGO"));
-        a.account = {asText(t.value(r, "FICHA")), asText(t.value(r, "CODRE")), asText(t.value(r, "NOMRE")), {}};
+        a.account = {
+            asText(t.value(r, "FICHA")), asText(t.value(r, "CODRE")), asText(t.value(r, "NOMRE")), {}};
         for (const auto& c : columns) a.account.values.push_back(asDouble(t.value(r, c)));
         out.push_back(std::move(a));
     }
@@ -469,7 +478,8 @@ const std::vector<AccountRow>& Conferir::expenseLines(bool following) {
     auto& cached = expenseLines_[following ? 1 : 0];
     if (!cached) {
         DbConnection& connection = following ? dm_.ConexaoSeg : dm_.Conexao;
-        const std::string tail = following ? sql::kConferenceExpenseFollowing : sql::kConferenceExpenseBimester;
+        const std::string tail =
+            following ? sql::kConferenceExpenseFollowing : sql::kConferenceExpenseBimester;
         const fb::Date first = following ? fb::Date{year_ + 1, 11, 1} : periodStart_;
         const fb::Date last = following ? fb::Date{year_ + 1, 12, 31} : periodEnd_;
         const MemTable t = accountQuery(
@@ -490,7 +500,8 @@ const std::vector<AccountRow>& Conferir::expenseLines(bool following) {
             const std::string catec = asText(t.value(r, "CATEC"));
             a.account = {catec, catec, asText(t.value(r, "NOME")), {}};
             for (const auto& c : columns) a.account.values.push_back(asDouble(t.value(r, c)));
-            for (const auto& c : subFunctionColumns(following)) a.subValues.push_back(asDouble(t.value(r, c)));
+            for (const auto& c : subFunctionColumns(following))
+                a.subValues.push_back(asDouble(t.value(r, c)));
             cached->push_back(std::move(a));
         }
     }
@@ -565,9 +576,12 @@ std::string conferenceSummary(const Conference& c) {
 
 const char* kindName(ConferenceKind kind) {
     switch (kind) {
-        case ConferenceKind::Revenue: return "receita";
-        case ConferenceKind::Expense: return "despesa";
-        case ConferenceKind::SubFunction: return "subfuncao";
+        case ConferenceKind::Revenue:
+            return "receita";
+        case ConferenceKind::Expense:
+            return "despesa";
+        case ConferenceKind::SubFunction:
+            return "subfuncao";
     }
     return "";
 }
@@ -576,31 +590,44 @@ const char* severityName(Severity s) { return s == Severity::Error ? "erro" : "a
 
 const char* reasonName(FindingReason r) {
     switch (r) {
-        case FindingReason::NoCode: return "sem_codigo";
-        case FindingReason::CodeNotInTable: return "codigo_fora_da_tabela";
-        case FindingReason::HeadingCode: return "codigo_titulo";
-        case FindingReason::CategoryNotInTabcatec: return "categoria_fora_de_tabcatec";
-        case FindingReason::RowPassedOver: return "linha_repetida";
+        case FindingReason::NoCode:
+            return "sem_codigo";
+        case FindingReason::CodeNotInTable:
+            return "codigo_fora_da_tabela";
+        case FindingReason::HeadingCode:
+            return "codigo_titulo";
+        case FindingReason::CategoryNotInTabcatec:
+            return "categoria_fora_de_tabcatec";
+        case FindingReason::RowPassedOver:
+            return "linha_repetida";
     }
     return "";
 }
 
 const char* kindTitle(ConferenceKind kind) {
     switch (kind) {
-        case ConferenceKind::Revenue: return msg::kConferenceRevenue;
-        case ConferenceKind::Expense: return msg::kConferenceExpense;
-        case ConferenceKind::SubFunction: return msg::kConferenceSubFunction;
+        case ConferenceKind::Revenue:
+            return msg::kConferenceRevenue;
+        case ConferenceKind::Expense:
+            return msg::kConferenceExpense;
+        case ConferenceKind::SubFunction:
+            return msg::kConferenceSubFunction;
     }
     return "";
 }
 
 const char* reasonTitle(FindingReason r) {
     switch (r) {
-        case FindingReason::NoCode: return msg::kReasonNoCode;
-        case FindingReason::CodeNotInTable: return msg::kReasonNotInTable;
-        case FindingReason::HeadingCode: return msg::kReasonHeading;
-        case FindingReason::CategoryNotInTabcatec: return msg::kReasonNotInTabcatec;
-        case FindingReason::RowPassedOver: return msg::kReasonPassedOver;
+        case FindingReason::NoCode:
+            return msg::kReasonNoCode;
+        case FindingReason::CodeNotInTable:
+            return msg::kReasonNotInTable;
+        case FindingReason::HeadingCode:
+            return msg::kReasonHeading;
+        case FindingReason::CategoryNotInTabcatec:
+            return msg::kReasonNotInTabcatec;
+        case FindingReason::RowPassedOver:
+            return msg::kReasonPassedOver;
     }
     return "";
 }

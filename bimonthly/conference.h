@@ -113,8 +113,8 @@ std::string conferenceSummary(const Conference& conference);
 std::string accountLabel(const FindingAccount& account, const std::string& gap = "  ");
 
 // The names of the exchange formats.
-const char* kindName(ConferenceKind kind);  // "receita", "despesa", "subfuncao"
-const char* severityName(Severity severity);  // "erro", "aviso"
+const char* kindName(ConferenceKind kind);     // "receita", "despesa", "subfuncao"
+const char* severityName(Severity severity);   // "erro", "aviso"
 const char* reasonName(FindingReason reason);  // "sem_codigo", ...
 // What a person reads.
 const char* kindTitle(ConferenceKind kind);

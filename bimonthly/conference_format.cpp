@@ -91,11 +91,21 @@ std::string jsonString(const std::string& s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -165,12 +175,12 @@ std::string conferenceText(const Conference& c, const std::string& title) {
 
 std::string conferenceJson(const Conference& c) {
     std::ostringstream out;
-    out << "{\n  \"exercicio\": " << c.year << ",\n  \"bimestre\": " << c.bimester << ",\n  \"empresa\": "
-        << (c.entity ? std::to_string(*c.entity) : "null") << ",\n  \"tipos\": [";
+    out << "{\n  \"exercicio\": " << c.year << ",\n  \"bimestre\": " << c.bimester
+        << ",\n  \"empresa\": " << (c.entity ? std::to_string(*c.entity) : "null") << ",\n  \"tipos\": [";
     for (size_t ki = 0; ki < c.kinds.size(); ++ki) {
         const KindConference& k = c.kinds[ki];
-        out << (ki ? "," : "") << "\n    {\"tipo\": " << jsonString(kindName(k.kind)) << ", \"exercicio\": " << k.year
-            << ",\n     \"colunas\": [";
+        out << (ki ? "," : "") << "\n    {\"tipo\": " << jsonString(kindName(k.kind))
+            << ", \"exercicio\": " << k.year << ",\n     \"colunas\": [";
         for (size_t i = 0; i < k.columns.size(); ++i) out << (i ? ", " : "") << jsonString(k.columns[i]);
         out << "],\n     \"total_base\": " << jsonNumbers(k.totalBase)
             << ",\n     \"total_arquivos\": " << jsonNumbers(k.totalFiles) << ",\n     \"pendencias\": [";
@@ -184,8 +194,8 @@ std::string conferenceJson(const Conference& c) {
                 const FindingAccount& a = f.accounts[ai];
                 out << (ai ? "," : "") << "\n          {\"chave\": " << jsonString(a.key)
                     << ", \"codigo_conta\": " << jsonString(a.accountCode)
-                    << ", \"descricao\": " << jsonString(a.description) << ", \"valores\": " << jsonNumbers(a.values)
-                    << "}";
+                    << ", \"descricao\": " << jsonString(a.description)
+                    << ", \"valores\": " << jsonNumbers(a.values) << "}";
             }
             out << "]}";
         }
@@ -196,9 +206,9 @@ std::string conferenceJson(const Conference& c) {
     out << "\n  ],\n  \"entre_arquivos\": [";
     for (size_t i = 0; i < c.crossFile.size(); ++i) {
         const CrossFileRow& r = c.crossFile[i];
-        out << (i ? "," : "") << "\n    {\"coluna\": " << jsonString(r.column) << ", \"despesa\": " << jsonNumber(r.expense)
-            << ", \"subfuncao\": " << jsonNumber(r.subFunction) << ", \"diferenca\": " << jsonNumber(r.difference())
-            << "}";
+        out << (i ? "," : "") << "\n    {\"coluna\": " << jsonString(r.column)
+            << ", \"despesa\": " << jsonNumber(r.expense) << ", \"subfuncao\": " << jsonNumber(r.subFunction)
+            << ", \"diferenca\": " << jsonNumber(r.difference()) << "}";
     }
     out << "\n  ]\n}\n";
     return out.str();
@@ -211,9 +221,9 @@ std::string conferenceCsv(const Conference& c) {
                    const std::string& reason, const std::string& code, const std::string& key,
                    const std::string& accountCode, const std::string& description, const std::string& column,
                    double value) {
-        out << tipo << "," << year << "," << record << "," << severity << "," << reason << "," << csvField(code)
-            << "," << csvField(key) << "," << csvField(accountCode) << "," << csvField(description) << ","
-            << csvField(column) << "," << number(value) << "\r\n";
+        out << tipo << "," << year << "," << record << "," << severity << "," << reason << ","
+            << csvField(code) << "," << csvField(key) << "," << csvField(accountCode) << ","
+            << csvField(description) << "," << csvField(column) << "," << number(value) << "\r\n";
     };
     for (const KindConference& k : c.kinds) {
         const std::string tipo = kindName(k.kind);
@@ -228,8 +238,8 @@ std::string conferenceCsv(const Conference& c) {
                 row(tipo, k.year, "pendencia", sev, why, code, "", "", "", k.columns[i], f.values[i]);
             for (const FindingAccount& a : f.accounts)
                 for (size_t i = 0; i < k.columns.size(); ++i)
-                    row(tipo, k.year, "conta", sev, why, code, a.key, a.accountCode, a.description, k.columns[i],
-                        a.values[i]);
+                    row(tipo, k.year, "conta", sev, why, code, a.key, a.accountCode, a.description,
+                        k.columns[i], a.values[i]);
         }
     }
     for (const CrossFileRow& r : c.crossFile) {
@@ -270,7 +280,8 @@ ReportSection conferenceReportSection(const Conference& c) {
     if (!c.crossFile.empty()) {
         textRow(msg::kConferenceCrossFile,
                 {msg::kConferenceExpense, msg::kConferenceSubFunctionShort, msg::kConferenceDifference});
-        for (const CrossFileRow& r : c.crossFile) valueRow(r.column, {r.expense, r.subFunction, r.difference()});
+        for (const CrossFileRow& r : c.crossFile)
+            valueRow(r.column, {r.expense, r.subFunction, r.difference()});
     }
     textRow(conferenceSummary(c), {});
     return s;
@@ -286,7 +297,8 @@ BimonthlyReport conferenceReport(const Conference& c, const std::string& subtitl
 
 BimonthlyReport buildRunReport(const GenerationRun& run, Tdm& dm, const GenerationInput& in,
                                const std::string& subtitle) {
-    BimonthlyReport report = buildBimonthlyReport(run.cdsGERAR_REC, run.cdsGERAR_DES, run.cdsGERAR_DES_SUB, subtitle);
+    BimonthlyReport report =
+        buildBimonthlyReport(run.cdsGERAR_REC, run.cdsGERAR_DES, run.cdsGERAR_DES_SUB, subtitle);
     try {
         ConferenceInput c = ConferenceInput::of(in);
         c.reuseRunResults = true;

@@ -441,7 +441,8 @@ void KindPass::checkLineText(const std::string& tableName) {
                                         : fault->kind == LineTextFault::Kind::LineBreak
                                             ? msg::kLineBreak
                                             : msg::characterProblem(fault->character);
-            throw StopRun{{true, msg::kCaption, msg::codeTableTextNotAccepted(tableName, r + 1, field, problem),
+            throw StopRun{{true, msg::kCaption,
+                           msg::codeTableTextNotAccepted(tableName, r + 1, field, problem),
                            MessageIcon::Warning, false}};
         }
     }
@@ -655,8 +656,9 @@ std::optional<TypedFieldRefusal> outputFolderRefusal(const std::string& folder) 
         return TypedFieldRefusal{msg::kOutputFolderMissing + named, InputField::Folder};
     if (ec) {
         const bool denied = ec == std::errc::permission_denied;
-        return TypedFieldRefusal{msg::outputFolderUnreachable(named, denied ? msg::kNoAccessToFolder : ec.message()),
-                                 InputField::Folder};
+        return TypedFieldRefusal{
+            msg::outputFolderUnreachable(named, denied ? msg::kNoAccessToFolder : ec.message()),
+            InputField::Folder};
     }
     if (!std::filesystem::is_directory(status))
         return TypedFieldRefusal{msg::kOutputFolderNotAFolder + named, InputField::Folder};
@@ -665,8 +667,8 @@ std::optional<TypedFieldRefusal> outputFolderRefusal(const std::string& folder) 
 
 std::optional<TypedFieldRefusal> municipalityCodeRefusal(const std::string& code) {
     if (code.empty()) return std::nullopt;
-    const bool sixDigits =
-        code.size() == 6 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool sixDigits = code.size() == 6 &&
+                           std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (sixDigits) return std::nullopt;
     return TypedFieldRefusal{msg::municipalityCodeForm(code), InputField::MunicipalityCode};
 }
@@ -740,7 +742,8 @@ RunOutcome GenerationRun::run(const GenerationInput& input) {
 // The run's set: the three collector files of its folder, bimester, municipality code and version.
 void GenerationRun::lookAtTheSet(const GenerationInput& in, int bimester) {
     for (const Kind& kind : kKinds)
-        setPaths_.push_back(collectorFilePath(kind.collector, in.folder, in.municipalityCode, bimester, in.version));
+        setPaths_.push_back(
+            collectorFilePath(kind.collector, in.folder, in.municipalityCode, bimester, in.version));
 }
 
 // Which files of the set are this run's and which an earlier run's; empty before the checks are

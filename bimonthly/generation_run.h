@@ -31,7 +31,14 @@ struct GenerationInput {
 };
 
 // The field a refusal sends the user back to.
-enum class InputField { Bimester, Kinds, Entity, Folder, MunicipalityCode, Version };  // Kinds: the check boxes
+enum class InputField {
+    Bimester,
+    Kinds,
+    Entity,
+    Folder,
+    MunicipalityCode,
+    Version
+};  // Kinds: the check boxes
 
 class GenerationRun;
 
@@ -67,8 +74,8 @@ enum class RunOutcome {
     Refused,         // a check refused the run
     Stopped,         // a code table is missing
     WriteFailed,     // a collector file could not be written or put in place
-    Busy,         // a run was already in progress: nothing done
-    Interrupted,  // stopped between two steps at the caller's request (stopRequested)
+    Busy,            // a run was already in progress: nothing done
+    Interrupted,     // stopped between two steps at the caller's request (stopRequested)
 };
 
 class GenerationRun {

@@ -45,7 +45,8 @@ inline constexpr const char* kEarlierFiles =
 inline constexpr const char* kOutputFolderNotGiven = "Informe a pasta onde salvar os arquivos.";
 inline constexpr const char* kOutputFolderMissing = "A pasta onde salvar os arquivos não existe: ";
 inline constexpr const char* kOutputFolderNotAFolder = "O caminho onde salvar os arquivos não é uma pasta: ";
-inline constexpr const char* kNoAccessToFolder = "sem permissão para entrar na pasta ou numa pasta acima dela";
+inline constexpr const char* kNoAccessToFolder =
+    "sem permissão para entrar na pasta ou numa pasta acima dela";
 inline std::string outputFolderUnreachable(const std::string& folder, const std::string& reason) {
     return "Não foi possível usar a pasta onde salvar os arquivos (" + folder + "): " + reason;
 }

@@ -220,20 +220,22 @@ int iniFile(const std::uint8_t* data, std::size_t size) {
     const IniFile reread = IniFile::fromBytes(ini.toBytes());
     // (A file whose only bytes above 127 were in the value replaced may be ASCII now; a Windows-1252
     // file that would read as UTF-8 is written in UTF-8.)
-    check(ini.encoding() == IniFile::Encoding::Undecided || reread.encoding() == IniFile::Encoding::Undecided ||
-              reread.encoding() == ini.encoding() ||
-              (ini.encoding() == IniFile::Encoding::Windows1252 && reread.encoding() == IniFile::Encoding::Utf8),
+    check(ini.encoding() == IniFile::Encoding::Undecided ||
+              reread.encoding() == IniFile::Encoding::Undecided || reread.encoding() == ini.encoding() ||
+              (ini.encoding() == IniFile::Encoding::Windows1252 &&
+               reread.encoding() == IniFile::Encoding::Utf8),
           "a file is written in the encoding it was read in");
-    check(reread.hasByteOrderMark() == before.hasByteOrderMark(), "a byte-order mark is kept, and none added");
+    check(reread.hasByteOrderMark() == before.hasByteOrderMark(),
+          "a byte-order mark is kept, and none added");
     const auto onDisk = reread.find("SIOPS", key);
     // In the encoding written: UTF-8 keeps every character, Windows-1252 those it can hold.
-    const std::string expected = trimBlanks(reread.encoding() == IniFile::Encoding::Utf8
-                                                ? mixedToUtf8(clean)
-                                                : win1252ToUtf8(utf8ToWin1252(clean)));
+    const std::string expected =
+        trimBlanks(reread.encoding() == IniFile::Encoding::Utf8 ? mixedToUtf8(clean)
+                                                                : win1252ToUtf8(utf8ToWin1252(clean)));
     check(onDisk && *onDisk == expected, "a value set reads back from the file written", value);
     for (const char* other : lookups)
-        check(reread.find("NUVA", other) == before.find("NUVA", other), "a value set leaves the others as read",
-              other);
+        check(reread.find("NUVA", other) == before.find("NUVA", other),
+              "a value set leaves the others as read", other);
     return 0;
 }
 

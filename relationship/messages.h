@@ -73,9 +73,10 @@ inline std::string accountsInUse(const std::vector<std::string>& accounts) {
 // Before a save with codes that the code table does not hold (each "code (account)"); Yes saves them.
 inline std::string codesNotAccepted(const std::vector<std::string>& codes) {
     constexpr std::size_t kShown = 20;
-    std::string text = codes.size() == 1 ? std::string("1 conta com código que a tabela do SIOPS não aceita: ")
-                                         : std::to_string(codes.size()) +
-                                               " contas com código que a tabela do SIOPS não aceita: ";
+    std::string text =
+        codes.size() == 1
+            ? std::string("1 conta com código que a tabela do SIOPS não aceita: ")
+            : std::to_string(codes.size()) + " contas com código que a tabela do SIOPS não aceita: ";
     for (std::size_t i = 0; i < codes.size() && i < kShown; ++i) text += (i ? "; " : "") + codes[i];
     if (codes.size() > kShown) text += "; e mais " + std::to_string(codes.size() - kShown);
     return text + ".\r\rGravar assim mesmo?";
@@ -178,7 +179,8 @@ inline constexpr const char* kEditCarryOver = "Cópia para o Exercício Seguinte
 inline constexpr const char* kCarryPreviewCaption = "Copiar para o Exercício Seguinte";
 inline constexpr const char* kCarryApply = "Aplicar";
 // "Aplicar" when no account of the following year received a code.
-inline constexpr const char* kCarryNothingToCopy = "Nada a copiar: nenhuma conta do exercício seguinte recebeu código.";
+inline constexpr const char* kCarryNothingToCopy =
+    "Nada a copiar: nenhuma conta do exercício seguinte recebeu código.";
 inline constexpr const char* kCarryCancel = "Cancelar";
 inline constexpr const char* kCarryMarkAllDifferent = "Marcar todas as diferentes";
 inline constexpr const char* kCarryOutcomeCopy = "copiar";

@@ -331,12 +331,12 @@ std::optional<std::string> fileProblem(const std::string& folder, const std::str
         return msg::configFileUnreadable(file, std::string(std::strerror(err)) + ".");
     }
     if (!S_ISREG(st.st_mode))
-        return msg::configFileUnreadable(file, std::string(S_ISDIR(st.st_mode) ? msg::kIsAFolder
-                                                           : S_ISFIFO(st.st_mode) ? msg::kIsAPipe
-                                                           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)
-                                                               ? msg::kIsADevice
-                                                               : msg::kNotARegularFile) +
-                                                   ".");
+        return msg::configFileUnreadable(
+            file, std::string(S_ISDIR(st.st_mode)                          ? msg::kIsAFolder
+                              : S_ISFIFO(st.st_mode)                       ? msg::kIsAPipe
+                              : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? msg::kIsADevice
+                                                                           : msg::kNotARegularFile) +
+                      ".");
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int err = errno;
@@ -358,7 +358,8 @@ std::optional<std::string> contentProblem(const std::string& file, const std::st
     if (year.find_first_not_of("0123456789") != std::string::npos || year.size() > 9)
         return damaged(msg::configYearNotAYear(year));
     if (trimBlanks(ini.value(kSection, "Caminho_Base_Dados")).empty()) return damaged(msg::kConfigNoDataPath);
-    if (!ini.value(kSection, "Servidor").empty() && trimBlanks(ini.value(kSection, "Diretorio_Servidor")).empty())
+    if (!ini.value(kSection, "Servidor").empty() &&
+        trimBlanks(ini.value(kSection, "Diretorio_Servidor")).empty())
         return damaged(msg::kConfigNoWorkstationPath);
     return std::nullopt;
 }
@@ -370,7 +371,8 @@ std::optional<std::string> configurationProblem() {
     struct stat st {};
     if (::stat(programDir.c_str(), &st) != 0) {
         if (errno == EACCES) return msg::configFolderNoAccess(programDir);
-        return errno == ENOTDIR ? msg::configFolderNotAFolder(programDir) : msg::configFolderMissing(programDir);
+        return errno == ENOTDIR ? msg::configFolderNotAFolder(programDir)
+                                : msg::configFolderMissing(programDir);
     }
     if (!S_ISDIR(st.st_mode)) return msg::configFolderNotAFolder(programDir);
     if (!entryNoCase(programDir, kConfigFile)) return msg::configFileMissing(programDir);

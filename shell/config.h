@@ -57,9 +57,9 @@ class ConfigurationAbort : public SilentAbort {};
 // or database location for the fiscal year of the configuration file; empty text for a code the mode
 // does not know. A relative path of this platform in Diretorio_Servidor, Diretorio_Servidor_TABDEF
 // and (in local mode) Caminho_Base_Dados is taken from the folder of the program directory's
-// NUVA.INI, never from the working directory. May create one directory (raising "Não é possível criar o diretório: " + path when it
-// cannot); raises the integer conversion error when a rule computes a year from a year or suffix that
-// is not an integer.
+// NUVA.INI, never from the working directory. May create one directory (raising "Não é possível criar o
+// diretório: " + path when it cannot); raises the integer conversion error when a rule computes a year from a
+// year or suffix that is not an integer.
 std::string RETORNA_CAMINHO(const std::string& code);
 
 }  // namespace siops

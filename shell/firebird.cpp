@@ -122,7 +122,8 @@ bool failsInLockFolder(const IStatus* status, const std::string& folder, int& er
                 break;
             }
             case isc_arg_cstring:
-                if (v[i + 2] && inFolder(reinterpret_cast<const char*>(v[i + 2]), static_cast<std::size_t>(v[i + 1])))
+                if (v[i + 2] &&
+                    inFolder(reinterpret_cast<const char*>(v[i + 2]), static_cast<std::size_t>(v[i + 1])))
                     found = true;
                 i += 3;
                 break;
@@ -585,7 +586,8 @@ void checkLocation(const std::string& location, bool creating) {
         throw databaseError(msg::databaseFileMissing(location), DbFailure::NotFound, location);
     // A folder of its path this user may not enter: the database's own fault, not the lock folder's.
     if (error == EACCES || error == EPERM)
-        throw databaseError(std::string(std::strerror(error)) + ": " + location, DbFailure::NoPermission, location);
+        throw databaseError(std::string(std::strerror(error)) + ": " + location, DbFailure::NoPermission,
+                            location);
 }
 
 }  // namespace

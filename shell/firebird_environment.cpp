@@ -238,7 +238,8 @@ void makeLockFolder(const std::string& folder) {
         struct stat ps {};
         if (::stat(parent.c_str(), &ps) != 0) throw std::runtime_error(reasonText(errno));
         const bool shared = (ps.st_mode & S_IWGRP) != 0;
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw std::runtime_error(reasonText(errno));
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            throw std::runtime_error(reasonText(errno));
         if (shared && ::chown(folder.c_str(), static_cast<uid_t>(-1), ps.st_gid) == 0)
             ::chmod(folder.c_str(), 02770);
         if (::stat(folder.c_str(), &st) != 0) throw std::runtime_error(reasonText(errno));
@@ -280,7 +281,8 @@ std::string lockFolderFor(const std::string& databasePath) {
     const std::string name = folder.filename().string();
     const bool yearFolder = name.size() > 3 && equalsNoCase(name.substr(0, 3), "ARQ") &&
                             name.find_first_not_of("0123456789", 3) == std::string::npos;
-    if (yearFolder && folder.has_parent_path() && folder.parent_path() != folder) folder = folder.parent_path();
+    if (yearFolder && folder.has_parent_path() && folder.parent_path() != folder)
+        folder = folder.parent_path();
     return (folder / kLockFolderName).string();
 }
 

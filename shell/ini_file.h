@@ -71,7 +71,7 @@ private:
     std::string assemble(bool asUtf8) const;
 
     Encoding encoding_ = Encoding::Undecided;
-    std::string prefix_;             // byte-order marks before the first line
+    std::string prefix_;               // byte-order marks before the first line
     std::string newLineEnd_ = "\r\n";  // the end of lines added
     std::vector<Line> lines_;
 };

@@ -264,7 +264,9 @@ inline std::string databaseFileMissing(const std::string& file) {
 // The engine's lock folder of a local database (see firebird_environment.h).
 inline std::string lockFolderUnusable(const std::string& folder, const std::string& reason) {
     return "As bases de dados locais não podem ser abertas: o Firebird não consegue usar a pasta de "
-           "bloqueios \"" + folder + "\" (" + reason + ").\r"
+           "bloqueios \"" +
+           folder + "\" (" + reason +
+           ").\r"
            "Para resolver: dê a este usuário permissão de gravação nessa pasta e nos arquivos dentro dela "
            "(por exemplo, por um grupo comum a todos os usuários desta instalação), ou defina a variável "
            "de ambiente FIREBIRD_LOCK com uma mesma pasta, que todos possam gravar, para a sessão de todos "
@@ -272,8 +274,11 @@ inline std::string lockFolderUnusable(const std::string& folder, const std::stri
            "programas com pastas de bloqueios diferentes danificam a base.";
 }
 inline std::string databaseOfAnotherInstallation(const std::string& database, const std::string& folder) {
-    return "A base de dados \"" + database + "\" é de outra instalação que a aberta antes por este "
-           "programa (pasta de bloqueios \"" + folder + "\"). Feche o programa e abra-o de novo para "
+    return "A base de dados \"" + database +
+           "\" é de outra instalação que a aberta antes por este "
+           "programa (pasta de bloqueios \"" +
+           folder +
+           "\"). Feche o programa e abra-o de novo para "
            "usar esta instalação.";
 }
 inline std::string localDatabaseNotShared(const std::string& reason) {

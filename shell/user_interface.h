@@ -35,7 +35,6 @@ public:
     virtual void endWait() {}
 };
 
-
 // Shows the wait indication for one scope.
 class WaitScope {
 public:

@@ -71,8 +71,8 @@ int run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     for (const auto& c : commands()) {
         if (args[i] != c.name) continue;
-        Context ctx{std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()), out, err,
-                    isatty(STDOUT_FILENO) == 1, &installation};
+        Context ctx{std::vector<std::string>(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end()),
+                    out, err, isatty(STDOUT_FILENO) == 1, &installation};
         return c.run(ctx);
     }
     err << msg::unknownCommand(args[i]) << "\n";

@@ -161,8 +161,7 @@ inline constexpr const char* kConferenceFollowingYearMissing =
     "A base de dados do exercício seguinte não foi encontrada; a conferência foi interrompida.";
 inline constexpr const char* kReportNeedsAllFiles =
     "A opção --relatorio gera todos os arquivos: não use --sem-receitas nem --sem-despesas com ela.";
-inline constexpr const char* kEntityAndConsolidated =
-    "Use --empresa N ou --consolidado, não os dois.";
+inline constexpr const char* kEntityAndConsolidated = "Use --empresa N ou --consolidado, não os dois.";
 inline constexpr const char* kNothingToGenerate =
     "Nada a gerar: --sem-receitas e --sem-despesas juntos deixam de fora todos os arquivos.";
 inline constexpr const char* kGenerationFollowingYearMissing =

@@ -11,12 +11,13 @@ void wireMainWindow(TfrmPrincipalSIOPS2016& window, Tdm& dm, DialogService& dial
         auto* generation = new TfrmGerarBimestral(dm, dialogs, guard);
         QObject::connect(generation, &TfrmGerarBimestral::runningChanged, &window,
                          &TfrmPrincipalSIOPS2016::setChildBusy);
-        QObject::connect(generation, &TfrmGerarBimestral::relationshipAccountRequested, generation,
-                         [generation, &dm, &dialogs, &guard](bool revenue, bool following, const QString& code) {
-                             openRelationshipEditorOn(dm, dialogs, guard, revenue,
-                                                      following ? YearTab::Following : YearTab::Current,
-                                                      code.toStdString(), generation);
-                         });
+        QObject::connect(
+            generation, &TfrmGerarBimestral::relationshipAccountRequested, generation,
+            [generation, &dm, &dialogs, &guard](bool revenue, bool following, const QString& code) {
+                openRelationshipEditorOn(dm, dialogs, guard, revenue,
+                                         following ? YearTab::Following : YearTab::Current,
+                                         code.toStdString(), generation);
+            });
         return generation;
     });
     QObject::connect(&window, &TfrmPrincipalSIOPS2016::relationshipEditorRequested, &window,

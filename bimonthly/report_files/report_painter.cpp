@@ -143,7 +143,8 @@ private:
             p_->setPen(kInk);
             for (int c = 0; c < static_cast<int>(s.headings.size()) && c < 6; ++c) {
                 const QRectF cell(columnLeft(c) + px(3), y_, columnRight(c) - columnLeft(c) - px(6), hh);
-                p_->drawText(cell, static_cast<int>((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter),
+                p_->drawText(cell,
+                             static_cast<int>((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter),
                              q(s.headings[c]));
             }
             p_->setPen(QPen(kInk, px(1.0)));
@@ -162,7 +163,9 @@ private:
             for (int c = 0; c < static_cast<int>(row.size()) && c < 6; ++c) {
                 const QRectF cell(columnLeft(c) + px(3), y_, columnRight(c) - columnLeft(c) - px(6), rh);
                 const QString text = fm.elidedText(q(row[c].text), Qt::ElideRight, cell.width());
-                p_->drawText(cell, static_cast<int>((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter), text);
+                p_->drawText(cell,
+                             static_cast<int>((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter),
+                             text);
             }
         }
         y_ += rh;

@@ -93,8 +93,8 @@ TfrmConferencia::TfrmConferencia(Conference conference, std::string subtitle, Di
     lblResumo->setStyleSheet(conference_.hasErrors() ? QStringLiteral("color: #a01010;")
                                                      : QStringLiteral("color: #0b5e5a;"));
 
-    treeTotais = valueTree({u(uitext::kConferenceTotalsItem), u(msg::kConferenceBase), u(msg::kConferenceFiles),
-                            u(msg::kConferenceDifference)},
+    treeTotais = valueTree({u(uitext::kConferenceTotalsItem), u(msg::kConferenceBase),
+                            u(msg::kConferenceFiles), u(msg::kConferenceDifference)},
                            this);
     treeTotais->setObjectName(QStringLiteral("treeTotais"));
     QStringList findingHeadings{u(uitext::kConferenceFindingsItem)};
@@ -227,11 +227,13 @@ void TfrmConferencia::fillCrossFile() {
     }
 }
 
-QTreeWidgetItem* TfrmConferencia::accountItem(ConferenceKind kind, bool following, const std::string& key) const {
+QTreeWidgetItem* TfrmConferencia::accountItem(ConferenceKind kind, bool following,
+                                              const std::string& key) const {
     for (QTreeWidgetItemIterator it(treePendencias); *it; ++it) {
         const QTreeWidgetItem* item = *it;
         if (item->data(0, kRoleKey).isValid() && item->data(0, kRoleKind).toInt() == static_cast<int>(kind) &&
-            item->data(0, kRoleFollowing).toBool() == following && item->data(0, kRoleKey).toString() == q(key))
+            item->data(0, kRoleFollowing).toBool() == following &&
+            item->data(0, kRoleKey).toString() == q(key))
             return *it;
     }
     return nullptr;
@@ -253,7 +255,8 @@ void TfrmConferencia::btnCopiarClick() {
     QApplication::clipboard()->setText(q(conferenceText(conference_, subtitle_)));
     // Said on the button itself for a moment: nothing else shows that the clipboard has it.
     btnCopiar->setText(u(uitext::kConferenceCopied));
-    QTimer::singleShot(2000, btnCopiar, [button = btnCopiar] { button->setText(u(uitext::kConferenceCopy)); });
+    QTimer::singleShot(2000, btnCopiar,
+                       [button = btnCopiar] { button->setText(u(uitext::kConferenceCopy)); });
 }
 
 // Where a save went, with the button that opens its folder.

@@ -312,7 +312,8 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
         bar->setValue(0);
         bar->setFixedHeight(20);
     }
-    btnGeraArq = new QPushButton(pictureIcon(QStringLiteral("generate")), withKey(uitext::kGenerate, u'G'), this);
+    btnGeraArq =
+        new QPushButton(pictureIcon(QStringLiteral("generate")), withKey(uitext::kGenerate, u'G'), this);
     btnGeraArq->setObjectName(QStringLiteral("btnGeraArq"));
     btnGeraArq->setIconSize(QSize(24, 24));
     btnGeraArq->setMinimumSize(170, 44);
@@ -320,7 +321,8 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() + 1);
     btnGeraArq->setFont(big);
-    btnConferir = new QPushButton(pictureIcon(QStringLiteral("search")), withKey(uitext::kConference, u'C'), this);
+    btnConferir =
+        new QPushButton(pictureIcon(QStringLiteral("search")), withKey(uitext::kConference, u'C'), this);
     btnConferir->setObjectName(QStringLiteral("btnConferir"));
     btnConferir->setToolTip(u(uitext::kConferenceHint));
     btnConferir->setIconSize(QSize(20, 20));
@@ -396,10 +398,9 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     // The Tab order follows the layout, each picker button right after its field, "Conferir" before
     // "Gerar Arquivos" as they stand.
     QWidget* previous = nullptr;
-    for (QWidget* w : std::initializer_list<QWidget*>{cboReferencia, edCaminho, btnAbrir, edEmpresa,
-                                                      btnEntidade, edIBGE, edVersao, BitHelp, chReceitas,
-                                                      chDespesas, CheckRel, lstStatus, btnConferir,
-                                                      btnGeraArq}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             cboReferencia, edCaminho, btnAbrir, edEmpresa, btnEntidade, edIBGE, edVersao, BitHelp,
+             chReceitas, chDespesas, CheckRel, lstStatus, btnConferir, btnGeraArq}) {
         if (previous) setTabOrder(previous, w);
         previous = w;
     }
@@ -413,8 +414,9 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
         });
     }
     // A focus frame that can be seen on the buttons, whatever the style draws.
-    setStyleSheet(QStringLiteral("QPushButton:focus, QToolButton:focus { border: 2px solid #1a5fb4; "
-                                 "border-radius: 3px; }"));
+    setStyleSheet(
+        QStringLiteral("QPushButton:focus, QToolButton:focus { border: 2px solid #1a5fb4; "
+                       "border-radius: 3px; }"));
 }
 
 TfrmGerarBimestral::~TfrmGerarBimestral() {
@@ -607,8 +609,8 @@ void TfrmGerarBimestral::runDone(RunOutcome outcome, const std::exception_ptr& e
     guard_.show(error);
     // After a failure that the run did not tell itself: which collector files the folder holds.
     if (error && !generation_->noteAfterFailure().empty() && !isSilentAbort(error))
-        dialogs_.showMessage({true, msg::kCaption, generation_->noteAfterFailure(), MessageIcon::Information,
-                              false});
+        dialogs_.showMessage(
+            {true, msg::kCaption, generation_->noteAfterFailure(), MessageIcon::Information, false});
     showConferenceSummary();
     emit runCompleted(static_cast<int>(outcome));
 }
@@ -692,7 +694,9 @@ void TfrmGerarBimestral::btnConferirClick() {
         auto conference = std::make_shared<std::optional<Conference>>();
         startWorker(
             QStringLiteral("conference"), [this, c, conference] { *conference = CONFERIR(dm_, c); },
-            [this, conference](const std::exception_ptr& error) { conferirDone(std::move(*conference), error); });
+            [this, conference](const std::exception_ptr& error) {
+                conferirDone(std::move(*conference), error);
+            });
     });
 }
 

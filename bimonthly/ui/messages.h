@@ -73,7 +73,8 @@ inline constexpr const char* kConferenceHint =
 inline constexpr const char* kConferenceTitle = "SIOPS - Conferência";
 inline constexpr const char* kConferenceTotalsItem = "Totais";
 inline constexpr const char* kConferenceFindingsItem = "Pendência / conta";
-inline constexpr const char* kConferenceFindingsLabel = "Pendências (duplo clique numa conta abre o relacionamento)";
+inline constexpr const char* kConferenceFindingsLabel =
+    "Pendências (duplo clique numa conta abre o relacionamento)";
 inline constexpr const char* kConferenceNothingHere = "Nenhuma pendência";
 inline constexpr const char* kConferenceColumn = "Coluna";
 inline constexpr const char* kConferenceCopy = "Copiar";

@@ -24,10 +24,10 @@
 #include "bimonthly/ui/report_pdf_view.h"
 #include "shell/action_guard.h"
 #include "shell/errors.h"
+#include "shell/stop_signals.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/messages.h"
 #include "shell/ui/pictures.h"
-#include "shell/stop_signals.h"
 
 namespace siops {
 namespace {
@@ -54,8 +54,9 @@ TfrmPreviewRelatorio::TfrmPreviewRelatorio(BimonthlyReport report, DialogService
     printer_.setPageLayout(reportPageLayout());
     printer_.setDocName(QString::fromStdString(report_.title));
     printer_.setCreator(u(msg::kReportApplication));
-    lastFolder_ = !startFolder.trimmed().isEmpty() && QDir(startFolder).exists() ? QDir(startFolder).absolutePath()
-                                                                                  : QDir::homePath();
+    lastFolder_ = !startFolder.trimmed().isEmpty() && QDir(startFolder).exists()
+                      ? QDir(startFolder).absolutePath()
+                      : QDir::homePath();
 
     // The preview shows the PDF that "Salvar PDF" would write.
     pdfPath_ = folder_.filePath(u(uitext::kPdfDefaultName));
@@ -191,8 +192,9 @@ QString TfrmPreviewRelatorio::chooseFile(const char* title, const char* filter, 
 
 void TfrmPreviewRelatorio::confirmWritten(const QString& path) {
     const QString text = u(uitext::kReportSaved) + QDir::toNativeSeparators(path);
-    if (dialogs_.showMessageWithButton({true, uitext::kAttention, text.toStdString(), MessageIcon::Information, false},
-                                       uitext::kOpenFolder))
+    if (dialogs_.showMessageWithButton(
+            {true, uitext::kAttention, text.toStdString(), MessageIcon::Information, false},
+            uitext::kOpenFolder))
         dialogs_.openWithDesktop(QFileInfo(path).absolutePath().toStdString());
 }
 

@@ -11,9 +11,9 @@
 #include <QThread>
 #include <QUrl>
 
+#include "shell/stop_signals.h"
 #include "shell/ui/messages.h"
 #include "shell/ui/wait_window.h"
-#include "shell/stop_signals.h"
 
 namespace siops {
 namespace {
@@ -193,7 +193,8 @@ void QtDialogService::openWithDesktop(const std::string& path) {
     onUiThread([&] {
         const QString file = q(path);
         const auto fail = [this, file](const QString& reason) {
-            showMessage({true, uitext::kAttention, (QString::fromUtf8(uitext::kCannotOpen).arg(file) + reason).toStdString(),
+            showMessage({true, uitext::kAttention,
+                         (QString::fromUtf8(uitext::kCannotOpen).arg(file) + reason).toStdString(),
                          MessageIcon::Warning, false});
         };
 #ifdef Q_OS_UNIX
@@ -205,17 +206,20 @@ void QtDialogService::openWithDesktop(const std::string& path) {
             process->deleteLater();
             fail(QString::fromUtf8(uitext::kOpenToolMissing));
         });
-        connect(process, &QProcess::finished, process, [process, fail](int code, QProcess::ExitStatus status) {
-            process->deleteLater();
-            if (status == QProcess::NormalExit && code == 0) return;
-            if (status == QProcess::NormalExit && code == 3)  // xdg-open: no program for it
-                fail(QString::fromUtf8(uitext::kOpenNoProgram));
-            else
-                fail(QString::fromUtf8(uitext::kOpenFailed).arg(status == QProcess::NormalExit ? code : -1));
-        });
+        connect(process, &QProcess::finished, process,
+                [process, fail](int code, QProcess::ExitStatus status) {
+                    process->deleteLater();
+                    if (status == QProcess::NormalExit && code == 0) return;
+                    if (status == QProcess::NormalExit && code == 3)  // xdg-open: no program for it
+                        fail(QString::fromUtf8(uitext::kOpenNoProgram));
+                    else
+                        fail(QString::fromUtf8(uitext::kOpenFailed)
+                                 .arg(status == QProcess::NormalExit ? code : -1));
+                });
         process->start(QStringLiteral("xdg-open"), {file});
 #else
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) fail(QString::fromUtf8(uitext::kOpenNoProgram));
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+            fail(QString::fromUtf8(uitext::kOpenNoProgram));
 #endif
     });
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The application-wide focus highlight: in every window, the input control (edit field, combo box,
 // list, spin box, text area) that has the keyboard focus is painted on money green (#C0DCC0) and gets
-// its own colours back when it loses the focus; its text is black on it. A control with the dynamic property tag = 99 is
-// exempt. The main window creates one for the whole program.
+// its own colours back when it loses the focus; its text is black on it. A control with the dynamic property
+// tag = 99 is exempt. The main window creates one for the whole program.
 
 #include <QColor>
 #include <QObject>

@@ -96,7 +96,8 @@ TfrmPrincipalSIOPS2016::TfrmPrincipalSIOPS2016(Tdm& dm, DialogService& dialogs, 
                                              accelerated(uitext::kExpenseRelationship, "Despesa"));
     auto* openMenu = new QAction(this);
     openMenu->setShortcut(QKeySequence(Qt::Key_F10));
-    connect(openMenu, &QAction::triggered, this, [this, menu] { menuBar()->setActiveAction(menu->menuAction()); });
+    connect(openMenu, &QAction::triggered, this,
+            [this, menu] { menuBar()->setActiveAction(menu->menuAction()); });
     addAction(openMenu);
     connect(actRevenueRelationship, &QAction::triggered, this,
             [this] { guard_.run([this] { emit relationshipEditorRequested(true); }); });
@@ -134,11 +135,13 @@ TfrmPrincipalSIOPS2016::TfrmPrincipalSIOPS2016(Tdm& dm, DialogService& dialogs, 
     btnSair->setAutoRaise(true);
     btnSair->setFocusPolicy(Qt::StrongFocus);
     btnSair->setFixedSize(64, 63);
-    btnSair->setStyleSheet(QStringLiteral(
-        "QToolButton { color: white; font-weight: bold; border: none; background: transparent; }"
-        "QToolButton:hover { background: #1f2a2a; border-radius: 4px; }"
-        "QToolButton:pressed { background: #2d3b3b; }"
-        "QToolButton:disabled { color: #6b6b6b; }") + QLatin1String(kFocusFrame));
+    btnSair->setStyleSheet(
+        QStringLiteral(
+            "QToolButton { color: white; font-weight: bold; border: none; background: transparent; }"
+            "QToolButton:hover { background: #1f2a2a; border-radius: 4px; }"
+            "QToolButton:pressed { background: #2d3b3b; }"
+            "QToolButton:disabled { color: #6b6b6b; }") +
+        QLatin1String(kFocusFrame));
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 6, 3);
     topLayout->addWidget(banner);
@@ -171,12 +174,14 @@ TfrmPrincipalSIOPS2016::TfrmPrincipalSIOPS2016(Tdm& dm, DialogService& dialogs, 
     spGeraBim->setAutoRaise(true);
     spGeraBim->setFocusPolicy(Qt::StrongFocus);
     spGeraBim->setFixedSize(125, 78);
-    spGeraBim->setStyleSheet(QStringLiteral(
-        "QToolButton { color: white; font-weight: bold; font-size: 8pt; border: 1px solid transparent;"
-        " border-radius: 5px; }"
-        "QToolButton:hover { background: #13867d; border-color: #5fc2b8; }"
-        "QToolButton:pressed { background: #094d49; }"
-        "QToolButton:disabled { color: #8fb3b0; }") + QLatin1String(kFocusFrame));
+    spGeraBim->setStyleSheet(
+        QStringLiteral(
+            "QToolButton { color: white; font-weight: bold; font-size: 8pt; border: 1px solid transparent;"
+            " border-radius: 5px; }"
+            "QToolButton:hover { background: #13867d; border-color: #5fc2b8; }"
+            "QToolButton:pressed { background: #094d49; }"
+            "QToolButton:disabled { color: #8fb3b0; }") +
+        QLatin1String(kFocusFrame));
     auto* leftLayout = new QVBoxLayout(leftBar_);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(8);
@@ -342,7 +347,8 @@ void TfrmPrincipalSIOPS2016::keyPressEvent(QKeyEvent* event) {
 void TfrmPrincipalSIOPS2016::closeEvent(QCloseEvent* event) {
     if (childBusy_ && bimonthlyChild_) {
         event->ignore();
-        dialogs_.showMessage({true, uitext::kAttention, uitext::kWaitForTheRun, MessageIcon::Information, false});
+        dialogs_.showMessage(
+            {true, uitext::kAttention, uitext::kWaitForTheRun, MessageIcon::Information, false});
         return;
     }
     QMainWindow::closeEvent(event);
@@ -353,7 +359,8 @@ bool TfrmPrincipalSIOPS2016::eventFilter(QObject* watched, QEvent* event) {
     // focus is put back once Qt is done with the closing.
     if (event->type() == QEvent::Hide && watched->isWidgetType()) {
         const auto* w = static_cast<QWidget*>(watched);
-        if (w->isWindow() && qobject_cast<const QDialog*>(w) && w->parentWidget() && w->parentWidget()->window() == this)
+        if (w->isWindow() && qobject_cast<const QDialog*>(w) && w->parentWidget() &&
+            w->parentWidget()->window() == this)
             QMetaObject::invokeMethod(this, &TfrmPrincipalSIOPS2016::restoreFocus, Qt::QueuedConnection);
     }
     return QMainWindow::eventFilter(watched, event);

@@ -42,8 +42,10 @@ inline constexpr const char* kAttention = "Atenção";
 inline constexpr const char* kCannotOpen = "Não foi possível abrir \"%1\".\r";
 inline constexpr const char* kOpenToolMissing =
     "O xdg-open (pacote xdg-utils) não está instalado neste computador.";
-inline constexpr const char* kOpenNoProgram = "Nenhum programa está configurado para abrir este tipo de arquivo.";
-inline constexpr const char* kOpenFailed = "O programa padrão não pôde ser aberto (o xdg-open terminou com o código %1).";
+inline constexpr const char* kOpenNoProgram =
+    "Nenhum programa está configurado para abrir este tipo de arquivo.";
+inline constexpr const char* kOpenFailed =
+    "O programa padrão não pôde ser aberto (o xdg-open terminou com o código %1).";
 
 // The buttons of a yes/no question.
 inline constexpr const char* kSim = "&Sim";

@@ -60,7 +60,6 @@ void TfrmAguardeVista::setTag(int tag) {
 
 void TfrmAguardeVista::setMaximum(int maximum) { PROGRESS->setMaximum(maximum); }
 
-
 void TfrmAguardeVista::showEvent(QShowEvent* event) {
     if (!cursorSet_) {
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -76,7 +76,7 @@ TEST_F(ConferirCommand, JsonOfTheSixthBimester) {
         }
     }
     EXPECT_EQ(kinds, (std::multiset<std::string>{"receita", "receita", "despesa", "despesa", "subfuncao",
-                                                  "subfuncao"}));
+                                                 "subfuncao"}));
     EXPECT_EQ(reasons, (std::set<std::string>{"sem_codigo", "codigo_fora_da_tabela", "codigo_titulo",
                                               "categoria_fora_de_tabcatec"}));
     const QJsonArray cross = root["entre_arquivos"].toArray();
@@ -94,7 +94,8 @@ TEST_F(ConferirCommand, TextAndCsv) {
     EXPECT_EQ(exit, 1);
     EXPECT_NE(text.find("Receita - exercício 2016"), std::string::npos) << text;
     EXPECT_NE(text.find("Na base"), std::string::npos);
-    EXPECT_NE(text.find("erro: Código que a tabela do bimestre não tem - código 2421000000"), std::string::npos);
+    EXPECT_NE(text.find("erro: Código que a tabela do bimestre não tem - código 2421000000"),
+              std::string::npos);
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         size_t chars = 0;
@@ -104,11 +105,14 @@ TEST_F(ConferirCommand, TextAndCsv) {
     EXPECT_NE(text.find("Conferência: "), std::string::npos);
 
     const std::string csv = conferir("--bimestre 3 --formato csv --sem-receitas");
-    EXPECT_EQ(csv.rfind("tipo,exercicio,registro,gravidade,motivo,codigo,chave,codigo_conta,descricao,coluna,valor\r\n",
-                        0),
-              0u);
+    EXPECT_EQ(
+        csv.rfind(
+            "tipo,exercicio,registro,gravidade,motivo,codigo,chave,codigo_conta,descricao,coluna,valor\r\n",
+            0),
+        0u);
     EXPECT_EQ(csv.find("receita,"), std::string::npos);
-    EXPECT_NE(csv.find("despesa,2016,pendencia,aviso,codigo_titulo,33900000,,,,PREV_INICIAL,"), std::string::npos)
+    EXPECT_NE(csv.find("despesa,2016,pendencia,aviso,codigo_titulo,33900000,,,,PREV_INICIAL,"),
+              std::string::npos)
         << csv.substr(0, 3000);
     // The following year's appropriation, in the files compared, under its own year.
     const std::string sixth = conferir("--bimestre 6 --formato csv");

@@ -10,8 +10,8 @@
 #include "bimonthly/generation_run.h"
 #include "fixtures/demo_installation.h"
 #include "shell/errors.h"
-#include "support/recording_user_interface.h"
 #include "support/generation_support.h"
+#include "support/recording_user_interface.h"
 #include "support/test_support.h"
 
 namespace siops {
@@ -88,7 +88,8 @@ protected:
         for (const auto& a : f.accounts) s.insert(a.key);
         return s;
     }
-    static double column(const KindConference& k, const std::vector<double>& values, const std::string& name) {
+    static double column(const KindConference& k, const std::vector<double>& values,
+                         const std::string& name) {
         const auto at = std::find(k.columns.begin(), k.columns.end(), name);
         return values.at(static_cast<size_t>(at - k.columns.begin()));
     }
@@ -100,8 +101,8 @@ protected:
                 if (f.severity == Severity::Error)
                     for (size_t i = 0; i < errors.size(); ++i) errors[i] += f.values[i];
             for (size_t i = 0; i < errors.size(); ++i)
-                EXPECT_NEAR(k.difference(i), errors[i], kCent) << kindName(k.kind) << " " << k.year << " "
-                                                                << k.columns[i];
+                EXPECT_NEAR(k.difference(i), errors[i], kCent)
+                    << kindName(k.kind) << " " << k.year << " " << k.columns[i];
         }
     }
 
@@ -278,7 +279,8 @@ TEST_F(ConferenceTest, SixthBimesterConfersTheFollowingYear) {
     EXPECT_EQ(outside->accounts[0].accountCode, "172199980001");
     EXPECT_EQ(outside->accounts[0].description, "Transferências da União - Convênio Novo");
     // The following year's heading code carries its budget into the files, with a warning.
-    const Finding* heading = finding(kind(c, ConferenceKind::Expense, true), FindingReason::HeadingCode, "33900000");
+    const Finding* heading =
+        finding(kind(c, ConferenceKind::Expense, true), FindingReason::HeadingCode, "33900000");
     ASSERT_NE(heading, nullptr);
     EXPECT_GT(heading->values[0], 0);
     ASSERT_EQ(c.crossFile.size(), 5u);

@@ -12,8 +12,8 @@
 #include "shell/data_packet.h"
 #include "shell/errors.h"
 #include "shell/ini_file.h"
-#include "support/recording_user_interface.h"
 #include "support/generation_support.h"
+#include "support/recording_user_interface.h"
 #include "support/test_support.h"
 
 namespace siops {
@@ -265,8 +265,9 @@ TEST_F(Generation, RefusalsShowTheirMessageAndLeaveOnlyWhatTheySay) {
          "O Código do Município \"22110X\" não está na forma que o SIOPS aceita: informe os seis dígitos do "
          "código do IBGE, sem o dígito verificador (por exemplo, 221100).",
          InputField::MunicipalityCode, false},
-        {"municipality code with its check digit", [](GenerationInput& in) { in.municipalityCode = "2211001"; },
-         msg::municipalityCodeForm("2211001"), InputField::MunicipalityCode, false},
+        {"municipality code with its check digit",
+         [](GenerationInput& in) { in.municipalityCode = "2211001"; }, msg::municipalityCodeForm("2211001"),
+         InputField::MunicipalityCode, false},
         {"municipality code of five digits", [](GenerationInput& in) { in.municipalityCode = "22110"; },
          msg::municipalityCodeForm("22110"), InputField::MunicipalityCode, false},
         {"no output folder", [](GenerationInput& in) { in.folder = " "; }, msg::kOutputFolderNotGiven,

@@ -23,8 +23,8 @@
 #include "relationship/code_table.h"
 #include "shell/data_packet.h"
 #include "shell/firebird.h"
-#include "support/recording_user_interface.h"
 #include "support/generation_support.h"
+#include "support/recording_user_interface.h"
 #include "support/test_support.h"
 
 namespace siops {

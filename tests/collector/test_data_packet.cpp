@@ -204,7 +204,8 @@ TEST(DataPacket, ABrokenPacketNamesTheFileAndLeavesTheTableEmpty) {
         std::string reason;  // in the text, after the file name
     };
     const Case cases[] = {
-        {"not well-formed", packet("<ROW NOME=\"a\">"), "XML mal formado (marcas de abertura e de fechamento"},
+        {"not well-formed", packet("<ROW NOME=\"a\">"),
+         "XML mal formado (marcas de abertura e de fechamento"},
         {"unclosed attribute", packet("<ROW NOME=\"a/>"), "XML mal formado"},
         {"empty file", "", "XML mal formado (nenhum elemento raiz encontrado"},
         {"other root", kHeader + "<TABLE><ROWDATA/></TABLE>", msg::kPacketMissingDataPacket},

@@ -91,7 +91,8 @@ TEST(SafeFile, AReplacedFileKeepsItsPermissions) {
     using P = fs::perms;
     const Case cases[] = {
         {"new", std::nullopt, P::owner_read | P::owner_write | P::group_read | P::others_read},
-        {"0640", P::owner_read | P::owner_write | P::group_read, P::owner_read | P::owner_write | P::group_read},
+        {"0640", P::owner_read | P::owner_write | P::group_read,
+         P::owner_read | P::owner_write | P::group_read},
         {"0600", P::owner_read | P::owner_write, P::owner_read | P::owner_write},
         {"0664", P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read,
          P::owner_read | P::owner_write | P::group_read | P::group_write | P::others_read},

@@ -30,8 +30,7 @@ protected:
     }
     void SetUp() override {
         const char* server = test::sharedServer();
-        if (GetParam() && !server)
-            GTEST_SKIP() << "no Firebird server for this run (SIOPS_TEST_SERVER)";
+        if (GetParam() && !server) GTEST_SKIP() << "no Firebird server for this run (SIOPS_TEST_SERVER)";
         demo::writeNuvaIni(dir->str(), 2016, GetParam() ? server : "");
         setenv("NUVA_CONFIG_DIR", dir->str().c_str(), 1);
     }
@@ -153,8 +152,8 @@ TEST(DataModuleStartUp, AConfigurationThatCannotBeUsedIsNamedFirst) {
     EXPECT_THROW(dm.initialize(), ConfigurationAbort);
     unsetenv("NUVA_CONFIG_DIR");
     ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[0].text.rfind("O arquivo de configuração NUVA.INI não foi encontrado: a pasta \"" + nowhere +
-                                            "\", onde ele é procurado, não existe.",
+    EXPECT_EQ(ui.messages[0].text.rfind("O arquivo de configuração NUVA.INI não foi encontrado: a pasta \"" +
+                                            nowhere + "\", onde ele é procurado, não existe.",
                                         0),
               0u)
         << ui.messages[0].text;

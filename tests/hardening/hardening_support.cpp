@@ -44,7 +44,8 @@ EarlierSet::EarlierSet(const DemoInstallation& inst, int bimester) : folder_(ins
         paths_.push_back(collectorFilePath(kind, inst.out(), "221100", bimester, "3.1.2"));
         bytes_.push_back("an earlier run's file " + std::to_string(paths_.size()) + "\r\n");
         writeFile(paths_.back(), bytes_.back());
-        fs::permissions(paths_.back(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        fs::permissions(paths_.back(),
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     }
 }
 
@@ -84,7 +85,6 @@ void expectWholeSet(const DemoInstallation& inst, const GenerationRun& run, int 
     EXPECT_EQ(filesUnder(inst.out()), names);
     EXPECT_EQ(run.filesWritten().size(), 3u);
 }
-
 
 namespace {
 

@@ -2,13 +2,13 @@
 // Shared pieces of the hardening tests: generation events that let a test act at an exact point of
 // a run, a fingerprint of a database and file listings.
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "bimonthly/generation_run.h"
 #include "fixtures/demo_installation.h"
@@ -16,9 +16,9 @@
 #include "shell/action_guard.h"
 #include "shell/data_module.h"
 #include "shell/firebird.h"
-#include "support/recording_user_interface.h"
 #include "support/demo_copy.h"
 #include "support/generation_support.h"
+#include "support/recording_user_interface.h"
 #include "support/test_support.h"
 
 namespace siops::test {
@@ -78,7 +78,6 @@ private:
 void expectWholeSet(const DemoInstallation& inst, const GenerationRun& run, int bimester,
                     std::filesystem::perms mode);
 
-
 // A generation on a demo installation of its own, its events hooked.
 class HookedRun : public ::testing::Test {
 protected:
@@ -117,6 +116,5 @@ std::vector<std::string> filesUnder(const std::filesystem::path& dir);
 
 // The files under dir whose bytes contain needle.
 std::vector<std::string> filesContaining(const std::filesystem::path& dir, const std::string& needle);
-
 
 }  // namespace siops::test

@@ -103,9 +103,7 @@ pid_t spawn(const std::string& dir, const std::vector<std::string>& args, const 
 
 }  // namespace
 
-bool OwnFirebirdServer::available() {
-    return access(kServerProgram, X_OK) == 0 && access(kIsql, X_OK) == 0;
-}
+bool OwnFirebirdServer::available() { return access(kServerProgram, X_OK) == 0 && access(kIsql, X_OK) == 0; }
 
 int OwnFirebirdServer::freePort() { return freeLoopbackPort(); }
 
@@ -143,7 +141,8 @@ OwnFirebirdServer::OwnFirebirdServer(const std::string& dir) : dir_(dir) {
     fs::remove(dir_ + "security3.fdb");
     writeFile(dir_ + "login.sql", "CREATE DATABASE '" + dir_ + "security3.fdb';\nCREATE USER " + login.user +
                                       " PASSWORD '" + password + "';\nCOMMIT;\n");
-    const pid_t isql = spawn(dir_, {kIsql, "-q", "-user", "SYSDBA", "-i", dir_ + "login.sql"}, dir_ + "isql.log");
+    const pid_t isql =
+        spawn(dir_, {kIsql, "-q", "-user", "SYSDBA", "-i", dir_ + "login.sql"}, dir_ + "isql.log");
     int status = 0;
     waitpid(isql, &status, 0);
     fs::remove(dir_ + "login.sql");

@@ -275,15 +275,16 @@ TEST_P(FilesAndFoldersThatARunMeets, Row) {
     std::string options = c.options;
     if (options.find("--saida") == std::string::npos && options != "-") options += " --saida OUT";
     if (options == "-") options.clear();
-    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"OUT", inst.out()},
-                                      {"RELATORIO", inst.root() + "relatorio"}}) {
+    for (const auto& [mark, value] :
+         {std::pair<std::string, std::string>{"OUT", inst.out()}, {"RELATORIO", inst.root() + "relatorio"}}) {
         for (size_t at; (at = options.find(mark)) != std::string::npos;)
             options.replace(at, mark.size(), value);
     }
     // From the test's own folder, so that a file written beside the folder asked for shows.
-    const test::CommandResult r = test::runCommand(
-        "cd " + test::shellQuoted(inst.root()) + " && timeout 60 " + kSiops + " --config-dir " +
-        test::shellQuoted(inst.inst()) + " gerar --bimestre 1 --ibge 221100 --versao 3.1.2 " + options + " 2>&1");
+    const test::CommandResult r =
+        test::runCommand("cd " + test::shellQuoted(inst.root()) + " && timeout 60 " + kSiops +
+                         " --config-dir " + test::shellQuoted(inst.inst()) +
+                         " gerar --bimestre 1 --ibge 221100 --versao 3.1.2 " + options + " 2>&1");
     EXPECT_EQ(r.exit, c.exit) << r.out;
     std::string out = r.out;
     for (size_t at; (at = out.find(inst.out())) != std::string::npos;)
@@ -297,8 +298,7 @@ TEST_P(FilesAndFoldersThatARunMeets, Row) {
     for (const std::string& s : c.neverSays)
         EXPECT_EQ(out.find(s), std::string::npos) << s << " in:\n" << out;
     std::vector<std::string> inOut;
-    for (const auto& e : fs::directory_iterator(inst.out()))
-        inOut.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(inst.out())) inOut.push_back(e.path().filename().string());
     std::sort(inOut.begin(), inOut.end());
     std::vector<std::string> expected = c.filesInOut;
     std::sort(expected.begin(), expected.end());
@@ -324,7 +324,8 @@ TEST(CommandLineFaults, DemoRefusesAFolderHoldingAnInstallation) {
         SCOPED_TRACE(existing);
         test::TempDir dir;
         test::writeFile(dir.str() + existing, "the accounting system's own");
-        const test::CommandResult r = test::runCommand(kSiops + " demo " + test::shellQuoted(dir.str()) + " 2>&1");
+        const test::CommandResult r =
+            test::runCommand(kSiops + " demo " + test::shellQuoted(dir.str()) + " 2>&1");
         EXPECT_EQ(r.exit, 3) << r.out;
         EXPECT_NE(r.out.find("Já existe uma instalação"), std::string::npos) << r.out;
         EXPECT_EQ(test::filesUnder(dir.path()), std::vector<std::string>{existing});

@@ -167,7 +167,8 @@ const std::vector<FailureCase>& failureCases() {
          "",
          {},
          3,
-         {kOtherError, "\"C:\\NUVA\\ARQ2016\\NUVA2016.FDB\" está no formato do Windows", "Caminho_Base_Dados"},
+         {kOtherError, "\"C:\\NUVA\\ARQ2016\\NUVA2016.FDB\" está no formato do Windows",
+          "Caminho_Base_Dados"},
          "Unable to complete network request"},
         // The engine itself recurses without end on such a path: the process died.
         {"a symbolic-link loop as the database",
@@ -195,7 +196,8 @@ const std::vector<FailureCase>& failureCases() {
          {},
          3,
          {kOtherError,
-          "A variável de ambiente FIREBIRD indica a pasta \"/nonexistent/firebird\", que não existe", kDetail},
+          "A variável de ambiente FIREBIRD indica a pasta \"/nonexistent/firebird\", que não existe",
+          kDetail},
          "CHARACTER SET WIN1252 is not defined"},
         {"siops demo into a path that is a regular file",
          [](test::DemoInstallation& inst) { test::writeFile(inst.root() + "arquivo", "x"); },
@@ -214,7 +216,8 @@ class EachFailureIsToldInPortugueseWithWhatToDo : public ::testing::TestWithPara
 TEST_P(EachFailureIsToldInPortugueseWithWhatToDo, Row) {
     const FailureCase& c = failureCases()[GetParam()];
     SCOPED_TRACE(c.name);
-    if (c.needsServer && !test::sharedServer()) GTEST_SKIP() << "server-mode rows run with SIOPS_TEST_SERVER set";
+    if (c.needsServer && !test::sharedServer())
+        GTEST_SKIP() << "server-mode rows run with SIOPS_TEST_SERVER set";
     test::DemoInstallation inst(c.server);
     if (c.setUp) c.setUp(inst);
     const test::CommandResult r = siops(inst, c.env, c.args ? c.args(inst) : gerar(inst));

@@ -90,7 +90,7 @@ TEST_F(CollectorWriteFault, AFailingFileLeavesTheEarlierSetAsItWas) {
         const char* passOfTheFile;  // the status row closed right before the file is written
         size_t rows;                // the status rows the run opened
         std::function<std::shared_ptr<void>()> sabotage;  // in force while the shared object lives
-        const char* reason;  // what the warning says under the collector's text
+        const char* reason;                               // what the warning says under the collector's text
         bool folderThere = true;  // the folder is there when the run ends (its files can be named)
     };
     const auto fullDisk = [] { return std::make_shared<FullDisk>(); };
@@ -154,8 +154,9 @@ TEST_F(CollectorWriteFault, AFailingFileLeavesTheEarlierSetAsItWas) {
                          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(generation.filesReplaced().size(), 3u);
     for (CollectorKind kind : {CollectorKind::Expense, CollectorKind::SubFunction})
-        EXPECT_TRUE(collectorFileBytes(kind, kind == CollectorKind::Expense ? generation.cdsGERAR_DES
-                                                                            : generation.cdsGERAR_DES_SUB,
+        EXPECT_TRUE(collectorFileBytes(kind,
+                                       kind == CollectorKind::Expense ? generation.cdsGERAR_DES
+                                                                      : generation.cdsGERAR_DES_SUB,
                                        bimester)
                         .size() > 512)
             << "each file must be larger than the limit of the full disk";
@@ -172,7 +173,8 @@ TEST(ServerFault, ADatabaseHeldByAServerIsSaidToBeInUse) {
     test::DemoInstallation inst;
     const DatabaseLogin login = databaseLogin();
     fb::Connection held;
-    held.open({server.address() + ":" + inst.currentDatabase(), login.user, login.password, login.role, "", 3});
+    held.open(
+        {server.address() + ":" + inst.currentDatabase(), login.user, login.password, login.role, "", 3});
     fb::Connection embedded;
     try {
         embedded.open({inst.currentDatabase(), login.user, login.password, login.role, "", 3});

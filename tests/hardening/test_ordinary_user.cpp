@@ -4,6 +4,7 @@
 // an ordinary user, the programs run as that user and the rows that need two users are skipped.
 
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -15,8 +16,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 
@@ -62,7 +61,8 @@ std::string as(const Account& a, const std::string& home, const std::string& com
             prefix += " --clear-groups ";
         } else {
             prefix += " --groups=";
-            for (size_t i = 0; i < a.groups.size(); ++i) prefix += (i ? "," : "") + std::to_string(a.groups[i]);
+            for (size_t i = 0; i < a.groups.size(); ++i)
+                prefix += (i ? "," : "") + std::to_string(a.groups[i]);
             prefix += " ";
         }
     }
@@ -78,8 +78,8 @@ void own(const fs::path& p, const Account& a, mode_t mode) {
 
 // Not one of the engine's English texts before the Portuguese.
 void expectPortugueseFirst(const std::string& out) {
-    for (const char* english : {"operating system directive", "Permission denied", "I/O error", "Unable to complete",
-                                "lock files directory"}) {
+    for (const char* english : {"operating system directive", "Permission denied", "I/O error",
+                                "Unable to complete", "lock files directory"}) {
         const auto at = out.find(english);
         if (at == std::string::npos) continue;
         const auto detail = out.find("Detalhe técnico");
@@ -180,8 +180,8 @@ TEST_F(OrdinaryUser, AHomeOrCacheFolderSpelledWithSlashesWorks) {
         const std::string env = row.cache.empty() ? "" : "env XDG_CACHE_HOME=" + shellQuoted(row.cache) + " ";
         fs::create_directories(inst);
         own(inst, user, 0755);
-        const CommandResult r =
-            runCommand(as(user, row.home, env + shellQuoted(kBin + "/siops") + " demo " + shellQuoted(target)));
+        const CommandResult r = runCommand(
+            as(user, row.home, env + shellQuoted(kBin + "/siops") + " demo " + shellQuoted(target)));
         EXPECT_EQ(r.exit, 0) << r.out;
         EXPECT_NE(r.out.find("Instalação de demonstração criada"), std::string::npos) << r.out;
     }
@@ -193,7 +193,8 @@ TEST_F(OrdinaryUser, TheDesktopEditorWorks) {
     if (!asRoot()) GTEST_SKIP() << "run as an ordinary user, the window tests already are";
     const std::string program = kBin + "/test_relationship_editor";
     if (!fs::exists(program)) GTEST_SKIP() << "built without the desktop program";
-    const CommandResult r = runCommand(as(user, home, "env TMPDIR=" + shellQuoted(home) + " " + shellQuoted(program)));
+    const CommandResult r =
+        runCommand(as(user, home, "env TMPDIR=" + shellQuoted(home) + " " + shellQuoted(program)));
     EXPECT_EQ(r.exit, 0) << r.out;
     EXPECT_NE(r.out.find(", 0 failed,"), std::string::npos) << r.out;
 }
@@ -206,15 +207,16 @@ TEST_F(OrdinaryUser, ALockFolderOfAnotherUserIsRefusedClearly) {
     // The databases are open to the second user; the lock folder, made by the first, is not.
     ASSERT_EQ(siops(generate(1)).exit, 0);
     for (const auto& e : fs::recursive_directory_iterator(inst))
-        if (e.path().filename() != ".siops-nuva-lock" && e.path().parent_path().filename() != ".siops-nuva-lock")
+        if (e.path().filename() != ".siops-nuva-lock" &&
+            e.path().parent_path().filename() != ".siops-nuva-lock")
             chmod(e.path().c_str(), e.is_directory() ? 0777 : 0666);
     chmod(inst.c_str(), 0777);
     const Account second{kSecondUid, kSecondUid, {}};
     const std::string secondHome = dir.str() + "home2";
     fs::create_directories(secondHome);
     own(secondHome, second, 0700);
-    const CommandResult r =
-        runCommand(as(second, secondHome, shellQuoted(kBin + "/siops") + " " + installation() + "conferir --bimestre 1"));
+    const CommandResult r = runCommand(as(
+        second, secondHome, shellQuoted(kBin + "/siops") + " " + installation() + "conferir --bimestre 1"));
     EXPECT_EQ(r.exit, 3) << r.out;
     EXPECT_NE(r.out.find("pasta de bloqueios \"" + inst + ".siops-nuva-lock\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("FIREBIRD_LOCK"), std::string::npos) << r.out;
@@ -232,8 +234,10 @@ TEST_F(OrdinaryUser, TwoUsersOfOneInstallationShareItsLocks) {
     own(inst, user, 02770);
     ASSERT_EQ(chown(inst.c_str(), user.uid, kSharedGroup), 0);
     ASSERT_EQ(chmod(inst.c_str(), 02770), 0);
-    const CommandResult made = runCommand(as(user, home, "sh -c " + shellQuoted("umask 007 && " + shellQuoted(kBin + "/siops") +
-                                                                             " demo --substituir " + shellQuoted(inst))));
+    const CommandResult made =
+        runCommand(as(user, home,
+                      "sh -c " + shellQuoted("umask 007 && " + shellQuoted(kBin + "/siops") +
+                                             " demo --substituir " + shellQuoted(inst))));
     ASSERT_EQ(made.exit, 0) << made.out;
     fs::create_directories(out);
     ASSERT_EQ(chmod(out.c_str(), 0777), 0);
@@ -251,8 +255,10 @@ TEST_F(OrdinaryUser, TwoUsersOfOneInstallationShareItsLocks) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         setpgid(0, 0);
-        const std::string cmd = as(second, secondHome, shellQuoted(desktop) + " --config-dir " + shellQuoted(inst) + " NUVA maria") +
-                                " > " + shellQuoted(log);
+        const std::string cmd =
+            as(second, secondHome,
+               shellQuoted(desktop) + " --config-dir " + shellQuoted(inst) + " NUVA maria") +
+            " > " + shellQuoted(log);
         execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -274,8 +280,10 @@ TEST_F(OrdinaryUser, TwoUsersOfOneInstallationShareItsLocks) {
 
     // Both databases whole.
     for (const char* db : {"ARQ2016/NUVA2016.FDB", "ARQ2017/NUVA2017.FDB"}) {
-        const CommandResult check = runCommand(as(user, home, "env FIREBIRD_LOCK=" + shellQuoted(inst + ".siops-nuva-lock") +
-                                                                  " gfix -v -full -user SYSDBA " + shellQuoted(inst + db)));
+        const CommandResult check =
+            runCommand(as(user, home,
+                          "env FIREBIRD_LOCK=" + shellQuoted(inst + ".siops-nuva-lock") +
+                              " gfix -v -full -user SYSDBA " + shellQuoted(inst + db)));
         EXPECT_EQ(check.exit, 0) << db << "\n" << check.out;
         EXPECT_EQ(check.out, "") << db;
     }

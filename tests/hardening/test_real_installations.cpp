@@ -109,7 +109,8 @@ TEST(RealInstallations, AFailedDemoLeavesNothingBehind) {
         SCOPED_TRACE(c.name);
         const std::string inst = dir.str() + c.name + "/SÃO JOÃO/inst";
         if (c.folderExists) fs::create_directories(inst);
-        const Result failed = siops("FIREBIRD=" + test::shellQuoted(dir.str() + "no-firebird"), "demo " + test::shellQuoted(inst));
+        const Result failed = siops("FIREBIRD=" + test::shellQuoted(dir.str() + "no-firebird"),
+                                    "demo " + test::shellQuoted(inst));
         EXPECT_EQ(failed.exit, 3) << failed.out;
         EXPECT_EQ(fs::exists(inst), c.folderExists);
         if (c.folderExists) {

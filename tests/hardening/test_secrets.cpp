@@ -9,8 +9,8 @@
 
 #include "fixtures/demo_installation.h"
 #include "hardening/hardening_support.h"
-#include "support/test_support.h"
 #include "support/demo_copy.h"
+#include "support/test_support.h"
 
 namespace siops {
 namespace {

@@ -34,7 +34,7 @@ TEST(SettingsFiles, NuvaIniAsTheCommandLineReadsIt) {
     test::TempDir dir;
     // Ordinary users run the unreadable-file row: every folder on the way is open to them.
     ::chmod(dir.str().c_str(), 0755);
-    const std::string inst = dir.str() + "JOÃO/";  // an accented installation folder
+    const std::string inst = dir.str() + "JOÃO/";    // an accented installation folder
     const std::string decoy = dir.str() + "outra/";  // another installation: the working folder of every run
     siops::test::copyDemoInstallation(inst);
     siops::test::copyDemoInstallation(decoy);
@@ -63,28 +63,46 @@ TEST(SettingsFiles, NuvaIniAsTheCommandLineReadsIt) {
     const std::string bad = dir.str() + "ruim/";
     const Case cases[] = {
         {"Windows-1252, as the accounting system writes it", asWritten, inst, 0, {kSuccess}, {kNotFound}},
-        {"UTF-8 without a mark, with an accented data path", utf8, inst, 0, {kSuccess}, {kNotFound},
-         false, [&] {
+        {"UTF-8 without a mark, with an accented data path",
+         utf8,
+         inst,
+         0,
+         {kSuccess},
+         {kNotFound},
+         false,
+         [&] {
              // Read, and written back as it was.
              EXPECT_EQ(test::readFile(inst + "NUVA.INI"), utf8);
              EXPECT_TRUE(fs::exists(inst + "ARQ2016/SIOPSNUVA.INI"));
          }},
         // The module's own settings too: a UTF-8 SIOPSNUVA.INI with a mark and LF keeps them, and its
         // comment; the values of the run are written in UTF-8.
-        {"UTF-8 with a mark", "\xEF\xBB\xBF" + utf8, inst, 0, {kSuccess}, {kNotFound}, false,
+        {"UTF-8 with a mark",
+         "\xEF\xBB\xBF" + utf8,
+         inst,
+         0,
+         {kSuccess},
+         {kNotFound},
+         false,
          [&] {
              EXPECT_EQ(test::readFile(inst + "ARQ2016/SIOPSNUVA.INI"),
-                       "\xEF\xBB\xBF; configurações de São João\n[SIOPS]\nEMPRESA=\nNOME=\nCAMINHO=" + dir.str() +
-                           "saida3/\nIBGE=221100\nVERSAO=3.1.2\n");
+                       "\xEF\xBB\xBF; configurações de São João\n[SIOPS]\nEMPRESA=\nNOME=\nCAMINHO=" +
+                           dir.str() + "saida3/\nIBGE=221100\nVERSAO=3.1.2\n");
          },
          [&] {
-             test::writeFile(inst + "ARQ2016/SIOPSNUVA.INI",
-                             "\xEF\xBB\xBF; configurações de São João\n[SIOPS]\nEMPRESA=\nNOME=\nCAMINHO=/antiga/\n"
-                             "IBGE=2211\nVERSAO=3.1.2\n");
+             test::writeFile(
+                 inst + "ARQ2016/SIOPSNUVA.INI",
+                 "\xEF\xBB\xBF; configurações de São João\n[SIOPS]\nEMPRESA=\nNOME=\nCAMINHO=/antiga/\n"
+                 "IBGE=2211\nVERSAO=3.1.2\n");
          }},
         {"a relative data path, run from another installation's folder",
-         withLine(asWritten, "Caminho_Base_Dados", "Caminho_Base_Dados=./"), inst, 0, {kSuccess}, {kNotFound},
-         false, [&] {
+         withLine(asWritten, "Caminho_Base_Dados", "Caminho_Base_Dados=./"),
+         inst,
+         0,
+         {kSuccess},
+         {kNotFound},
+         false,
+         [&] {
              EXPECT_FALSE(fs::exists(decoySettings)) << "the other installation's settings were written";
              EXPECT_TRUE(fs::exists(inst + "ARQ2016/SIOPSNUVA.INI"));
          }},
@@ -99,7 +117,8 @@ TEST(SettingsFiles, NuvaIniAsTheCommandLineReadsIt) {
          "",
          dir.str() + "vazia/",
          3,
-         {"O arquivo de configuração NUVA.INI não foi encontrado na pasta \"" + dir.str() + "vazia/\"", kNotFound},
+         {"O arquivo de configuração NUVA.INI não foi encontrado na pasta \"" + dir.str() + "vazia/\"",
+          kNotFound},
          {"ARQ\\", kSuccess}},
         {"a file given as the folder",
          "",
@@ -108,7 +127,9 @@ TEST(SettingsFiles, NuvaIniAsTheCommandLineReadsIt) {
          {"\"" + dir.str() + "arquivo/\", onde ele é procurado, não é uma pasta", kNotFound},
          {"ARQ\\", kSuccess}},
         {"binary garbage",
-         std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\xFF\xFE", 15),
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0\0\0\xFF\xFE",
+                     15),
          bad,
          3,
          {"O arquivo de configuração \"" + bad + "NUVA.INI\" está danificado", "não é um arquivo de texto",
@@ -130,7 +151,8 @@ TEST(SettingsFiles, NuvaIniAsTheCommandLineReadsIt) {
          asWritten,
          bad,
          3,
-         {"O arquivo de configuração \"" + bad + "NUVA.INI\" não pôde ser lido: este usuário não tem permissão",
+         {"O arquivo de configuração \"" + bad +
+              "NUVA.INI\" não pôde ser lido: este usuário não tem permissão",
           kNotFound},
          {"Permission denied", kSuccess},
          true},
@@ -147,10 +169,14 @@ TEST(SettingsFiles, NuvaIniAsTheCommandLineReadsIt) {
         // With a home of its own, as an ordinary user has, and without the engine folder this test
         // process made for itself.
         if (c.setUp) c.setUp();
-        const std::string as = c.asAnotherUser && root ? "runuser -u nobody -- env -u FIREBIRD HOME=" + test::shellQuoted(home) + " " : "";
+        const std::string as =
+            c.asAnotherUser && root
+                ? "runuser -u nobody -- env -u FIREBIRD HOME=" + test::shellQuoted(home) + " "
+                : "";
         const test::CommandResult r = test::runCommand(
-            "cd " + test::shellQuoted(decoy) + " && timeout 60 " + as + kSiops + " --config-dir " + test::shellQuoted(c.configDir) +
-            " gerar --bimestre 1 --ibge 221100 --versao 3.1.2 --saida " + test::shellQuoted(out) + " 2>&1");
+            "cd " + test::shellQuoted(decoy) + " && timeout 60 " + as + kSiops + " --config-dir " +
+            test::shellQuoted(c.configDir) + " gerar --bimestre 1 --ibge 221100 --versao 3.1.2 --saida " +
+            test::shellQuoted(out) + " 2>&1");
         EXPECT_EQ(r.exit, c.exit) << r.out;
         size_t from = 0;
         for (const std::string& s : c.says) {
@@ -159,9 +185,11 @@ TEST(SettingsFiles, NuvaIniAsTheCommandLineReadsIt) {
             if (at != std::string::npos) from = at + s.size();
         }
         if (c.exit != 0) {
-            EXPECT_EQ(r.out.rfind("O arquivo de configuração ", 0), 0u) << "what is wrong comes first:\n" << r.out;
+            EXPECT_EQ(r.out.rfind("O arquivo de configuração ", 0), 0u) << "what is wrong comes first:\n"
+                                                                        << r.out;
         }
-        for (const std::string& s : c.neverSays) EXPECT_EQ(r.out.find(s), std::string::npos) << s << " in:\n" << r.out;
+        for (const std::string& s : c.neverSays)
+            EXPECT_EQ(r.out.find(s), std::string::npos) << s << " in:\n" << r.out;
         if (c.check) c.check();
         EXPECT_FALSE(fs::exists(decoySettings));
         if (c.configDir == bad) fs::remove(bad + "NUVA.INI");

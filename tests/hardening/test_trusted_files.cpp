@@ -24,7 +24,8 @@ const char* const kRevenueFile = "EXP_17_M221100_1612312_Receita.IMPT";
 const std::string kSuccess = msg::kSuccess;
 
 // `siops --config-dir INST <args>` from the folder `from`, its output and error together.
-test::CommandResult siopsIn(const test::DemoInstallation& inst, const std::string& from, const std::string& args) {
+test::CommandResult siopsIn(const test::DemoInstallation& inst, const std::string& from,
+                            const std::string& args) {
     return test::runCommand("cd " + test::shellQuoted(from) + " && timeout 120 " + kSiops + " --config-dir " +
                             test::shellQuoted(inst.inst()) + " " + args + " 2>&1");
 }
@@ -43,8 +44,8 @@ TEST(TrustedFiles, EachFormOfTheOutputFolderGoesToTheFolderMeantOrIsRefused) {
     test::writeFile(root + "a-file", "not a folder");
     struct Case {
         const char* name;
-        std::string from;     // the current folder of the command
-        std::string saida;    // the value of --saida, shell-quoted as it is
+        std::string from;   // the current folder of the command
+        std::string saida;  // the value of --saida, shell-quoted as it is
         int exit;
         std::string landsIn;  // where the revenue file lands (and the folder saved); "": refused
         std::string says;     // in the output
@@ -56,7 +57,8 @@ TEST(TrustedFiles, EachFormOfTheOutputFolderGoesToTheFolderMeantOrIsRefused) {
         {"relative with dots", root + "work", "./out6/../out6", 0, root + "work/out6/", kSuccess},
         {"the current folder", root + "work/out6", ".", 0, root + "work/out6/", kSuccess},
         {"a file", root, root + "a-file", 1, "", msg::kOutputFolderNotAFolder + root + "a-file"},
-        {"a file with a final /", root, root + "a-file/", 1, "", msg::kOutputFolderNotAFolder + root + "a-file"},
+        {"a file with a final /", root, root + "a-file/", 1, "",
+         msg::kOutputFolderNotAFolder + root + "a-file"},
         {"a missing folder", root, root + "nowhere", 1, "", msg::kOutputFolderMissing + root + "nowhere"},
         {"a missing relative folder", root, "nowhere", 1, "", msg::kOutputFolderMissing + root + "nowhere"},
         {"empty", root, "", 1, "", msg::kOutputFolderNotGiven},
@@ -104,27 +106,52 @@ TEST(TrustedFiles, RunsThatWriteNothingAndOptionsRefused) {
         int exit;
         std::vector<std::string> says;  // each in the output, in this order
     };
-    const std::string gerar = "gerar --bimestre 1 --versao 3.1.2 --saida " + test::shellQuoted(inst.out()) + " ";
+    const std::string gerar =
+        "gerar --bimestre 1 --versao 3.1.2 --saida " + test::shellQuoted(inst.out()) + " ";
     const Case cases[] = {
-        {"an entity without data", gerar + "--ibge 221100 --empresa 999", 1,
+        {"an entity without data",
+         gerar + "--ibge 221100 --empresa 999",
+         1,
          {"Nenhum arquivo gerado: a entidade 999 não tem dados no bimestre.", msg::kEarlierFiles, earlier}},
-        {"a negative entity", gerar + "--ibge 221100 --empresa -5", 1,
+        {"a negative entity",
+         gerar + "--ibge 221100 --empresa -5",
+         1,
          {"Nenhum arquivo gerado: a entidade -5 não tem dados no bimestre.", msg::kEarlierFiles, earlier}},
-        {"no kind asked for", gerar + "--ibge 221100 --sem-receitas --sem-despesas", 2,
+        {"no kind asked for",
+         gerar + "--ibge 221100 --sem-receitas --sem-despesas",
+         2,
          {"Nada a gerar: --sem-receitas e --sem-despesas"}},
-        {"consolidated and an entity", gerar + "--ibge 221100 --consolidado --empresa 2", 2,
+        {"consolidated and an entity",
+         gerar + "--ibge 221100 --consolidado --empresa 2",
+         2,
          {"Use --empresa N ou --consolidado, não os dois."}},
-        {"an entity and consolidated", gerar + "--ibge 221100 --empresa 2 --consolidado", 2,
+        {"an entity and consolidated",
+         gerar + "--ibge 221100 --empresa 2 --consolidado",
+         2,
          {"Use --empresa N ou --consolidado, não os dois."}},
-        {"conferir: consolidated and an entity", "conferir --bimestre 1 --consolidado --empresa 2", 2,
+        {"conferir: consolidated and an entity",
+         "conferir --bimestre 1 --consolidado --empresa 2",
+         2,
          {"Use --empresa N ou --consolidado, não os dois."}},
-        {"conferir: an entity and consolidated", "conferir --bimestre 1 --empresa 2 --consolidado", 2,
+        {"conferir: an entity and consolidated",
+         "conferir --bimestre 1 --empresa 2 --consolidado",
+         2,
          {"Use --empresa N ou --consolidado, não os dois."}},
-        {"a municipality code with a letter", gerar + "--ibge 22110X", 1, {msg::municipalityCodeForm("22110X")}},
-        {"a municipality code with its check digit", gerar + "--ibge 2211001", 1,
+        {"a municipality code with a letter",
+         gerar + "--ibge 22110X",
+         1,
+         {msg::municipalityCodeForm("22110X")}},
+        {"a municipality code with its check digit",
+         gerar + "--ibge 2211001",
+         1,
          {msg::municipalityCodeForm("2211001")}},
-        {"a municipality code of five digits", gerar + "--ibge 22110", 1, {msg::municipalityCodeForm("22110")}},
-        {"a municipality code with blanks inside", gerar + "--ibge '221 100'", 1,
+        {"a municipality code of five digits",
+         gerar + "--ibge 22110",
+         1,
+         {msg::municipalityCodeForm("22110")}},
+        {"a municipality code with blanks inside",
+         gerar + "--ibge '221 100'",
+         1,
          {msg::municipalityCodeForm("221 100")}},
     };
     for (const Case& c : cases) {
@@ -148,7 +175,8 @@ TEST(TrustedFiles, RunsThatWriteNothingAndOptionsRefused) {
         }
     }
     // The municipality code as the collector takes it, blanks around it aside.
-    const test::CommandResult accepted = siopsIn(inst, inst.root(), gerar + "--ibge ' 221100 ' --sem-despesas");
+    const test::CommandResult accepted =
+        siopsIn(inst, inst.root(), gerar + "--ibge ' 221100 ' --sem-despesas");
     EXPECT_EQ(accepted.exit, 0) << accepted.out;
     EXPECT_NE(accepted.out.find("Arquivo substituído: " + earlier), std::string::npos) << accepted.out;
 }

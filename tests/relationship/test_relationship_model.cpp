@@ -230,8 +230,9 @@ TEST_F(Editor, SaveWritesOnlyTheCodeAndOnlyToTheTabsDatabase) {
     // Nothing pending: an empty transaction and the success message all the same.
     RelationshipModel& m = open(Revenue);
     EXPECT_TRUE(m.save().saved);
-    EXPECT_EQ(messages(), std::vector<std::string>{
-                              "Alteração Salva Com Sucesso [Bimestral/Anual - Exercicio Atual]\rContas gravadas: 0"});
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{
+                  "Alteração Salva Com Sucesso [Bimestral/Anual - Exercicio Atual]\rContas gravadas: 0"});
 
     // Two changes in the current year's tab.
     ASSERT_TRUE(m.locateAccount(Current, "132900000001"));
@@ -263,7 +264,8 @@ TEST_F(Editor, SaveWritesOnlyTheCodeAndOnlyToTheTabsDatabase) {
     ASSERT_TRUE(m.locateAccount(Following, "172133400001"));
     m.clearCurrentCode();
     EXPECT_TRUE(m.save().saved);
-    EXPECT_EQ(messages().back(), "Alteração Salva Com Sucesso [Anual - Exercicio Seguinte]\rContas gravadas: 1");
+    EXPECT_EQ(messages().back(),
+              "Alteração Salva Com Sucesso [Anual - Exercicio Seguinte]\rContas gravadas: 1");
     EXPECT_EQ(inst.codes(2016, true), expected);
     auto expected2017 = codes2017;
     for (const auto& a : inst.model().following.revenue)
@@ -413,7 +415,9 @@ TEST_F(Editor, CodesTheTableDoesNotHoldAreSavedOnlyWhenTheUserSaysSo) {
         EXPECT_EQ(m.save().saved, c.saved);
         ASSERT_EQ(ui.questions.size(), 1u);
         const std::string& q = ui.questions[0];
-        EXPECT_NE(q.find("2 contas com código que a tabela do SIOPS não aceita: 9999999999 ("), std::string::npos) << q;
+        EXPECT_NE(q.find("2 contas com código que a tabela do SIOPS não aceita: 9999999999 ("),
+                  std::string::npos)
+            << q;
         EXPECT_NE(q.find("8888888888 ("), std::string::npos) << q;
         EXPECT_NE(q.find("Gravar assim mesmo?"), std::string::npos) << q;
         EXPECT_EQ(m.isClean(), c.saved);

@@ -394,10 +394,13 @@ TEST_F(ConfigTest, RelativePathsAreTakenFromTheFolderOfTheConfigurationFile) {
           {"BS", "DIR/dados/nuva_8/x/ARQ2017/"},
           {"TD", "DIR/dados/NUVA_8/TABDEF/"}}},
         {"local, the folder itself", with(local, "Caminho_Base_Dados", "./"), {{"D", "DIR/./ARQ2016/"}}},
-        {"local, beside the folder", with(local, "Caminho_Base_Dados", "../outra/"), {{"B", "DIR/../outra/ARQ2016/"}}},
+        {"local, beside the folder",
+         with(local, "Caminho_Base_Dados", "../outra/"),
+         {{"B", "DIR/../outra/ARQ2016/"}}},
         {"local, absolute", with(local, "Caminho_Base_Dados", "/srv/x/"), {{"D", "/srv/x/ARQ2016/"}}},
         {"local, a Windows path", with(local, "Caminho_Base_Dados", "C:\\X\\"), {{"D", "C:\\X\\ARQ2016\\"}}},
-        {"local, a relative Windows path", with(local, "Caminho_Base_Dados", "dados\\"),
+        {"local, a relative Windows path",
+         with(local, "Caminho_Base_Dados", "dados\\"),
          {{"D", "dados\\ARQ2016\\"}}},
         {"server, the workstation's folders",
          with(with(with(server, "Caminho_Base_Dados", "dados/"), "Diretorio_Servidor", "ws/"),
@@ -435,7 +438,8 @@ TEST_F(ConfigTest, RelativePathsAreTakenFromTheFolderOfTheConfigurationFile) {
 TEST_F(ConfigTest, AConfigurationThatCannotBeUsedIsNamed) {
     const std::string hint = " Indique a pasta da instalação (a que tem o NUVA.INI) com --config-dir PASTA.";
     const auto damaged = [this](const std::string& reason) {
-        return "O arquivo de configuração \"" + dir.str() + "NUVA.INI\" está danificado ou incompleto: " + reason +
+        return "O arquivo de configuração \"" + dir.str() +
+               "NUVA.INI\" está danificado ou incompleto: " + reason +
                ". Corrija-o ou restaure uma cópia do NUVA.INI da instalação.";
     };
     const Keys good = {{"Ano", "2016"}, {"Caminho_Base_Dados", "/x/"}};
@@ -447,7 +451,10 @@ TEST_F(ConfigTest, AConfigurationThatCannotBeUsedIsNamed) {
     };
     const Case cases[] = {
         {"a usable file", [&] { settings(good); }, {}, std::nullopt},
-        {"a usable file in lower case", [&] { writeNuvaIni(dir.path() / "nuva.ini", good); }, {}, std::nullopt},
+        {"a usable file in lower case",
+         [&] { writeNuvaIni(dir.path() / "nuva.ini", good); },
+         {},
+         std::nullopt},
         {"a usable file in server mode",
          [&] { settings(with(with(good, "Servidor", "srv"), "Diretorio_Servidor", "N:\\X\\")); },
          {},
@@ -458,22 +465,48 @@ TEST_F(ConfigTest, AConfigurationThatCannotBeUsedIsNamed) {
         {"the folder is a file", [&] { writeFile(dir.path() / "file", "x"); }, dir.str() + "file",
          "O arquivo de configuração NUVA.INI não foi encontrado: \"" + dir.str() +
              "file/\", onde ele é procurado, não é uma pasta." + hint},
-        {"no NUVA.INI in the folder", [] {}, {},
+        {"no NUVA.INI in the folder",
+         [] {},
+         {},
          "O arquivo de configuração NUVA.INI não foi encontrado na pasta \"" + dir.str() +
              "\". Coloque nela o NUVA.INI da instalação ou indique a pasta da instalação (a que tem o NUVA.INI) "
              "com --config-dir PASTA."},
-        {"NUVA.INI is a folder", [&] { fs::create_directory(dir.path() / "NUVA.INI"); }, {},
-         "O arquivo de configuração \"" + dir.str() + "NUVA.INI\" não pôde ser lido: é uma pasta, não um arquivo."},
-        {"binary garbage", [&] { writeFile(dir.path() / "NUVA.INI", std::string("\x7F" "ELF\x02\x01\0\0[NUVA]", 14)); },
-         {}, damaged("não é um arquivo de texto")},
-        {"no section NUVA", [&] { writeFile(dir.path() / "NUVA.INI", "[OUTRA]\r\nAno=2016\r\n"); }, {},
+        {"NUVA.INI is a folder",
+         [&] { fs::create_directory(dir.path() / "NUVA.INI"); },
+         {},
+         "O arquivo de configuração \"" + dir.str() +
+             "NUVA.INI\" não pôde ser lido: é uma pasta, não um arquivo."},
+        {"binary garbage",
+         [&] {
+             writeFile(dir.path() / "NUVA.INI", std::string("\x7F"
+                                                            "ELF\x02\x01\0\0[NUVA]",
+                                                            14));
+         },
+         {},
+         damaged("não é um arquivo de texto")},
+        {"no section NUVA",
+         [&] { writeFile(dir.path() / "NUVA.INI", "[OUTRA]\r\nAno=2016\r\n"); },
+         {},
          damaged("falta a seção [NUVA]")},
-        {"no Ano", [&] { settings({{"Caminho_Base_Dados", "/x/"}}); }, {}, damaged("falta o exercício (Ano)")},
-        {"an Ano that is no year", [&] { settings(with(good, "Ano", "20x6")); }, {},
+        {"no Ano",
+         [&] {
+             settings({{"Caminho_Base_Dados", "/x/"}});
+         },
+         {},
+         damaged("falta o exercício (Ano)")},
+        {"an Ano that is no year",
+         [&] { settings(with(good, "Ano", "20x6")); },
+         {},
          damaged("o exercício (Ano=20x6) não é um ano")},
-        {"no Caminho_Base_Dados", [&] { settings({{"Ano", "2016"}, {"Caminho_Base_Dados", " "}}); }, {},
+        {"no Caminho_Base_Dados",
+         [&] {
+             settings({{"Ano", "2016"}, {"Caminho_Base_Dados", " "}});
+         },
+         {},
          damaged("falta a pasta das bases de dados (Caminho_Base_Dados)")},
-        {"server mode without Diretorio_Servidor", [&] { settings(with(good, "Servidor", "srv")); }, {},
+        {"server mode without Diretorio_Servidor",
+         [&] { settings(with(good, "Servidor", "srv")); },
+         {},
          damaged("falta a pasta das bases de dados vista desta estação (Diretorio_Servidor), que o modo "
                  "servidor exige")},
     };
@@ -492,10 +525,11 @@ TEST_F(ConfigTest, AConfigurationThatCannotBeUsedIsNamed) {
     settings(with(good, "TERMINAL_SERVICES", "S"));
     fs::create_directories(userDir);
     writeNuvaIni(userDir + "NUVA.INI", {{"Caminho_Base_Dados", "/x/"}});
-    EXPECT_EQ(configurationProblem(),
-              "O arquivo de configuração \"" + userDir +
-                  "NUVA.INI\" está danificado ou incompleto: falta o exercício (Ano). Corrija-o ou restaure uma "
-                  "cópia do NUVA.INI da instalação.");
+    EXPECT_EQ(
+        configurationProblem(),
+        "O arquivo de configuração \"" + userDir +
+            "NUVA.INI\" está danificado ou incompleto: falta o exercício (Ano). Corrija-o ou restaure uma "
+            "cópia do NUVA.INI da instalação.");
 }
 
 // The demo made again over an installation keeps its NUVA.INI as the user wrote it: the encoding,
@@ -513,7 +547,9 @@ TEST_F(ConfigTest, TheDemoSetsItsKeysInTheFileItFinds) {
     EXPECT_EQ(RETORNA_CAMINHO("TD"), dir.str() + "TABDEF/");
 
     // Binary garbage is no file to keep: it is replaced whole.
-    writeFile(dir.path() / "nuva.ini", std::string("\x7F" "ELF\0\0[NUVA]\r\nAno=2015\r\n", 24));
+    writeFile(dir.path() / "nuva.ini", std::string("\x7F"
+                                                   "ELF\0\0[NUVA]\r\nAno=2015\r\n",
+                                                   24));
     demo::writeNuvaIni(dir.str(), 2016, "");
     EXPECT_EQ(readFile(dir.path() / "nuva.ini").rfind("[NUVA]\r\nAno=2016\r\n", 0), 0u);
     EXPECT_EQ(configurationProblem(), std::nullopt);
@@ -552,19 +588,21 @@ TEST_F(ConfigTest, CommandLinePrintsEachCodeAndTheErrorOfACodeThatFails) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "N:\\NUVA_8\\CIDADES\\X\\ARQ20x6\\\nN:\\NUVA_8\\TABDEF\\\n");
     // The file's fault first, then each code as the lookups answer it.
-    EXPECT_EQ(r.err,
-              "O arquivo de configuração \"" + dir.str() +
-                  "NUVA.INI\" está danificado ou incompleto: o exercício (Ano=20x6) não é um ano. Corrija-o ou "
-                  "restaure uma cópia do NUVA.INI da instalação.\n"
-                  "Data ou Número Inválido.\n Verifique se os dados digitados estão dentro da faixa permitida! "
-                  "O seguinte Erro Ocorreu:'20x6' não é um número inteiro válido\n");
+    EXPECT_EQ(
+        r.err,
+        "O arquivo de configuração \"" + dir.str() +
+            "NUVA.INI\" está danificado ou incompleto: o exercício (Ano=20x6) não é um ano. Corrija-o ou "
+            "restaure uma cópia do NUVA.INI da instalação.\n"
+            "Data ou Número Inválido.\n Verifique se os dados digitados estão dentro da faixa permitida! "
+            "O seguinte Erro Ocorreu:'20x6' não é um número inteiro válido\n");
 
     r = runSiops("--config-dir '" + dir.str() + "nowhere' caminho D", work);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "ARQ\\\n");
-    EXPECT_EQ(r.err, "O arquivo de configuração NUVA.INI não foi encontrado: a pasta \"" + dir.str() +
-                         "nowhere/\", onde ele é procurado, não existe. Indique a pasta da instalação (a que tem "
-                         "o NUVA.INI) com --config-dir PASTA.\n");
+    EXPECT_EQ(r.err,
+              "O arquivo de configuração NUVA.INI não foi encontrado: a pasta \"" + dir.str() +
+                  "nowhere/\", onde ele é procurado, não existe. Indique a pasta da instalação (a que tem "
+                  "o NUVA.INI) com --config-dir PASTA.\n");
 
     r = runSiops(config + "--help", work);
     EXPECT_EQ(r.status, 0);

@@ -104,24 +104,27 @@ TEST(IniFile, EachEncodingIsReadAsWrittenAndWrittenBackAsItWas) {
     const Case cases[] = {
         {"ASCII with CR LF", "[NUVA]\r\nLugar=Sao\r\nCaminho_Base_Dados=/x/\r\n", E::Undecided, false, "Sao",
          joao, "[NUVA]\r\nLugar=Sao\r\nCaminho_Base_Dados=/dados/JO\xC3O/\r\n", joao},
-        {"Windows-1252 with LF", "[NUVA]\nLugar=S\xE3o Jo\xE3o\nCaminho_Base_Dados = /x/ \n", E::Windows1252, false,
-         "São João", joao, "[NUVA]\nLugar=S\xE3o Jo\xE3o\nCaminho_Base_Dados = /dados/JO\xC3O/\n", joao},
+        {"Windows-1252 with LF", "[NUVA]\nLugar=S\xE3o Jo\xE3o\nCaminho_Base_Dados = /x/ \n", E::Windows1252,
+         false, "São João", joao, "[NUVA]\nLugar=S\xE3o Jo\xE3o\nCaminho_Base_Dados = /dados/JO\xC3O/\n",
+         joao},
         {"UTF-8 without a mark, no end on the last line",
          "[NUVA]\r\nLugar=S\xC3\xA3o\r\nCaminho_Base_Dados=/x/\r\n; fim", E::Utf8, false, "São", joao,
          "[NUVA]\r\nLugar=S\xC3\xA3o\r\nCaminho_Base_Dados=" + joao + "\r\n; fim", joao},
         {"UTF-8 with a mark", "\xEF\xBB\xBF[NUVA]\r\nLugar=S\xC3\xA3o\r\nCaminho_Base_Dados=/x/\r\n", E::Utf8,
          true, "São", joao, "\xEF\xBB\xBF[NUVA]\r\nLugar=S\xC3\xA3o\r\nCaminho_Base_Dados=" + joao + "\r\n",
          joao},
-        {"a mark and a stray Windows-1252 byte", "\xEF\xBB\xBF[NUVA]\r\nLugar=S\xE3o\r\nCaminho_Base_Dados=/x/\r\n",
-         E::Utf8, true, "São", joao,
+        {"a mark and a stray Windows-1252 byte",
+         "\xEF\xBB\xBF[NUVA]\r\nLugar=S\xE3o\r\nCaminho_Base_Dados=/x/\r\n", E::Utf8, true, "São", joao,
          "\xEF\xBB\xBF[NUVA]\r\nLugar=S\xE3o\r\nCaminho_Base_Dados=" + joao + "\r\n", joao},
-        {"a mark converted twice", "\xEF\xBB\xBF\xC3\xAF\xC2\xBB\xC2\xBF[NUVA]\rLugar=S\xC3\xA3o\r", E::Utf8, true,
-         "São", joao,
-         "\xEF\xBB\xBF\xC3\xAF\xC2\xBB\xC2\xBF[NUVA]\rLugar=S\xC3\xA3o\rCaminho_Base_Dados=" + joao + "\r", joao},
+        {"a mark converted twice", "\xEF\xBB\xBF\xC3\xAF\xC2\xBB\xC2\xBF[NUVA]\rLugar=S\xC3\xA3o\r", E::Utf8,
+         true, "São", joao,
+         "\xEF\xBB\xBF\xC3\xAF\xC2\xBB\xC2\xBF[NUVA]\rLugar=S\xC3\xA3o\rCaminho_Base_Dados=" + joao + "\r",
+         joao},
         {"a key added after a last line without an end", "[NUVA]\nLugar=S\xE3o", E::Windows1252, false, "São",
          joao, "[NUVA]\nLugar=S\xE3o\nCaminho_Base_Dados=/dados/JO\xC3O/\n", joao},
         {"ASCII given a character outside Windows-1252", "[NUVA]\r\nCaminho_Base_Dados=/x/\r\n", E::Undecided,
-         false, "", "/d/\xE2\x9C\x93/", "[NUVA]\r\nCaminho_Base_Dados=/d/\xE2\x9C\x93/\r\n", "/d/\xE2\x9C\x93/"},
+         false, "", "/d/\xE2\x9C\x93/", "[NUVA]\r\nCaminho_Base_Dados=/d/\xE2\x9C\x93/\r\n",
+         "/d/\xE2\x9C\x93/"},
         {"Windows-1252 given a character outside it", "[NUVA]\r\nLugar=S\xE3o\r\nCaminho_Base_Dados=/x/\r\n",
          E::Windows1252, false, "São", "/d/\xE2\x9C\x93/",
          "[NUVA]\r\nLugar=S\xE3o\r\nCaminho_Base_Dados=/d/?/\r\n", "/d/?/"},
@@ -159,9 +162,13 @@ TEST(IniFile, WriteIniValuesCreatesOrUpdatesTheFileWhole) {
     EXPECT_EQ(readFile(file), "[OUTRA]\r\nk=v\r\n[SIOPS]\r\nBimestre=4\r\n");
 
     // A UTF-8 file with a mark, written by a Linux editor: still UTF-8 with its mark and its LF.
-    writeFile(file, "\xEF\xBB\xBF[SIOPS]\nPasta=/tmp/sa\xC3\xAD""da/\nNOME=Jo\xC3\xA3o\n");
+    writeFile(file,
+              "\xEF\xBB\xBF[SIOPS]\nPasta=/tmp/sa\xC3\xAD"
+              "da/\nNOME=Jo\xC3\xA3o\n");
     writeIniValues(file, "SIOPS", {{"Pasta", "/tmp/saída 2/"}});
-    EXPECT_EQ(readFile(file), "\xEF\xBB\xBF[SIOPS]\nPasta=/tmp/sa\xC3\xAD""da 2/\nNOME=Jo\xC3\xA3o\n");
+    EXPECT_EQ(readFile(file),
+              "\xEF\xBB\xBF[SIOPS]\nPasta=/tmp/sa\xC3\xAD"
+              "da 2/\nNOME=Jo\xC3\xA3o\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
 }
 

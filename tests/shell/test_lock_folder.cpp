@@ -1,11 +1,11 @@
 // Which lock folder a local database is locked through: every process must find the same one for a
 // database, whatever name it opens it by, and the two years of one installation share it.
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "shell/firebird_environment.h"
 #include "support/test_support.h"
@@ -34,7 +34,8 @@ TEST(LockFolder, OneFolderPerInstallation) {
         {"through a link to the installation", root + "/link/ARQ2016/NUVA2016.FDB", installation},
         {"with dots and doubled slashes", root + "/inst//ARQ2017/../ARQ2016/./NUVA2016.FDB", installation},
         {"a database outside a year folder", root + "/loose/X.FDB", root + "/loose/.siops-nuva-lock"},
-        {"a folder named ARQ without a year", root + "/inst/ARQ/NUVA.FDB", root + "/inst/ARQ/.siops-nuva-lock"},
+        {"a folder named ARQ without a year", root + "/inst/ARQ/NUVA.FDB",
+         root + "/inst/ARQ/.siops-nuva-lock"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -13,7 +13,6 @@
 #include <stdexcept>
 #include <vector>
 
-
 namespace siops::test {
 namespace fs = std::filesystem;
 
@@ -36,8 +35,9 @@ std::pair<std::string, std::string> programAndBuild() {
     const fs::path exe = fs::read_symlink("/proc/self/exe");
     struct stat st {};
     if (::stat(exe.c_str(), &st) != 0) throw std::runtime_error("cannot read " + exe.string());
-    return {exe.filename().string(), std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) +
-                                         "." + std::to_string(st.st_size)};
+    return {exe.filename().string(), std::to_string(st.st_mtim.tv_sec) + "." +
+                                         std::to_string(st.st_mtim.tv_nsec) + "." +
+                                         std::to_string(st.st_size)};
 }
 
 std::string optionsKey(const demo::InstallationOptions& o) {

@@ -17,7 +17,8 @@ namespace siops::test {
 // Copies the demo installation made with options (its municipality, following year and server;
 // overwrite and progress are not used) into dir, created when missing, with a NUVA.INI of its own
 // that names dir. Returns the model the installation was made from.
-demo::Municipality copyDemoInstallation(const std::string& dir, const demo::InstallationOptions& options = {});
+demo::Municipality copyDemoInstallation(const std::string& dir,
+                                        const demo::InstallationOptions& options = {});
 
 // A copy of the demo installation in DIR/inst/ (NUVA_CONFIG_DIR points at it while the object lives)
 // and an empty output folder DIR/out/.

@@ -64,7 +64,8 @@ struct GenerationWindowHarness {
         QSignalSpy done(window.data(), &TfrmGerarBimestral::conferenceDone);
         window->btnConferir->click();
         if (done.count() == 0 && !done.wait(120000)) return nullptr;
-        return shown.isEmpty() ? nullptr : qobject_cast<TfrmConferencia*>(shown.at(0).at(0).value<QWidget*>());
+        return shown.isEmpty() ? nullptr
+                               : qobject_cast<TfrmConferencia*>(shown.at(0).at(0).value<QWidget*>());
     }
     // The status rows: caption|state.
     QStringList rowTexts() const {

@@ -46,9 +46,9 @@ public:
     std::vector<std::string> questions() const;  // caption + "|" + text
     std::vector<std::string> pickers() const;    // "folder|title", "open|title|filter", "save|title|filter"
     std::vector<std::string> suggestedPaths() const;  // the start path handed to each save picker
-    std::vector<std::string> dialogs() const;    // object name (or class name) of each modal window
-    std::vector<std::string> opened() const;     // paths handed to the desktop
-    std::vector<std::string> buttons() const;    // the extra buttons offered with a message
+    std::vector<std::string> dialogs() const;         // object name (or class name) of each modal window
+    std::vector<std::string> opened() const;          // paths handed to the desktop
+    std::vector<std::string> buttons() const;         // the extra buttons offered with a message
     bool terminationRequested() const;
     int waits() const;      // beginWait calls
     int waitDepth() const;  // begun and not yet ended

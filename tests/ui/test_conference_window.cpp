@@ -3,9 +3,9 @@
 // into the relationship editor on that account, and the summary line after a run. With
 // SIOPS_SCREENSHOT_DIR set it also writes screenshots of the conferência window and of the
 // generation window with its summary line.
-#include <QComboBox>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,9 +22,9 @@
 #include "relationship/ui/relationship_editor.h"
 #include "shell/action_guard.h"
 #include "shell/data_module.h"
-#include "support/scripted_dialog_service.h"
 #include "support/demo_copy.h"
 #include "support/generation_window_harness.h"
+#include "support/scripted_dialog_service.h"
 #include "support/test_support.h"
 
 using namespace siops;
@@ -70,7 +70,8 @@ private slots:
         QVERIFY(findings);
         QStringList reasons;
         for (int i = 0; i < findings->childCount(); ++i) reasons << findings->child(i)->text(0);
-        QVERIFY2(reasons.contains(QStringLiteral("erro: Código que a tabela do bimestre não tem - código 2421000000")),
+        QVERIFY2(reasons.contains(
+                     QStringLiteral("erro: Código que a tabela do bimestre não tem - código 2421000000")),
                  qPrintable(reasons.join(QStringLiteral(" | "))));
         QCOMPARE(c->gridEntreArquivos->rowCount(), 4);
         QVERIFY(c->lblResumo->text().startsWith(QStringLiteral("Conferência: ")));
@@ -85,9 +86,9 @@ private slots:
         c->btnPdf->click();
         w.dialogs.queueFile(xlsx);
         c->btnPlanilha->click();
-        QCOMPARE(w.dialogs.messageTexts(), (std::vector<std::string>{"Conferência salva em:\r" + csv,
-                                                                     "Conferência salva em:\r" + pdf,
-                                                                     "Conferência salva em:\r" + xlsx}));
+        QCOMPARE(w.dialogs.messageTexts(),
+                 (std::vector<std::string>{"Conferência salva em:\r" + csv, "Conferência salva em:\r" + pdf,
+                                           "Conferência salva em:\r" + xlsx}));
         QVERIFY(test::readFile(csv).rfind("tipo,exercicio,registro,", 0) == 0);
         QVERIFY(test::readFile(pdf).rfind("%PDF", 0) == 0);
         QVERIFY(fs::file_size(xlsx) > 0);
@@ -126,11 +127,12 @@ private slots:
             w.dialogs.queueDialog([&](QDialog& d) {
                 ++opened;
                 auto& editor = static_cast<TFRelacionar&>(d);
-                QCoreApplication::processEvents();  // the editor places itself on the account from its event loop
+                QCoreApplication::processEvents();  // the editor places itself on the account from its event
+                                                    // loop
                 tab = editor.model().activeTab();
                 if (const auto position = editor.model().cursor(tab))
-                    selected =
-                        asText(editor.model().table(tab).value(editor.model().rowAt(tab, *position), "CODRE"));
+                    selected = asText(
+                        editor.model().table(tab).value(editor.model().rowAt(tab, *position), "CODRE"));
                 return int(QDialog::Rejected);
             });
             c->treePendencias->scrollToItem(item);

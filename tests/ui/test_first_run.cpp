@@ -22,8 +22,8 @@
 #include "shell/data_module.h"
 #include "shell/installation.h"
 #include "shell/ui/main_window.h"
-#include "support/scripted_dialog_service.h"
 #include "support/demo_copy.h"
+#include "support/scripted_dialog_service.h"
 #include "support/test_support.h"
 
 using namespace siops;

@@ -23,9 +23,9 @@
 #include "shell/data_module.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/entity_search.h"
-#include "support/scripted_dialog_service.h"
 #include "support/demo_copy.h"
 #include "support/generation_window_harness.h"
+#include "support/scripted_dialog_service.h"
 #include "support/test_support.h"
 
 using namespace siops;
@@ -236,8 +236,8 @@ private slots:
         w.window->edIBGE->setFocus();
         QTest::keyClick(w.window->edIBGE, Qt::Key_Return);
         QVERIFY(done.count() == 2 || done.wait(120000));
-        QCOMPARE(w.dialogs.messageTexts(),
-                 (std::vector<std::string>{"Arquivos Gerados Com Sucesso!", "Arquivos Gerados Com Sucesso!"}));
+        QCOMPARE(w.dialogs.messageTexts(), (std::vector<std::string>{"Arquivos Gerados Com Sucesso!",
+                                                                     "Arquivos Gerados Com Sucesso!"}));
     }
 
     // Alt+Down or F4 opens the list, and Enter on an item picks it; Esc closes it unchanged.
@@ -246,7 +246,8 @@ private slots:
         w.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.window.data()));
         QComboBox* list = w.window->cboReferencia;
-        for (const QKeyCombination open : {QKeyCombination(Qt::AltModifier, Qt::Key_Down), QKeyCombination(Qt::Key_F4)}) {
+        for (const QKeyCombination open :
+             {QKeyCombination(Qt::AltModifier, Qt::Key_Down), QKeyCombination(Qt::Key_F4)}) {
             list->setFocus();
             QTest::keyClick(list, open.key(), open.keyboardModifiers());
             QTRY_VERIFY(list->view()->isVisible());
@@ -312,8 +313,8 @@ private slots:
             << "Informe o Número da Versão do Coletor do SIOPS, Antes de Gerar o Arquivo!"
             << "edVersao";
         QTest::newRow("municipality code with its check digit")
-            << 1 << "2211001" << "3.1.2" << QString::fromStdString(msg::municipalityCodeForm("2211001"))
-            << "edIBGE";
+            << 1 << "2211001"
+            << "3.1.2" << QString::fromStdString(msg::municipalityCodeForm("2211001")) << "edIBGE";
     }
     void refusalsShowTheirMessageAndFocusTheirField() {
         QFETCH(int, bimester);
@@ -367,8 +368,10 @@ private slots:
                           "Despeas da Administração Direta - Por SubFunção - Bimestral - Exercicio 2016|1"),
                       QStringLiteral("Despeas da Administração Direta - Por SubFunção - Exercicio 2017|1"),
                       // Then the files, once all of them are put in place.
-                      QString::fromStdString("Arquivo gravado: " + folder + "EXP_17_M221100_1602312_Receita.IMPT|1"),
-                      QString::fromStdString("Arquivo gravado: " + folder + "EXP_18_M221100_1602312_Despesa.IMPT|1"),
+                      QString::fromStdString("Arquivo gravado: " + folder +
+                                             "EXP_17_M221100_1602312_Receita.IMPT|1"),
+                      QString::fromStdString("Arquivo gravado: " + folder +
+                                             "EXP_18_M221100_1602312_Despesa.IMPT|1"),
                       QString::fromStdString("Arquivo gravado: " + folder +
                                              "EXP_19_M221100_1602312_SubFunc.IMPT|1")}));
         QTreeWidgetItem* first = w.window->lstStatus->topLevelItem(0);
@@ -408,8 +411,9 @@ private slots:
         QCOMPARE(w.dialogs.messageTexts(), std::vector<std::string>{"Arquivos Gerados Com Sucesso!"});
         QCOMPARE(w.dialogs.dialogs(), std::vector<std::string>{"frmPreviewRelatorio"});
         // The three sections, each ending with its totals row, and the conferência last.
-        QCOMPARE(titles, QStringList({QStringLiteral("RECEITA "), QStringLiteral("DESPESA"),
-                                      QStringLiteral("DESPESA POR SUBFUNÇÃO"), QStringLiteral("CONFERÊNCIA")}));
+        QCOMPARE(titles,
+                 QStringList({QStringLiteral("RECEITA "), QStringLiteral("DESPESA"),
+                              QStringLiteral("DESPESA POR SUBFUNÇÃO"), QStringLiteral("CONFERÊNCIA")}));
         const GenerationRun& run = w.window->generation();
         QCOMPARE(rows, static_cast<int>(run.cdsGERAR_REC.rowCount() + run.cdsGERAR_DES.rowCount() +
                                         run.cdsGERAR_DES_SUB.rowCount() + 3));

@@ -6,11 +6,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QToolButton>
 #include <QtTest>
 #include <cmath>
@@ -19,16 +19,16 @@
 #include "app/ui/wiring.h"
 #include "bimonthly/ui/generation_window.h"
 #include "collector/ui/status_list.h"
-#include "relationship/ui/relationship_editor.h"
 #include "fixtures/demo_installation.h"
+#include "relationship/ui/relationship_editor.h"
 #include "shell/action_guard.h"
 #include "shell/data_module.h"
-#include "shell/ui/dialog_service.h"
 #include "shell/ui/accessible_names.h"
+#include "shell/ui/dialog_service.h"
 #include "shell/ui/focus_highlight.h"
 #include "shell/ui/main_window.h"
-#include "support/scripted_dialog_service.h"
 #include "support/demo_copy.h"
+#include "support/scripted_dialog_service.h"
 #include "support/test_support.h"
 
 using namespace siops;
@@ -63,7 +63,9 @@ struct Program {
 // The contrast ratio of two colours, as WCAG 2 defines it (1 to 21).
 double contrast(const QColor& a, const QColor& b) {
     const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
         return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
     };
     const double la = luminance(a), lb = luminance(b);
@@ -86,7 +88,8 @@ QStringList unnamedControls(QWidget* root) {
             continue;
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
         if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
-            unnamed << QStringLiteral("%1 (%2)").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()));
+            unnamed << QStringLiteral("%1 (%2)").arg(w->objectName(),
+                                                     QString::fromLatin1(w->metaObject()->className()));
     }
     return unnamed;
 }
@@ -276,8 +279,9 @@ private slots:
         QTest::keyClick(&p.window, Qt::Key_Escape);
         Program::settle();
         QVERIFY(p.window.isVisible());
-        QCOMPARE(p.dialogs.questions(),
-                 std::vector<std::string>{"Atenção|A janela de geração está aberta. Deseja sair do programa?"});
+        QCOMPARE(
+            p.dialogs.questions(),
+            std::vector<std::string>{"Atenção|A janela de geração está aberta. Deseja sair do programa?"});
         p.dialogs.queueAnswer(Answer::Yes);
         QTest::keyClick(&p.window, Qt::Key_Escape);
         Program::settle();
@@ -355,10 +359,18 @@ private slots:
         QCOMPARE(g->cboReferencia->currentIndex(), 0);
 
         const std::vector<std::pair<QWidget*, std::optional<std::string>>> fields = {
-            {g->edCaminho, folder},  {g->btnAbrir, std::nullopt},    {g->edEmpresa, std::string()},
-            {g->btnEntidade, std::nullopt}, {g->edIBGE, std::string("221100")}, {g->edVersao, std::string("3.1.2")},
-            {g->BitHelp, std::nullopt}, {g->chReceitas, std::nullopt}, {g->chDespesas, std::nullopt},
-            {g->CheckRel, std::nullopt}, {g->lstStatus, std::nullopt}, {g->btnConferir, std::nullopt},
+            {g->edCaminho, folder},
+            {g->btnAbrir, std::nullopt},
+            {g->edEmpresa, std::string()},
+            {g->btnEntidade, std::nullopt},
+            {g->edIBGE, std::string("221100")},
+            {g->edVersao, std::string("3.1.2")},
+            {g->BitHelp, std::nullopt},
+            {g->chReceitas, std::nullopt},
+            {g->chDespesas, std::nullopt},
+            {g->CheckRel, std::nullopt},
+            {g->lstStatus, std::nullopt},
+            {g->btnConferir, std::nullopt},
             {g->btnGeraArq, std::nullopt}};
         QTRY_COMPARE(focus(), g->cboReferencia);
         for (const auto& [widget, text] : fields) {
@@ -391,7 +403,8 @@ private slots:
         p.show();
         p.window.spGeraBim->click();
         Program::settle();
-        QVERIFY2(unnamedControls(&p.window).isEmpty(), qPrintable(unnamedControls(&p.window).join(QLatin1Char(','))));
+        QVERIFY2(unnamedControls(&p.window).isEmpty(),
+                 qPrintable(unnamedControls(&p.window).join(QLatin1Char(','))));
         QCOMPARE(p.generation()->edCaminho->accessibleName(), QStringLiteral("Salvo Arquivos em"));
         QCOMPARE(p.generation()->btnAbrir->accessibleName(), QStringLiteral("Escolher a pasta"));
         QStringList editor;
@@ -434,13 +447,15 @@ private slots:
         const QByteArray dir = qgetenv("SIOPS_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("screenshots are taken with SIOPS_SCREENSHOT_DIR set");
         // Under QT_SCALE_FACTOR=2 (200 %) the files get the suffix -200.
-        const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == QStringLiteral("2") ? QStringLiteral("-200")
-                                                                                            : QString();
+        const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == QStringLiteral("2")
+                                   ? QStringLiteral("-200")
+                                   : QString();
         Program p;
         p.window.resize(1100, 720);
         p.show();
         Program::settle();
-        QVERIFY(p.window.grab().save(QString::fromUtf8(dir) + QStringLiteral("/main-window%1.png").arg(suffix)));
+        QVERIFY(
+            p.window.grab().save(QString::fromUtf8(dir) + QStringLiteral("/main-window%1.png").arg(suffix)));
         p.window.spGeraBim->click();
         Program::settle();
         QVERIFY(p.generation());
@@ -458,7 +473,8 @@ private slots:
         g->btnGeraArq->click();
         QVERIFY(done.count() > 0 || done.wait(120000));
         Program::settle();
-        QVERIFY(p.window.grab().save(QString::fromUtf8(dir) + QStringLiteral("/generation-window%1.png").arg(suffix)));
+        QVERIFY(p.window.grab().save(QString::fromUtf8(dir) +
+                                     QStringLiteral("/generation-window%1.png").arg(suffix)));
     }
 
     void relationshipMenuAsksForTheEditorInItsMode() {
@@ -480,8 +496,10 @@ private slots:
         QVERIFY(p.dialogs.terminationRequested());
         const auto texts = p.dialogs.messageTexts();
         QCOMPARE(texts.size(), size_t(2));
-        QVERIFY2(texts[0].rfind("O arquivo de configuração NUVA.INI não foi encontrado: a pasta \"" + nowhere + "\"", 0) == 0,
-                 texts[0].c_str());
+        QVERIFY2(
+            texts[0].rfind(
+                "O arquivo de configuração NUVA.INI não foi encontrado: a pasta \"" + nowhere + "\"", 0) == 0,
+            texts[0].c_str());
         QCOMPARE(p.dialogs.messages()[0].caption, std::string("Erro na Configuração"));
         QCOMPARE(p.dialogs.messages()[0].icon, MessageIcon::Error);
         QCOMPARE(QString::fromStdString(texts[1]),

@@ -260,9 +260,10 @@ private slots:
         filled = empty - filled;
         QVERIFY(filled > 0);
         // The second line tells how many accounts received a code.
-        QCOMPARE(e.dialogs.messageTexts(),
-                 std::vector<std::string>{"Relacionamento Automático Executado com Sucesso!\rContas alteradas: " +
-                                          std::to_string(filled)});
+        QCOMPARE(
+            e.dialogs.messageTexts(),
+            std::vector<std::string>{"Relacionamento Automático Executado com Sucesso!\rContas alteradas: " +
+                                     std::to_string(filled)});
         QCOMPARE(e.window.windowTitle(), QStringLiteral("*(NUVA - SIOPS)"));
         QCOMPARE(e.cell(row, 0), QStringLiteral("1721010200"));
         QCOMPARE(e.grid()->currentIndex().row(), 0);
@@ -271,7 +272,8 @@ private slots:
         e.dialogs.clear();
         QTest::mouseClick(e.window.BitRelacionar, Qt::LeftButton);
         QCOMPARE(e.dialogs.messageTexts(),
-                 std::vector<std::string>{"Relacionamento Automático Executado com Sucesso!\rContas alteradas: 0"});
+                 std::vector<std::string>{
+                     "Relacionamento Automático Executado com Sucesso!\rContas alteradas: 0"});
     }
 
     void closingAsksAboutPendingChangesAndStaysWhenTheSaveFails() {

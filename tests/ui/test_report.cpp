@@ -21,8 +21,8 @@
 #include "shell/errors.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/messages.h"
-#include "support/scripted_dialog_service.h"
 #include "support/demo_copy.h"
+#include "support/scripted_dialog_service.h"
 #include "support/test_support.h"
 
 using namespace siops;
@@ -94,7 +94,9 @@ BimonthlyReport longReport() {
 // The program's dialog service, with the messages recorded instead of shown.
 class RecordingQtDialogService : public QtDialogService {
 public:
-    void showMessage(const UserMessage& message) override { texts.push_back(QString::fromStdString(message.text)); }
+    void showMessage(const UserMessage& message) override {
+        texts.push_back(QString::fromStdString(message.text));
+    }
     QStringList texts;
 };
 
@@ -397,9 +399,10 @@ private slots:
         QVERIFY(fs::exists(out + "planilha.xlsx"));
 
         const QString folder = QDir(QString::fromStdString(out)).absolutePath();
-        QCOMPARE(dialogs.suggestedPaths(),
-                 (std::vector<std::string>{(folder + QStringLiteral("/SIOPS_BIMESTRAL.pdf")).toStdString(),
-                                           (folder + QStringLiteral("/SIOPS_BIMESTRAL.xlsx")).toStdString()}));
+        QCOMPARE(
+            dialogs.suggestedPaths(),
+            (std::vector<std::string>{(folder + QStringLiteral("/SIOPS_BIMESTRAL.pdf")).toStdString(),
+                                      (folder + QStringLiteral("/SIOPS_BIMESTRAL.xlsx")).toStdString()}));
         QCOMPARE(dialogs.messageTexts(),
                  (std::vector<std::string>{"Relatório salvo em:\r" + out + "bimestre.pdf",
                                            "Relatório salvo em:\r" + out + "planilha.xlsx"}));
@@ -410,7 +413,8 @@ private slots:
         TfrmPreviewRelatorio gone(sample_, elsewhere, guard, nullptr, QString::fromStdString(out + "sumiu/"));
         gone.actPdf->trigger();  // cancelled
         QCOMPARE(elsewhere.suggestedPaths(),
-                 std::vector<std::string>{(QDir::homePath() + QStringLiteral("/SIOPS_BIMESTRAL.pdf")).toStdString()});
+                 std::vector<std::string>{
+                     (QDir::homePath() + QStringLiteral("/SIOPS_BIMESTRAL.pdf")).toStdString()});
     }
 
     // A file the desktop cannot open (the spreadsheet after "Salvar Planilha") is told in a message,

@@ -25,8 +25,8 @@
 #include "shell/ui/help_window.h"
 #include "shell/ui/translations.h"
 #include "shell/ui/wait_window.h"
-#include "support/scripted_dialog_service.h"
 #include "support/demo_copy.h"
+#include "support/scripted_dialog_service.h"
 #include "support/test_support.h"
 
 using namespace siops;
@@ -242,8 +242,10 @@ private slots:
         QVERIFY(installPortugueseTranslations(*QCoreApplication::instance()));
 
         QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Save | QDialogButtonBox::Open);
-        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), QStringLiteral("Cancelar"));
-        QCOMPARE(box.button(QDialogButtonBox::Save)->text().remove(QLatin1Char('&')), QStringLiteral("Salvar"));
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')),
+                 QStringLiteral("Cancelar"));
+        QCOMPARE(box.button(QDialogButtonBox::Save)->text().remove(QLatin1Char('&')),
+                 QStringLiteral("Salvar"));
 
         QFileDialog files(nullptr, QStringLiteral("Selecione o Diretório"));
         files.setOption(QFileDialog::DontUseNativeDialog);
@@ -260,7 +262,8 @@ private slots:
         std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
         QStringList entries;
         for (QAction* a : menu->actions())
-            if (!a->isSeparator()) entries << a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+            if (!a->isSeparator())
+                entries << a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
         QVERIFY2(entries.contains(QStringLiteral("Copiar")) && entries.contains(QStringLiteral("Colar")),
                  qPrintable(entries.join(QLatin1Char('|'))));
     }
@@ -271,7 +274,8 @@ private slots:
         const QByteArray dir = qgetenv("SIOPS_SCREENSHOT_DIR");
         if (dir.isEmpty()) QSKIP("screenshots are taken with SIOPS_SCREENSHOT_DIR set");
         installPortugueseTranslations(*QCoreApplication::instance());
-        QFileDialog picker(nullptr, QStringLiteral("Selecione o Diretório"), QString::fromStdString(inst_.inst()));
+        QFileDialog picker(nullptr, QStringLiteral("Selecione o Diretório"),
+                           QString::fromStdString(inst_.inst()));
         picker.setOption(QFileDialog::DontUseNativeDialog);
         picker.setFileMode(QFileDialog::Directory);
         picker.setOption(QFileDialog::ShowDirsOnly);
