@@ -714,7 +714,7 @@ RunOutcome GenerationRun::run(const GenerationInput& input) {
     GenerationInput in = typedFieldsTrimmed(input);
     in.folder = outputFolderAsMeant(in.folder);
     // Under a message of the run: what the folder holds of the run's set.
-    const auto withSetState = [this](std::string text) {
+    const auto withSetState = [this](const std::string& text) {
         const std::string state = setState();
         return state.empty() ? text : text + "\r\r" + state;
     };

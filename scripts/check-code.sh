@@ -99,17 +99,37 @@ tidy_gate() {
   local out="$BUILD_DIR/tidy-reports"
   rm -rf "$out"
   mkdir -p "$out"
-  printf '%s\0' "${compiled[@]}" |
-    xargs -0 -P "$(nproc)" -I{} sh -c \
-      'report="$1/$(echo "$2" | tr / _).txt"; "$3" -p "$4" --quiet --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-error "$2" >"$report" 2>&1 || echo "$2" >>"$1/failed"' \
-      sh "$out" {} "$CLANG_TIDY" "$BUILD_DIR" || true
+  # A file found clean is not checked again while nothing it can see has changed: its text, every
+  # header of the programs, the checks, the tool and its compile command. The build's own tests run
+  # after every build, so a tree checked once is checked again in seconds.
+  local cache="$BUILD_DIR/tidy-cache" common key todo=()
+  mkdir -p "$cache"
+  common=$({ "$CLANG_TIDY" --version; cat .clang-tidy
+             mapfile -d '' headers < <(tracked "${TIDY_FOLDERS[@]/%//*.h}" 'fixtures/*.h')
+             cat "${headers[@]}"; } | sha256sum | cut -c1-64)
+  declare -A keys=()
+  for f in "${compiled[@]}"; do
+    key=$({ echo "$common"; cat "$f"; grep -F "\"file\": \"$PWD/$f\"" -B3 "$BUILD_DIR/compile_commands.json"; } |
+          sha256sum | cut -c1-64)
+    keys[$f]=$key
+    [ -f "$cache/$key" ] || todo+=("$f")
+  done
+  if [ ${#todo[@]} -gt 0 ]; then
+    printf '%s\0' "${todo[@]}" |
+      xargs -0 -P "$(nproc)" -I{} sh -c \
+        'report="$1/$(echo "$2" | tr / _).txt"; "$3" -p "$4" --quiet --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-error "$2" >"$report" 2>&1 || echo "$2" >>"$1/failed"' \
+        sh "$out" {} "$CLANG_TIDY" "$BUILD_DIR" || true
+  fi
+  for f in "${todo[@]}"; do
+    if ! { [ -f "$out/failed" ] && grep -qxF "$f" "$out/failed"; }; then touch "$cache/${keys[$f]}"; fi
+  done
   if [ -f "$out/failed" ]; then
     echo "check-code: tidy: findings in $(sort -u "$out/failed" | wc -l) files (reports in $out/):" >&2
     # A header's finding shows once, however many files include it.
     cat "$out"/*.txt | grep -E '^[^ ].*: (error|warning): ' | sort -u >&2 || true
     return 1
   fi
-  echo "check-code: tidy: ${#compiled[@]} files, no finding"
+  echo "check-code: tidy: ${#compiled[@]} files, no finding (${#todo[@]} checked now, the others unchanged since they were)"
 }
 
 status=0
