@@ -748,8 +748,8 @@ void GenerationRun::lookAtTheSet(const GenerationInput& in, int bimester) {
 
 // Which files of the set are this run's and which an earlier run's; empty before the checks are
 // passed (the run then had no set).
-std::string GenerationRun::setState() const {
-    if (setPaths_.empty()) return {};
+// The files of the run's set that lie in the folder and are not this run's.
+std::vector<std::string> GenerationRun::filesOfEarlierRuns() const {
     std::vector<std::string> earlier;
     for (const std::string& path : setPaths_) {
         std::error_code ec;
@@ -757,12 +757,23 @@ std::string GenerationRun::setState() const {
         if (there && std::find(filesWritten_.begin(), filesWritten_.end(), path) == filesWritten_.end())
             earlier.push_back(path);
     }
+    return earlier;
+}
+
+// kEarlierFiles and the files under it, one a line; empty when there are none.
+static std::string earlierFilesText(const std::vector<std::string>& earlier) {
+    if (earlier.empty()) return {};
+    std::string text = msg::kEarlierFiles;
+    for (const std::string& path : earlier) text += "\r  " + path;
+    return text;
+}
+
+std::string GenerationRun::setState() const {
+    if (setPaths_.empty()) return {};
     std::string text = filesWritten_.empty() ? msg::kNoFileOfThisRun : msg::kFilesOfThisRun;
     for (const std::string& path : filesWritten_) text += "\r  " + path;
-    if (!earlier.empty()) {
-        text += std::string("\r") + msg::kEarlierFiles;
-        for (const std::string& path : earlier) text += "\r  " + path;
-    }
+    if (const std::string earlier = earlierFilesText(filesOfEarlierRuns()); !earlier.empty())
+        text += "\r" + earlier;
     return text;
 }
 
@@ -803,17 +814,9 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
             throw CollectorWriteError(e.text());
         }
     }
-    for (const std::string& path : setPaths_) {
-        std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::symlink_status(path, ec)) &&
-            std::find(filesWritten_.begin(), filesWritten_.end(), path) == filesWritten_.end())
-            earlierFiles_.push_back(path);
-    }
-    std::string earlierNote;
-    if (!earlierFiles_.empty()) {
-        earlierNote = std::string("\r\r") + msg::kEarlierFiles;
-        for (const std::string& path : earlierFiles_) earlierNote += "\r  " + path;
-    }
+    earlierFiles_ = filesOfEarlierRuns();
+    std::string earlierNote = earlierFilesText(earlierFiles_);
+    if (!earlierNote.empty()) earlierNote.insert(0, "\r\r");
 
     // 14. and 15.
     const bool nothingToPrint = cdsGERAR_REC.empty() && cdsGERAR_DES.empty() && cdsGERAR_DES_SUB.empty();

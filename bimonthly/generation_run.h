@@ -108,6 +108,7 @@ private:
     RunOutcome runSteps(const GenerationInput& input);
     void lookAtTheSet(const GenerationInput& input, int bimester);
     std::string setState() const;
+    std::vector<std::string> filesOfEarlierRuns() const;
 
     Tdm& dm_;
     UserInterface& ui_;
