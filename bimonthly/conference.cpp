@@ -32,49 +32,19 @@ ConferenceKind conferenceKind(CollectorKind k) {
     return ConferenceKind::Revenue;
 }
 
-void addInto(std::vector<double>& sum, const std::vector<double>& values) {
-    for (size_t c = 0; c < sum.size(); ++c) sum[c] += values[c];
+void addInto(std::vector<Cents>& sum, const std::vector<Cents>& values, Cents times = 1) {
+    for (size_t c = 0; c < sum.size(); ++c) sum[c] += values[c] * times;
 }
 
-// The code table of a kind, as the passes walk it.
-struct CodeWalk {
-    MemTable table{"QrAux1"};
-    std::vector<size_t> order;
-    std::unordered_map<std::string, size_t> firstRow;  // CODIGO -> its first row in walk order
-
-    std::string codigo(size_t r) const { return asText(table.value(r, "CODIGO")); }
-    bool heading(size_t r) const { return trimBlanks(asText(table.value(r, "TAG"))).empty(); }
-};
-
-// The rows of a query result that pass the entity filter, with their values in column order.
-struct QueryRows {
-    std::vector<std::optional<std::string>> keys;
-    std::vector<std::vector<double>> values;
-    std::unordered_map<std::string, size_t> first;  // key -> first row with it
-};
-
-QueryRows filteredRows(const MemTable& t, const char* keyColumn, const std::vector<std::string>& columns,
-                       std::optional<long long> entity) {
-    QueryRows out;
-    const int key = t.field(keyColumn);
-    const int empresa = t.field("EMPRESA");
-    std::vector<int> fields;
-    fields.reserve(columns.size());
-    for (const auto& c : columns) fields.push_back(t.field(c));
-    for (size_t r = 0; r < t.rowCount(); ++r) {
-        if (entity) {
-            const Value& e = t.value(r, empresa);
-            if (isNull(e) || asInteger(e) != *entity) continue;
-        }
-        const Value& k = t.value(r, key);
-        std::vector<double> v;
-        v.reserve(fields.size());
-        for (int f : fields) v.push_back(asDouble(t.value(r, f)));
-        if (!isNull(k)) out.first.try_emplace(asText(k), out.keys.size());
-        out.keys.push_back(isNull(k) ? std::nullopt : std::optional<std::string>(asText(k)));
-        out.values.push_back(std::move(v));
-    }
+std::vector<Cents> centsOfRow(const std::vector<double>& values) {
+    std::vector<Cents> out;
+    out.reserve(values.size());
+    for (const double v : values) out.push_back(centsOf(v));
     return out;
+}
+
+bool anyNonZero(const std::vector<Cents>& values) {
+    return std::any_of(values.begin(), values.end(), [](Cents v) { return v != 0; });
 }
 
 // An account-level result of the conferência's own queries.
@@ -82,8 +52,8 @@ struct AccountRow {
     std::optional<std::string> code;  // the SIOPS code it is related to
     std::optional<std::string> subFunction;
     bool inTabcatec = true;
-    FindingAccount account;         // values in the expense (or revenue) columns
-    std::vector<double> subValues;  // expense lines: values in the sub-function columns
+    FindingAccount account;        // values in the expense (or revenue) columns
+    std::vector<Cents> subValues;  // expense lines: values in the sub-function columns
 };
 
 // The columns of the conferência's expense lines: those of the expense query, and those of the
@@ -100,67 +70,126 @@ const std::vector<std::string>& subFunctionColumns(bool following) {
     return following ? next : bimester;
 }
 
+FindingReason reasonOf(LeftOutReason r) {
+    switch (r) {
+        case LeftOutReason::NoCode:
+            return FindingReason::NoCode;
+        case LeftOutReason::CodeNotInTable:
+            return FindingReason::CodeNotInTable;
+        case LeftOutReason::LaterRow:
+            return FindingReason::RowPassedOver;
+        case LeftOutReason::CategoryInFile:
+            return FindingReason::CategoryInFile;
+    }
+    return FindingReason::NoCode;
+}
+
+// One kind and year: the totals and findings of the walk a run made (or would make).
+KindConference conferPass(const KindWalkRecord& kind, const PassWalk& pass, int year) {
+    KindConference k;
+    k.kind = conferenceKind(kind.collector);
+    k.following = pass.following;
+    k.year = pass.following ? year + 1 : year;
+    k.columns = pass.columns;
+    const size_t n = k.columns.size();
+    k.totalBase.assign(n, 0);
+    k.totalFiles.assign(n, 0);
+
+    // The staging records and the query row whose values each one ends with; in the following
+    // year a record may be given the same value more than once.
+    std::vector<std::optional<size_t>> rowOfRecord;
+    std::vector<size_t> headingRecords(pass.rows.size(), 0);
+    for (const WalkStep& step : pass.steps) {
+        if (step.record >= rowOfRecord.size()) rowOfRecord.resize(step.record + 1);
+        rowOfRecord[step.record] = step.queryRow;
+    }
+    std::vector<size_t> records(pass.rows.size(), 0);  // how many records end with each row's values
+    for (const auto& row : rowOfRecord)
+        if (row) ++records[*row];
+    // Heading records among them: the code-table row that made the record has no TAG.
+    for (size_t rec = 0; rec < rowOfRecord.size(); ++rec)
+        if (rowOfRecord[rec] && kind.codeRows[kind.recordRows[rec]].heading())
+            ++headingRecords[*rowOfRecord[rec]];
+
+    // Findings by reason and code, in the order they are met.
+    std::map<std::pair<FindingReason, std::string>, size_t> index;
+    auto findingFor = [&](FindingReason reason, const std::optional<std::string>& code) -> Finding& {
+        const auto [at, added] = index.try_emplace({reason, code.value_or("")}, k.findings.size());
+        if (added) {
+            Finding f;
+            f.severity = reason == FindingReason::HeadingCode ? Severity::Warning : Severity::Error;
+            f.reason = reason;
+            f.code = code;
+            f.values.assign(n, 0);
+            k.findings.push_back(std::move(f));
+        }
+        return k.findings[at->second];
+    };
+    for (size_t r = 0; r < pass.rows.size(); ++r) {
+        const std::vector<Cents> values = centsOfRow(pass.rows[r].values);
+        const auto& key = pass.rows[r].key;
+        addInto(k.totalBase, values);
+        addInto(k.totalFiles, values, static_cast<Cents>(records[r]));
+        if (const auto& reason = pass.leftOut[r]) {
+            addInto(findingFor(reasonOf(*reason), key).values, values);
+            continue;
+        }
+        if (headingRecords[r] > 0)
+            addInto(findingFor(FindingReason::HeadingCode, key).values, values,
+                    static_cast<Cents>(headingRecords[r]));
+        // A code the table holds more than once: the files hold the row's money once a record.
+        if (records[r] > 1)
+            addInto(findingFor(FindingReason::RepeatedTableRow, key).values, values,
+                    -static_cast<Cents>(records[r] - 1));
+    }
+    return k;
+}
+
 class Conferir {
 public:
-    Conferir(Tdm& dm, const ConferenceInput& in) : dm_(dm), in_(in) {}
+    Conferir(Tdm& dm, const RunRecord& record) : dm_(dm), record_(record) {}
     Conference perform();
 
 private:
-    void loadWalk(const GenerationKindOutline& kind, CodeWalk& walk) const;
-    bool reusable(const QuerySlot& slot, const char* text, const fb::Date& first, const fb::Date& last) const;
-    const MemTable& queryResult(QuerySlot& slot, const char* text, const fb::Date& first,
-                                const fb::Date& last);
-    QueryRows subFunctionRows(bool following);
-    KindConference conferKind(const GenerationKindOutline& kind, const CodeWalk& walk, bool following);
     std::vector<AccountRow> revenueAccounts(bool following, std::vector<std::string>& notes);
     // Read once a year; the notes of the reading in expenseNotes_.
     const std::vector<AccountRow>& expenseLines(bool following);
-    void completeExpense(KindConference* expense, KindConference* subFunction, bool following);
+    void completeExpense(KindConference* expense, KindConference* subFunction, const PassWalk* expensePass,
+                         const PassWalk* subFunctionPass, bool following);
     void attachAccounts(KindConference& k, const std::vector<AccountRow>& accounts,
                         const std::vector<std::string>& accountColumns);
 
-    fb::Date followingStart(const GenerationKindOutline& kind) const {
-        return {year_ + 1, kind.followingStartMonth, 1};
+    int year() const { return record_.year; }
+    fb::Date periodStart() const { return {record_.year, 1, 1}; }
+    fb::Date periodEnd() const {
+        return {record_.year, 2 * record_.bimester, ULTIMO_DIA_MES(2 * record_.bimester, record_.year)};
     }
 
     Tdm& dm_;
-    const ConferenceInput& in_;
-    int year_ = 0, bimester_ = 0;
-    std::optional<long long> entity_;
-    fb::Date periodStart_, periodEnd_;
-    std::string tableDir_;
+    const RunRecord& record_;
     // The expense lines of each year, read once for the expense and the sub-function kinds.
     std::optional<std::vector<AccountRow>> expenseLines_[2];
     std::vector<std::string> expenseNotes_[2];
 };
 
 Conference Conferir::perform() {
-    dm_.qrCliente.close();
-    dm_.qrCliente.open();
-    const std::string ano = dm_.fiscalYear();
-    if (in_.bimesterPosition < 0 || in_.bimesterPosition > 5) throw otherError(msg::kChooseBimester);
-    if (!trimBlanks(in_.entity).empty()) entity_ = toInteger(in_.entity);
-    const long long year = toInteger(ano);
-    if (year != kAcceptedYear) throw otherError(std::string(msg::kYearNotAvailable) + ano + " !");
-    year_ = static_cast<int>(year);
-    bimester_ = in_.bimesterPosition + 1;
-    periodStart_ = {year_, 1, 1};
-    periodEnd_ = {year_, 2 * bimester_, ULTIMO_DIA_MES(2 * bimester_, year_)};
-    tableDir_ = RETORNA_CAMINHO("TD");
-
     Conference out;
-    out.year = year_;
-    out.bimester = bimester_;
-    out.entity = entity_;
-    GenerationInput asked;
-    asked.revenue = in_.revenue;
-    asked.expense = in_.expense;
-    for (const GenerationKindOutline& kind : generationKinds()) {
-        if (!(asked.*kind.runsWhen)) continue;
-        CodeWalk walk;
-        loadWalk(kind, walk);
-        out.kinds.push_back(conferKind(kind, walk, false));
-        if (bimester_ == 6) out.kinds.push_back(conferKind(kind, walk, true));
+    out.year = record_.year;
+    out.bimester = record_.bimester;
+    out.entity = record_.entity;
+    const PassWalk* passes[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};  // [following][sub-function]
+    for (const KindWalkRecord& kind : record_.kinds) {
+        for (const PassWalk* pass : {&kind.bimester, kind.following ? &*kind.following : nullptr}) {
+            if (!pass) continue;
+            out.kinds.push_back(conferPass(kind, *pass, record_.year));
+            KindConference& k = out.kinds.back();
+            if (k.kind != ConferenceKind::Revenue)
+                passes[pass->following ? 1 : 0][k.kind == ConferenceKind::SubFunction ? 1 : 0] = pass;
+            // The accounts behind each finding (expense and sub-function: completeExpense, once both
+            // are known).
+            if (k.kind == ConferenceKind::Revenue && !k.findings.empty())
+                attachAccounts(k, revenueAccounts(k.following, k.notes), k.columns);
+        }
     }
 
     auto find = [&](ConferenceKind k, bool following) -> KindConference* {
@@ -168,9 +197,11 @@ Conference Conferir::perform() {
             if (c.kind == k && c.following == following) return &c;
         return nullptr;
     };
-    for (bool following : {false, true})
+    for (bool following : {false, true}) {
+        const int f = following ? 1 : 0;
         completeExpense(find(ConferenceKind::Expense, following),
-                        find(ConferenceKind::SubFunction, following), following);
+                        find(ConferenceKind::SubFunction, following), passes[f][0], passes[f][1], following);
+    }
 
     // Expense file against sub-function file.
     for (bool following : {false, true}) {
@@ -188,175 +219,30 @@ Conference Conferir::perform() {
     return out;
 }
 
-// The kind's code table of the bimester, as the bimester pass loads it (a missing table: the run's
-// own message).
-void Conferir::loadWalk(const GenerationKindOutline& kind, CodeWalk& walk) const {
-    const int position = bimester_ - 1;
-    if (!std::filesystem::exists(fileInDirectory(tableDir_, kind.existenceCheck[position])))
-        throw otherError(msg::kCodeTableMissing);
-    loadDataPacket(walk.table, fileInDirectory(tableDir_, kind.codeTables[position]));
-    if (walk.table.empty()) return;
-    if (kind.walkInCodeOrder) walk.table.orderBy("CODIGO");
-    walk.order = walk.table.view();
-    for (size_t r : walk.order) walk.firstRow.try_emplace(walk.codigo(r), r);
-}
-
-// The run's own result, when the run has just left it in the slot for the same text and dates.
-bool Conferir::reusable(const QuerySlot& slot, const char* text, const fb::Date& first,
-                        const fb::Date& last) const {
-    const auto param = [&](const char* name) -> std::optional<fb::Param> {
-        const auto found = slot.params().find(name);
-        return found == slot.params().end() ? std::nullopt : std::optional<fb::Param>(found->second);
-    };
-    return in_.reuseRunResults && slot.active() && slot.sql() == text &&
-           param("DATAINI") == fb::Param(first) && param("DATAFIM") == fb::Param(last);
-}
-
-const MemTable& Conferir::queryResult(QuerySlot& slot, const char* text, const fb::Date& first,
-                                      const fb::Date& last) {
-    if (!reusable(slot, text, first, last)) {
-        slot.close();
-        slot.setSql(text);
-        slot.setDates(first, last);
-        slot.open();
-    }
-    return slot.table();
-}
-
-// The sub-function query's rows from the expense lines, grouped by sub-function as that query
-// groups them (the lines carry its sums): one reading of the expense instead of two.
-QueryRows Conferir::subFunctionRows(bool following) {
-    QueryRows out;
-    for (const AccountRow& line : expenseLines(following)) {
-        const std::string key = line.subFunction.value_or("");
-        size_t row;
-        if (!line.subFunction) {
-            const auto at = std::find(out.keys.begin(), out.keys.end(), std::nullopt);
-            row = static_cast<size_t>(at - out.keys.begin());
-            if (at == out.keys.end()) {
-                out.keys.emplace_back(std::nullopt);
-                out.values.emplace_back(line.subValues.size(), 0.0);
-            }
-        } else {
-            const auto [at, added] = out.first.try_emplace(key, out.keys.size());
-            row = at->second;
-            if (added) {
-                out.keys.emplace_back(key);
-                out.values.emplace_back(line.subValues.size(), 0.0);
-            }
-        }
-        addInto(out.values[row], line.subValues);
-    }
-    return out;
-}
-
-// One kind and year: the passes' walk over the query's rows, and what it leaves.
-KindConference Conferir::conferKind(const GenerationKindOutline& kind, const CodeWalk& walk, bool following) {
-    KindConference k;
-    k.kind = conferenceKind(kind.collector);
-    k.following = following;
-    k.year = following ? year_ + 1 : year_;
-    k.columns = following ? std::vector<std::string>{kind.followingColumn} : kind.bimesterColumns;
-    const size_t n = k.columns.size();
-    k.totalBase.assign(n, 0.0);
-    k.totalFiles.assign(n, 0.0);
-
-    QuerySlot& slot = dm_.*(following ? kind.followingSlot : kind.bimesterSlot);
-    const char* text = following ? (entity_ ? kind.followingPerEntity : kind.followingConsolidated)
-                                 : (entity_ ? kind.bimesterPerEntity : kind.bimesterConsolidated);
-    const fb::Date first = following ? followingStart(kind) : periodStart_;
-    const fb::Date last = following ? fb::Date{year_ + 1, 12, 31} : periodEnd_;
-    // Without the run's result at hand, the sub-function rows come from the expense lines that the
-    // conferência reads anyway.
-    const QueryRows rows =
-        k.kind == ConferenceKind::SubFunction && !reusable(slot, text, first, last)
-            ? subFunctionRows(following)
-            : filteredRows(queryResult(slot, text, first, last), kind.keyColumn, k.columns, entity_);
-
-    // The walk: which rows reach a staging record, and through which code-table row.
-    std::vector<std::optional<size_t>> takenBy(rows.keys.size());
-    std::unordered_set<std::string> categories;
-    for (size_t codeRow : walk.order) {
-        const std::string code = walk.codigo(codeRow);
-        const auto q = rows.first.find(code);
-        if (q == rows.first.end()) continue;
-        if (!following && kind.categoryFromCode) {
-            if (categories.count(code)) continue;
-            categories.insert(code.substr(0, 9));
-        }
-        if (!takenBy[q->second]) takenBy[q->second] = codeRow;
-    }
-
-    // Findings by reason and code, in the order they are met.
-    std::map<std::pair<FindingReason, std::string>, size_t> index;
-    auto findingFor = [&](FindingReason reason, const std::optional<std::string>& code) -> Finding& {
-        const auto [at, added] = index.try_emplace({reason, code.value_or("")}, k.findings.size());
-        if (added) {
-            Finding f;
-            f.severity = reason == FindingReason::HeadingCode ? Severity::Warning : Severity::Error;
-            f.reason = reason;
-            f.code = code;
-            f.values.assign(n, 0.0);
-            k.findings.push_back(std::move(f));
-        }
-        return k.findings[at->second];
-    };
-    for (size_t r = 0; r < rows.keys.size(); ++r) {
-        addInto(k.totalBase, rows.values[r]);
-        const auto& key = rows.keys[r];
-        if (takenBy[r]) {
-            addInto(k.totalFiles, rows.values[r]);
-            if (walk.heading(*takenBy[r]))
-                addInto(findingFor(FindingReason::HeadingCode, key).values, rows.values[r]);
-            continue;
-        }
-        const FindingReason reason = !key                        ? FindingReason::NoCode
-                                     : walk.firstRow.count(*key) ? FindingReason::RowPassedOver
-                                                                 : FindingReason::CodeNotInTable;
-        addInto(findingFor(reason, key).values, rows.values[r]);
-    }
-
-    // The accounts behind each finding (expense and sub-function: completeExpense, once both are
-    // known).
-    if (k.kind == ConferenceKind::Revenue && !k.findings.empty() && in_.withAccounts)
-        attachAccounts(k, revenueAccounts(following, k.notes), k.columns);
-    return k;
+// The sum of a column over the rows of a pass, unrounded.
+double columnSum(const PassWalk& pass, const std::string& column) {
+    const auto at = std::find(pass.columns.begin(), pass.columns.end(), column);
+    if (at == pass.columns.end()) return 0;
+    const auto c = static_cast<size_t>(at - pass.columns.begin());
+    double sum = 0;
+    for (const WalkRow& row : pass.rows) sum += row.values[c];
+    return sum;
 }
 
 // The expense records whose category TABCATEC does not hold reach the sub-function query but not
 // the expense query: they are added to the expense kind's base as a finding of their own. The
 // expense lines that show them (and the accounts behind every expense and sub-function finding)
-// are read only when there is something to show: a finding, or a sub-function base that differs
-// from the expense base in a column they share.
-void Conferir::completeExpense(KindConference* e, KindConference* sub, bool following) {
+// are read only when there is something to show: a finding, or sub-function rows that sum to
+// other amounts than the expense rows in a column they share.
+void Conferir::completeExpense(KindConference* e, KindConference* sub, const PassWalk* expensePass,
+                               const PassWalk* subFunctionPass, bool following) {
     if (!e && !sub) return;
-    if (!in_.withAccounts && !expenseLines_[following ? 1 : 0]) {
-        if (e && sub) {
-            Finding outside;
-            outside.reason = FindingReason::CategoryNotInTabcatec;
-            outside.values.assign(e->columns.size(), 0.0);
-            bool any = false;
-            for (size_t c = 0; c < sub->columns.size(); ++c) {
-                const auto at = std::find(e->columns.begin(), e->columns.end(), sub->columns[c]);
-                if (at == e->columns.end()) continue;
-                const size_t ec = static_cast<size_t>(at - e->columns.begin());
-                const double d = sub->totalBase[c] - e->totalBase[ec];
-                if (std::abs(d) < 0.005) continue;
-                any = true;
-                outside.values[ec] = d;
-                e->totalBase[ec] += d;
-            }
-            if (any) e->findings.push_back(std::move(outside));
-        }
-        return;
-    }
     bool needed = (e && !e->findings.empty()) || (sub && !sub->findings.empty()) || !e || !sub;
-    if (e && sub)
+    if (e && sub && expensePass && subFunctionPass)
         for (size_t c = 0; c < sub->columns.size() && !needed; ++c) {
-            const auto at = std::find(e->columns.begin(), e->columns.end(), sub->columns[c]);
-            if (at != e->columns.end() &&
-                std::abs(e->totalBase[static_cast<size_t>(at - e->columns.begin())] - sub->totalBase[c]) >=
-                    0.005)
+            const std::string& column = sub->columns[c];
+            if (std::find(e->columns.begin(), e->columns.end(), column) == e->columns.end()) continue;
+            if (std::abs(columnSum(*expensePass, column) - columnSum(*subFunctionPass, column)) >= 0.005)
                 needed = true;
         }
     if (!needed) return;
@@ -366,19 +252,21 @@ void Conferir::completeExpense(KindConference* e, KindConference* sub, bool foll
         const size_t n = e->columns.size();
         Finding outside;
         outside.reason = FindingReason::CategoryNotInTabcatec;
-        outside.values.assign(n, 0.0);
+        outside.values.assign(n, 0);
         std::map<std::string, size_t> byCategory;
         for (const AccountRow& line : lines) {
             if (line.inTabcatec) continue;
             const auto [at, added] = byCategory.try_emplace(line.account.key, outside.accounts.size());
             if (added)
                 outside.accounts.push_back({line.account.key, line.account.accountCode,
-                                            line.account.description, std::vector<double>(n, 0.0)});
+                                            line.account.description, std::vector<Cents>(n, 0)});
             addInto(outside.accounts[at->second].values, line.account.values);
             addInto(outside.values, line.account.values);
             addInto(e->totalBase, line.account.values);
         }
-        if (!outside.accounts.empty()) e->findings.push_back(std::move(outside));
+        std::erase_if(outside.accounts, [](const FindingAccount& a) { return !anyNonZero(a.values); });
+        if (!outside.accounts.empty() || anyNonZero(outside.values))
+            e->findings.push_back(std::move(outside));
         attachAccounts(*e, lines, expenseColumns(following));
         e->notes.insert(e->notes.end(), notes.begin(), notes.end());
     }
@@ -389,8 +277,9 @@ void Conferir::completeExpense(KindConference* e, KindConference* sub, bool foll
 }
 
 // Each finding's accounts: those related to its code (none for NoCode), or for the sub-function
-// kind the categories spent under its sub-function; amounts summed per account. accountColumns
-// names the columns of the accounts' values; empty: the sub-function values of expense lines.
+// kind the categories spent under its sub-function; amounts summed per account, and only accounts
+// with an amount in the period. accountColumns names the columns of the accounts' values; empty:
+// the sub-function values of expense lines.
 void Conferir::attachAccounts(KindConference& k, const std::vector<AccountRow>& accounts,
                               const std::vector<std::string>& accountColumns) {
     // Where each of the kind's columns sits among the accounts' columns.
@@ -408,13 +297,14 @@ void Conferir::attachAccounts(KindConference& k, const std::vector<AccountRow>& 
             const auto [at, added] = byKey.try_emplace(a.account.key, f.accounts.size());
             if (added)
                 f.accounts.push_back({a.account.key, a.account.accountCode, a.account.description,
-                                      std::vector<double>(k.columns.size(), 0.0)});
-            std::vector<double>& sum = f.accounts[at->second].values;
+                                      std::vector<Cents>(k.columns.size(), 0)});
+            std::vector<Cents>& sum = f.accounts[at->second].values;
             if (accountColumns.empty())
                 addInto(sum, a.subValues);
             else
                 for (size_t c = 0; c < from.size(); ++c) sum[c] += a.account.values.at(from[c]);
         }
+        std::erase_if(f.accounts, [](const FindingAccount& a) { return !anyNonZero(a.values); });
     }
 }
 
@@ -451,8 +341,8 @@ std::optional<std::string> optionalText(const Value& v) {
 std::vector<AccountRow> Conferir::revenueAccounts(bool following, std::vector<std::string>& notes) {
     DbConnection& connection = following ? dm_.ConexaoSeg : dm_.Conexao;
     const std::string tail = following ? sql::kConferenceRevenueFollowing : sql::kConferenceRevenueBimester;
-    const fb::Date first = following ? fb::Date{year_ + 1, 1, 1} : periodStart_;
-    const fb::Date last = following ? fb::Date{year_ + 1, 12, 31} : periodEnd_;
+    const fb::Date first = following ? fb::Date{year() + 1, 1, 1} : periodStart();
+    const fb::Date last = following ? fb::Date{year() + 1, 12, 31} : periodEnd();
     const MemTable t = accountQuery(
         connection, sql::kConferenceRevenueAccountsHead + std::string(sql::kConferenceRevenueName) + tail,
         sql::kConferenceRevenueAccountsHead + std::string(sql::kConferenceNoName) + tail, first, last,
@@ -463,12 +353,12 @@ std::vector<AccountRow> Conferir::revenueAccounts(bool following, std::vector<st
             : std::vector<std::string>{"ORCADA_INICIAL", "ORCADA_ATUAL", "REALIZADO", "DEDUCOES", "FUNDEB"};
     std::vector<AccountRow> out;
     for (size_t r = 0; r < t.rowCount(); ++r) {
-        if (entity_ && asInteger(t.value(r, "EMPRESA")) != *entity_) continue;
+        if (record_.entity && asInteger(t.value(r, "EMPRESA")) != *record_.entity) continue;
         AccountRow a;
         a.code = optionalText(t.value(r, "CODIGO"));
         a.account = {
             asText(t.value(r, "FICHA")), asText(t.value(r, "CODRE")), asText(t.value(r, "NOMRE")), {}};
-        for (const auto& c : columns) a.account.values.push_back(asDouble(t.value(r, c)));
+        for (const auto& c : columns) a.account.values.push_back(centsOf(asDouble(t.value(r, c))));
         out.push_back(std::move(a));
     }
     return out;
@@ -480,8 +370,8 @@ const std::vector<AccountRow>& Conferir::expenseLines(bool following) {
         DbConnection& connection = following ? dm_.ConexaoSeg : dm_.Conexao;
         const std::string tail =
             following ? sql::kConferenceExpenseFollowing : sql::kConferenceExpenseBimester;
-        const fb::Date first = following ? fb::Date{year_ + 1, 11, 1} : periodStart_;
-        const fb::Date last = following ? fb::Date{year_ + 1, 12, 31} : periodEnd_;
+        const fb::Date first = following ? fb::Date{year() + 1, 11, 1} : periodStart();
+        const fb::Date last = following ? fb::Date{year() + 1, 12, 31} : periodEnd();
         const MemTable t = accountQuery(
             connection, sql::kConferenceExpenseLinesHead + std::string(sql::kConferenceExpenseName) + tail,
             sql::kConferenceExpenseLinesHead + std::string(sql::kConferenceExpenseNoName) + tail, first, last,
@@ -489,9 +379,9 @@ const std::vector<AccountRow>& Conferir::expenseLines(bool following) {
         const std::vector<std::string>& columns = expenseColumns(following);
         cached.emplace();
         for (size_t r = 0; r < t.rowCount(); ++r) {
-            if (entity_) {
+            if (record_.entity) {
                 const Value& e = t.value(r, "EMPRESA");
-                if (isNull(e) || asInteger(e) != *entity_) continue;
+                if (isNull(e) || asInteger(e) != *record_.entity) continue;
             }
             AccountRow a;
             a.code = optionalText(t.value(r, "CODIGO"));
@@ -499,9 +389,9 @@ const std::vector<AccountRow>& Conferir::expenseLines(bool following) {
             a.inTabcatec = !isNull(t.value(r, "KNOWN"));
             const std::string catec = asText(t.value(r, "CATEC"));
             a.account = {catec, catec, asText(t.value(r, "NOME")), {}};
-            for (const auto& c : columns) a.account.values.push_back(asDouble(t.value(r, c)));
+            for (const auto& c : columns) a.account.values.push_back(centsOf(asDouble(t.value(r, c))));
             for (const auto& c : subFunctionColumns(following))
-                a.subValues.push_back(asDouble(t.value(r, c)));
+                a.subValues.push_back(centsOf(asDouble(t.value(r, c))));
             cached->push_back(std::move(a));
         }
     }
@@ -523,20 +413,20 @@ bool Conference::hasErrors() const {
     return false;
 }
 
-std::vector<double> KindConference::differences() const {
-    std::vector<double> out;
+std::vector<Cents> KindConference::differences() const {
+    std::vector<Cents> out;
     for (size_t c = 0; c < columns.size(); ++c) out.push_back(difference(c));
     return out;
 }
 
-double KindConference::largestDifference() const {
-    double largest = 0;
+Cents KindConference::largestDifference() const {
+    Cents largest = 0;
     for (size_t c = 0; c < columns.size(); ++c) largest = std::max(largest, std::abs(difference(c)));
     return largest;
 }
 
-double Conference::amountLeftOut() const {
-    double total = 0;
+Cents Conference::amountLeftOut() const {
+    Cents total = 0;
     for (const auto& k : kinds) total += k.largestDifference();
     return total;
 }
@@ -557,20 +447,45 @@ ConferenceInput ConferenceInput::of(const GenerationInput& run) {
     return c;
 }
 
-ConferenceInput ConferenceInput::afterRun(const GenerationInput& run) {
-    ConferenceInput c = of(run);
-    c.reuseRunResults = true;
-    c.withAccounts = false;
-    return c;
+Conference CONFERIR(Tdm& dm, const ConferenceInput& in) {
+    dm.qrCliente.close();
+    dm.qrCliente.open();
+    const std::string ano = dm.fiscalYear();
+    if (in.bimesterPosition < 0 || in.bimesterPosition > 5) throw otherError(msg::kChooseBimester);
+    std::optional<long long> entity;
+    if (!trimBlanks(in.entity).empty()) entity = toInteger(in.entity);
+    const long long year = toInteger(ano);
+    if (year != kAcceptedYear) throw otherError(std::string(msg::kYearNotAvailable) + ano + " !");
+    const RunRecord record = walkWithoutWriting(dm, static_cast<int>(year), in.bimesterPosition + 1, entity,
+                                                in.revenue, in.expense);
+    return conferenceOfRun(dm, record);
 }
 
-Conference CONFERIR(Tdm& dm, const ConferenceInput& input) { return Conferir(dm, input).perform(); }
+Conference conferenceOfRun(Tdm& dm, const RunRecord& record) { return Conferir(dm, record).perform(); }
+
+const Conference& RunConference::of(Tdm& dm, const RunRecord& record) {
+    if (error_) std::rethrow_exception(error_);
+    if (!conference_) {
+        try {
+            conference_ = conferenceOfRun(dm, record);
+        } catch (...) {
+            error_ = std::current_exception();
+            throw;
+        }
+    }
+    return *conference_;
+}
+
+void RunConference::reset() {
+    conference_.reset();
+    error_ = nullptr;
+}
 
 std::string conferenceSummary(const Conference& c) {
     const int n = c.findingCount();
     if (n == 0) return msg::kConferenceNothing;
     return std::string(msg::kConferencePrefix) + std::to_string(n) +
-           (n == 1 ? msg::kConferenceOneFinding : msg::kConferenceFindings) + formatMoney(c.amountLeftOut()) +
+           (n == 1 ? msg::kConferenceOneFinding : msg::kConferenceFindings) + formatCents(c.amountLeftOut()) +
            msg::kConferenceLeftOut;
 }
 
@@ -600,6 +515,10 @@ const char* reasonName(FindingReason r) {
             return "categoria_fora_de_tabcatec";
         case FindingReason::RowPassedOver:
             return "linha_repetida";
+        case FindingReason::RepeatedTableRow:
+            return "linha_repetida_na_tabela";
+        case FindingReason::CategoryInFile:
+            return "categoria_ja_no_arquivo";
     }
     return "";
 }
@@ -628,6 +547,10 @@ const char* reasonTitle(FindingReason r) {
             return msg::kReasonNotInTabcatec;
         case FindingReason::RowPassedOver:
             return msg::kReasonPassedOver;
+        case FindingReason::RepeatedTableRow:
+            return msg::kReasonRepeatedTableRow;
+        case FindingReason::CategoryInFile:
+            return msg::kReasonCategoryInFile;
     }
     return "";
 }

@@ -1,14 +1,18 @@
 #pragma once
-// The conferência: what the collector files of a run leave out. For the inputs of a run it pairs the
-// run's queries with the run's code tables exactly as the passes do, and tells, per kind and year,
-// the totals of the query rows ("na base") against those of the rows that reach the staging
-// datasets ("nos arquivos"), and every finding behind the difference, with the accounts that cause
-// it. It reads the database and the code tables only: it writes nothing.
+// The conferência: what the collector files of a run leave out. It reads the walk record of a run
+// (the run's own, or one made as the run would make it, writing nothing) and tells, per kind and
+// year, the totals of the query rows ("na base") against those of the staging records ("nos
+// arquivos"), and every finding behind the difference, with the accounts that cause it. Every
+// amount is in centavos: each query row's amount is taken to the centavo as the collector file
+// writes it, and every total, finding and difference is a sum of those.
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bimonthly/walk.h"
+#include "collector/formatting.h"
 #include "shell/data_module.h"
 
 namespace siops {
@@ -23,7 +27,9 @@ enum class FindingReason {
     CodeNotInTable,         // a code that the kind's code table does not hold
     HeadingCode,            // a code whose table row is a heading (empty TAG)
     CategoryNotInTabcatec,  // expense records whose category TABCATEC does not hold
-    RowPassedOver,          // a second row of a code the passes already took
+    RowPassedOver,          // a later query row of a code whose first row the passes took
+    RepeatedTableRow,       // a code the code table holds more than once: its money in the files twice
+    CategoryInFile,         // expense: a code whose category a record of a longer code already holds
 };
 
 // An account behind a finding: revenue FICHA, CODRE and NOMRE; expense CATEC and NOME.
@@ -31,15 +37,17 @@ struct FindingAccount {
     std::string key;
     std::string accountCode;
     std::string description;
-    std::vector<double> values;  // in the order of the kind's columns
+    std::vector<Cents> values;  // in the order of the kind's columns
 };
 
 struct Finding {
     Severity severity = Severity::Error;
     FindingReason reason = FindingReason::NoCode;
     std::optional<std::string> code;  // none for NoCode
-    std::vector<double> values;       // in the order of the kind's columns
-    std::vector<FindingAccount> accounts;
+    // In the order of the kind's columns: the money the files lack for it (negative: the money
+    // they hold more than once).
+    std::vector<Cents> values;
+    std::vector<FindingAccount> accounts;  // with an amount in the period
 };
 
 // One kind and one year of a run.
@@ -48,21 +56,21 @@ struct KindConference {
     int year = 0;            // the year whose database was read
     bool following = false;  // the following year's budget of the sixth bimester
     std::vector<std::string> columns;
-    std::vector<double> totalBase, totalFiles;
+    std::vector<Cents> totalBase, totalFiles;
     std::vector<Finding> findings;
     std::vector<std::string> notes;  // objects of the database that were missing, and what that means
 
-    double difference(size_t column) const { return totalBase[column] - totalFiles[column]; }
-    std::vector<double> differences() const;  // one per column
-    double largestDifference() const;         // the largest of the columns' differences, in absolute value
+    Cents difference(size_t column) const { return totalBase[column] - totalFiles[column]; }
+    std::vector<Cents> differences() const;  // one per column
+    Cents largestDifference() const;         // the largest of the columns' differences, in absolute value
 };
 
 // Expense file against sub-function file, one value column.
 struct CrossFileRow {
     std::string column;
     int year = 0;  // the following year for its appropriation (DOTACAO)
-    double expense = 0, subFunction = 0;
-    double difference() const { return expense - subFunction; }
+    Cents expense = 0, subFunction = 0;
+    Cents difference() const { return expense - subFunction; }
 };
 
 struct Conference {
@@ -75,7 +83,7 @@ struct Conference {
     int findingCount() const;
     bool hasErrors() const;
     // The money left out: of each kind and year, the largest difference of its columns, summed.
-    double amountLeftOut() const;
+    Cents amountLeftOut() const;
 };
 
 struct GenerationInput;
@@ -85,25 +93,32 @@ struct ConferenceInput {
     std::string entity;         // blank: consolidated
     bool revenue = true;
     bool expense = true;
-    // Right after a run with the same inputs: take the results the run left in the data module's
-    // query slots instead of asking the database again.
-    bool reuseRunResults = false;
-    // False: the totals and findings without the accounts behind them, and with the run's results
-    // no query of its own (the summary line after a run). The records outside TABCATEC are then
-    // told by the difference between the sub-function and the expense results, in the columns
-    // they share (PREV_INICIAL, which the sub-function query lacks, stays out of that finding).
-    bool withAccounts = true;
 
     // The conferência of what a run is given: its bimester, entity and kinds.
     static ConferenceInput of(const GenerationInput& run);
-    // Right after that run: its own results, no accounts (the summary line).
-    static ConferenceInput afterRun(const GenerationInput& run);
 };
 
-// The conferência of a run with these inputs. A missing code table raises the run's message (as
-// an error of kind Other); a year other than the one the run accepts, a bimester out of range and
-// an entity that is not a number raise their errors; database errors pass unchanged.
+// The conferência of a run with these inputs, on a walk made as the run would make it, writing
+// nothing. A missing code table raises the run's message (as an error of kind Other); a year other
+// than the one the run accepts, a bimester out of range and an entity that is not a number raise
+// their errors; database errors pass unchanged.
 Conference CONFERIR(Tdm& dm, const ConferenceInput& input);
+// The conferência of a run that has just ended, on its own walk record: the database is read again
+// only for the accounts behind the findings, when there are findings.
+Conference conferenceOfRun(Tdm& dm, const RunRecord& record);
+
+// The conferência of one run, computed on its first use and kept: the summary line, the report's
+// section and the conferência window read the same figures. A failure is kept too, and raised
+// again at each use.
+class RunConference {
+public:
+    const Conference& of(Tdm& dm, const RunRecord& record);
+    void reset();
+
+private:
+    std::optional<Conference> conference_;
+    std::exception_ptr error_;
+};
 
 // "Conferência: nenhuma pendência" or "Conferência: N pendências, R$ X fora dos arquivos".
 std::string conferenceSummary(const Conference& conference);

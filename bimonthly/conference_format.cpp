@@ -38,10 +38,10 @@ std::string padLeft(const std::string& s, size_t n) {
     return std::string(n - utf8Length(c), ' ') + c;
 }
 
-void valueLine(std::ostream& out, const std::string& label, const std::vector<double>& values,
+void valueLine(std::ostream& out, const std::string& label, const std::vector<Cents>& values,
                size_t valueWidth = kValueWidth) {
     out << padRight(label, kLabelWidth);
-    for (double v : values) out << padLeft(formatMoney(v), valueWidth);
+    for (const Cents v : values) out << padLeft(formatCents(v), valueWidth);
     out << "\n";
 }
 
@@ -51,16 +51,16 @@ void valueLine(std::ostream& out, const std::string& label, const std::vector<do
 size_t valueWidth(const KindConference& k) {
     size_t w = kValueWidth;
     if (k.columns.size() == 1) w = std::max(w, utf8Length(k.columns[0]) + 2);
-    const auto fit = [&w](double v) { w = std::max(w, formatMoney(v).size() + 1); };
+    const auto fit = [&w](Cents v) { w = std::max(w, formatCents(v).size() + 1); };
     for (size_t i = 0; i < k.columns.size(); ++i) {
         fit(k.totalBase[i]);
         fit(k.totalFiles[i]);
     }
-    for (double v : k.differences()) fit(v);
+    for (const Cents v : k.differences()) fit(v);
     for (const Finding& f : k.findings) {
-        for (double v : f.values) fit(v);
+        for (const Cents v : f.values) fit(v);
         for (const FindingAccount& a : f.accounts)
-            for (double v : a.values) fit(v);
+            for (const Cents v : a.values) fit(v);
     }
     return w;
 }
@@ -68,23 +68,13 @@ size_t valueWidth(const KindConference& k) {
 size_t crossFileWidth(const std::vector<CrossFileRow>& rows) {
     size_t w = kValueWidth;
     for (const CrossFileRow& r : rows)
-        for (double v : {r.expense, r.subFunction, r.difference()})
-            w = std::max(w, formatMoney(v).size() + 1);
+        for (const Cents v : {r.expense, r.subFunction, r.difference()})
+            w = std::max(w, formatCents(v).size() + 1);
     return w;
 }
 
 std::string yearTitle(const KindConference& k) {
     return std::string(kindTitle(k.kind)) + msg::kConferenceYear + std::to_string(k.year);
-}
-
-// A number as read, in the shortest form that reads back the same.
-std::string number(double v) {
-    char buf[32];
-    for (int precision = 15; precision <= 17; ++precision) {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, v);
-        if (std::strtod(buf, nullptr) == v) break;
-    }
-    return buf;
 }
 
 std::string jsonString(const std::string& s) {
@@ -119,12 +109,9 @@ std::string jsonString(const std::string& s) {
     return out + "\"";
 }
 
-// JSON has no words for what is not a finite number: such a value is null.
-std::string jsonNumber(double v) { return std::isfinite(v) ? number(v) : "null"; }
-
-std::string jsonNumbers(const std::vector<double>& values) {
+std::string jsonNumbers(const std::vector<Cents>& values) {
     std::string out = "[";
-    for (size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + jsonNumber(values[i]);
+    for (size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + centsNumber(values[i]);
     return out + "]";
 }
 
@@ -207,8 +194,9 @@ std::string conferenceJson(const Conference& c) {
     for (size_t i = 0; i < c.crossFile.size(); ++i) {
         const CrossFileRow& r = c.crossFile[i];
         out << (i ? "," : "") << "\n    {\"coluna\": " << jsonString(r.column)
-            << ", \"despesa\": " << jsonNumber(r.expense) << ", \"subfuncao\": " << jsonNumber(r.subFunction)
-            << ", \"diferenca\": " << jsonNumber(r.difference()) << "}";
+            << ", \"despesa\": " << centsNumber(r.expense)
+            << ", \"subfuncao\": " << centsNumber(r.subFunction)
+            << ", \"diferenca\": " << centsNumber(r.difference()) << "}";
     }
     out << "\n  ]\n}\n";
     return out.str();
@@ -220,10 +208,10 @@ std::string conferenceCsv(const Conference& c) {
     auto row = [&](const std::string& tipo, int year, const char* record, const std::string& severity,
                    const std::string& reason, const std::string& code, const std::string& key,
                    const std::string& accountCode, const std::string& description, const std::string& column,
-                   double value) {
+                   Cents value) {
         out << tipo << "," << year << "," << record << "," << severity << "," << reason << ","
             << csvField(code) << "," << csvField(key) << "," << csvField(accountCode) << ","
-            << csvField(description) << "," << csvField(column) << "," << number(value) << "\r\n";
+            << csvField(description) << "," << csvField(column) << "," << centsNumber(value) << "\r\n";
     };
     for (const KindConference& k : c.kinds) {
         const std::string tipo = kindName(k.kind);
@@ -258,10 +246,12 @@ ReportSection conferenceReportSection(const Conference& c) {
         for (size_t i = 0; i < 5; ++i) row.push_back({i < texts.size() ? texts[i] : "", std::nullopt});
         s.rows.push_back(std::move(row));
     };
-    auto valueRow = [&](const std::string& label, const std::vector<double>& values) {
+    auto valueRow = [&](const std::string& label, const std::vector<Cents>& values) {
         std::vector<ReportCell> row{{label, std::nullopt}};
         for (size_t i = 0; i < 5; ++i)
-            row.push_back(i < values.size() ? ReportCell{formatMoney(values[i]), values[i]} : ReportCell{});
+            row.push_back(i < values.size()
+                              ? ReportCell{formatCents(values[i]), static_cast<double>(values[i]) / 100}
+                              : ReportCell{});
         s.rows.push_back(std::move(row));
     };
     for (const KindConference& k : c.kinds) {
@@ -295,17 +285,11 @@ BimonthlyReport conferenceReport(const Conference& c, const std::string& subtitl
     return r;
 }
 
-BimonthlyReport buildRunReport(const GenerationRun& run, Tdm& dm, const GenerationInput& in,
+BimonthlyReport buildRunReport(const GenerationRun& run, const Conference* conference,
                                const std::string& subtitle) {
     BimonthlyReport report =
         buildBimonthlyReport(run.cdsGERAR_REC, run.cdsGERAR_DES, run.cdsGERAR_DES_SUB, subtitle);
-    try {
-        ConferenceInput c = ConferenceInput::of(in);
-        c.reuseRunResults = true;
-        report.sections.push_back(conferenceReportSection(CONFERIR(dm, c)));
-    } catch (const std::exception&) {
-        // The figures of the run are printed without it.
-    }
+    if (conference) report.sections.push_back(conferenceReportSection(*conference));
     return report;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The conferência written out: as text for a person (aligned columns, money in the report's
-// format), and as JSON and CSV for other programs (amounts as read, not rounded texts). The command
-// line prints them; the conferência window saves the CSV.
+// format), and as JSON and CSV for other programs (amounts as numbers with two decimals, the same
+// centavos as the text). The command line prints them; the conferência window saves the CSV.
 
 #include <string>
 
@@ -27,10 +27,10 @@ BimonthlyReport conferenceReport(const Conference& conference, const std::string
 class GenerationRun;
 struct GenerationInput;
 
-// The report of a run that has just ended: its three sections and, last, the section of the
-// conferência of the same inputs on the run's own query results (left out when the conferência
-// fails: the run's report is printed all the same).
-BimonthlyReport buildRunReport(const GenerationRun& run, Tdm& dm, const GenerationInput& input,
+// The report of a run that has just ended: its three sections and, last, the section of the run's
+// conferência (conferenceOfRun) when there is one (none when it failed: the run's report is printed
+// all the same).
+BimonthlyReport buildRunReport(const GenerationRun& run, const Conference* conference,
                                const std::string& subtitle);
 
 }  // namespace siops

@@ -10,6 +10,7 @@
 
 #include "bimonthly/generation_sql.h"
 #include "bimonthly/messages.h"
+#include "bimonthly/walk.h"
 #include "collector/collector_file.h"
 #include "collector/formatting.h"
 #include "collector/staging.h"
@@ -342,73 +343,52 @@ void RunChecks::checkOutputFiles(int bimester) {
         throw otherError(std::string(msg::kOutputFolderMissing) + folder.string());
 }
 
-// A query result with its rows by key: the first row (in result order, among the rows of the
-// entity when one is chosen) whose key column equals the code. Built once per result.
-class KeyedResult {
-public:
-    KeyedResult(const MemTable& table, const char* keyColumn, std::optional<long long> entity)
-        : table_(table) {
-        const int key = table.field(keyColumn);
-        const int empresa = table.field("EMPRESA");
-        rows_.reserve(table.rowCount() * 2);
-        for (size_t r = 0; r < table.rowCount(); ++r) {
-            const Value& k = table.value(r, key);
-            if (isNull(k)) continue;
-            if (entity) {
-                const Value& e = table.value(r, empresa);
-                if (isNull(e) || asInteger(e) != *entity) continue;
-            }
-            rows_.try_emplace(asText(k), r);
-        }
-    }
-    std::optional<size_t> find(const std::string& code) const {
-        const auto found = rows_.find(code);
-        return found == rows_.end() ? std::nullopt : std::optional<size_t>(found->second);
-    }
-    double value(size_t row, const char* column, bool rounded) const {
-        const double v = asDouble(table_.value(row, column));
-        return rounded ? ARREDONDA(2, v) : v;
-    }
-
-private:
-    const MemTable& table_;
-    std::unordered_map<std::string, size_t> rows_;
-};
+// The query columns a kind's records take, in the staging order.
+std::vector<std::string> bimesterColumnsOf(const Kind& kind) {
+    std::vector<std::string> columns;
+    for (const FieldMapping& m : kind.bimesterFields)
+        if (m.field) columns.emplace_back(m.column);
+    return columns;
+}
 
 // The passes of one kind: its code table (QrAux1), walked by the bimester pass and, in the sixth
-// bimester, by the following-year pass, into the kind's staging dataset.
+// bimester, by the following-year pass. With a staging dataset the walk's records are made there
+// and the run's events told; without one (the conferência, or a table without rows) the walk is
+// only recorded.
 class KindPass {
 public:
-    KindPass(const Kind& kind, RunContext& run, MemTable& staging)
-        : kind_(kind), run_(run), staging_(staging) {}
+    KindPass(const Kind& kind, RunContext& run, MemTable* staging)
+        : kind_(kind), run_(run), staging_(staging) {
+        record_.collector = kind.collector;
+    }
 
     // Bimester pass, steps 1 to 3: false when the table holds no row (the kind produces nothing).
     // A missing table shows its message and stops the run.
     bool loadCodeTable();
     void bimesterPass();
     void followingPass();
+    // Without a staging dataset from here on: the passes only record their walk.
+    void recordOnly() { staging_ = nullptr; }
+    KindWalkRecord takeRecord() {
+        if (walk_) record_.recordRows = walk_->recordRows();
+        return std::move(record_);
+    }
 
 private:
-    int rows() const { return static_cast<int>(walk_.size()); }
-    std::string codigo(size_t codeRow) const { return asText(codes_.value(codeRow, codigoF_)); }
-    bool admits(const std::string& code) const {
-        return kind_.appendWhen == AppendWhen::Always || !categories_.count(code);
-    }
+    int rows() const { return static_cast<int>(walk_->size()); }
     void checkLineText(const std::string& tableName);
     void openStatus(const std::string& caption);
-    KeyedResult openQuery(const PassQuery& query, const fb::Date& first, const fb::Date& last);
+    std::vector<WalkRow> openQuery(const PassQuery& query, const fb::Date& first, const fb::Date& last,
+                                   const std::vector<std::string>& columns);
     size_t append(size_t codeRow);
     void closePass(const std::string& caption, const char* stagingFile, int counter);
 
     const Kind& kind_;
     RunContext& run_;
-    MemTable& staging_;
+    MemTable* staging_;
     MemTable codes_{"QrAux1"};
-    std::vector<size_t> walk_;
-    int tipoF_ = -1, codigoF_ = -1, chaveF_ = -1, tagF_ = -1;
-    // The staging records by code, and the categories they hold, as they are added.
-    std::unordered_map<std::string, size_t> byCode_;
-    std::unordered_set<std::string> categories_;
+    std::optional<CodeTableWalk> walk_;
+    KindWalkRecord record_;
 };
 
 bool KindPass::loadCodeTable() {
@@ -417,15 +397,10 @@ bool KindPass::loadCodeTable() {
         throw StopRun{{true, msg::kCaption, msg::kCodeTableMissing, MessageIcon::Information, false}};
     const std::string path = fileInDirectory(run_.tableDir, kind_.codeTables[position]);
     loadDataPacket(codes_, path);
-    checkLineText(std::filesystem::path(path).filename().string());
-    if (codes_.empty()) return false;
-    if (kind_.walkInCodeOrder) codes_.orderBy("CODIGO");
-    walk_ = codes_.view();
-    tipoF_ = codes_.field("TIPO");
-    codigoF_ = codes_.field("CODIGO");
-    chaveF_ = codes_.field("CHAVE");
-    tagF_ = codes_.field("TAG");
-    return true;
+    if (staging_) checkLineText(std::filesystem::path(path).filename().string());
+    walk_.emplace(codes_, kind_.walkInCodeOrder, kind_.appendWhen == AppendWhen::CategoryNotStaged);
+    record_.codeRows = walk_->codeRows();
+    return !codes_.empty();
 }
 
 // The four fields that go into a line of the collector file as they stand (lineTextFault). A table
@@ -450,46 +425,60 @@ void KindPass::checkLineText(const std::string& tableName) {
 
 // Bimester pass, steps 4 to 11.
 void KindPass::bimesterPass() {
+    const std::vector<std::string> columns = bimesterColumnsOf(kind_);
+    if (!staging_) {
+        record_.bimester = walk_->bimester(
+            openQuery(kind_.bimesterQuery, run_.periodStart, run_.periodEnd, columns), columns);
+        return;
+    }
     run_.events.partProgress(0, rows());
-    kind_.create(staging_, run_.dataDir);
+    kind_.create(*staging_, run_.dataDir);
     const std::string caption = kind_.bimesterStatus + run_.ano;
     openStatus(caption);
-    const KeyedResult result = openQuery(kind_.bimesterQuery, run_.periodStart, run_.periodEnd);
-    int counter = 0, position = 0;
-    for (size_t codeRow : walk_) {
-        const std::string code = codigo(codeRow);
-        if (const auto q = result.find(code); q && admits(code)) {
-            const size_t rec = append(codeRow);
-            for (const FieldMapping& m : kind_.bimesterFields) {
-                if (!m.field) break;
-                staging_.setValue(rec, staging_.field(m.field), result.value(*q, m.column, kind_.rounded));
-            }
+    record_.bimester =
+        walk_->bimester(openQuery(kind_.bimesterQuery, run_.periodStart, run_.periodEnd, columns), columns);
+    const PassWalk& pass = record_.bimester;
+    int counter = 0;
+    auto step = pass.steps.begin();
+    for (size_t position = 0; position < walk_->size(); ++position) {
+        for (; step != pass.steps.end() && step->position == position; ++step) {
+            const size_t rec = append(step->codeRow);
+            const std::vector<double>& values = pass.rows[step->queryRow].values;
+            for (size_t c = 0; c < values.size(); ++c)
+                staging_->setValue(rec, staging_->field(kind_.bimesterFields[c].field),
+                                   kind_.rounded ? ARREDONDA(2, values[c]) : values[c]);
             ++counter;
         }
-        run_.events.partProgress(++position, rows());
+        run_.events.partProgress(static_cast<int>(position) + 1, rows());
     }
     closePass(caption, kind_.stagingBimester, counter);
 }
 
 // The following year's budget, on the same code table and staging dataset.
 void KindPass::followingPass() {
+    const std::vector<std::string> columns{kind_.followingField.column};
+    const fb::Date first = dateOf(1, kind_.followingStartMonth, run_.year + 1);
+    const fb::Date last = dateOf(31, 12, run_.year + 1);
+    if (!staging_) {
+        record_.following = walk_->following(openQuery(kind_.followingQuery, first, last, columns), columns);
+        return;
+    }
     const std::string caption = kind_.followingStatus + std::to_string(run_.year + 1);
     openStatus(caption);
     run_.events.partProgress(0, rows());
-    const KeyedResult next =
-        openQuery(kind_.followingQuery, dateOf(1, kind_.followingStartMonth, run_.year + 1),
-                  dateOf(31, 12, run_.year + 1));
-    int counter = 0, position = 0;
-    for (size_t codeRow : walk_) {
-        const std::string code = codigo(codeRow);
-        if (const auto q = next.find(code)) {
-            const double v = next.value(*q, kind_.followingField.column, kind_.rounded);
-            const auto existing = byCode_.find(code);
-            const size_t rec = existing != byCode_.end() ? existing->second : append(codeRow);
-            staging_.setValue(rec, staging_.field(kind_.followingField.field), v);
+    record_.following = walk_->following(openQuery(kind_.followingQuery, first, last, columns), columns);
+    const PassWalk& pass = *record_.following;
+    int counter = 0;
+    auto step = pass.steps.begin();
+    for (size_t position = 0; position < walk_->size(); ++position) {
+        for (; step != pass.steps.end() && step->position == position; ++step) {
+            const size_t rec = step->newRecord ? append(step->codeRow) : step->record;
+            const double v = pass.rows[step->queryRow].values[0];
+            staging_->setValue(rec, staging_->field(kind_.followingField.field),
+                               kind_.rounded ? ARREDONDA(2, v) : v);
             ++counter;
         }
-        run_.events.partProgress(++position, rows());
+        run_.events.partProgress(static_cast<int>(position) + 1, rows());
     }
     closePass(caption, kind_.stagingPlain, counter);
 }
@@ -499,38 +488,35 @@ void KindPass::openStatus(const std::string& caption) {
     run_.events.passCaption(caption);
 }
 
-KeyedResult KindPass::openQuery(const PassQuery& query, const fb::Date& first, const fb::Date& last) {
+std::vector<WalkRow> KindPass::openQuery(const PassQuery& query, const fb::Date& first, const fb::Date& last,
+                                         const std::vector<std::string>& columns) {
     QuerySlot& slot = run_.dm.*query.slot;
     slot.close();
     slot.setSql(run_.entity ? query.perEntity : query.consolidated);
     slot.setDates(first, last);
     slot.open();
-    return KeyedResult(slot.table(), kind_.keyColumn, run_.entity);
+    return walkRowsOf(slot.table(), kind_.keyColumn, columns, run_.entity);
 }
 
 // A staging record for a code-table row: TIPO, CODIGO, CHAVE and TAG of the row, and the category.
 size_t KindPass::append(size_t codeRow) {
-    const std::string code = codigo(codeRow);
-    const size_t rec = staging_.appendEmptyRow();
-    staging_.setValue(rec, staging_.field("TIPO"), asText(codes_.value(codeRow, tipoF_)));
-    staging_.setValue(rec, staging_.field("CODIGO"), code);
-    staging_.setValue(rec, staging_.field("CHAVE"), asText(codes_.value(codeRow, chaveF_)));
-    staging_.setValue(rec, staging_.field("TAG"), asText(codes_.value(codeRow, tagF_)));
-    if (kind_.categoryField) {
-        const std::string category = code.substr(0, 9);
-        staging_.setValue(rec, staging_.field(kind_.categoryField), category);
-        categories_.insert(category);
-    }
-    byCode_.try_emplace(code, rec);
+    const CodeTableRow& row = record_.codeRows[codeRow];
+    const size_t rec = staging_->appendEmptyRow();
+    staging_->setValue(rec, staging_->field("TIPO"), row.tipo);
+    staging_->setValue(rec, staging_->field("CODIGO"), row.codigo);
+    staging_->setValue(rec, staging_->field("CHAVE"), row.chave);
+    staging_->setValue(rec, staging_->field("TAG"), row.tag);
+    if (kind_.categoryField)
+        staging_->setValue(rec, staging_->field(kind_.categoryField), row.codigo.substr(0, 9));
     return rec;
 }
 
 // The end of a pass: the staging file, GTodos, and the status row closed.
 void KindPass::closePass(const std::string& caption, const char* stagingFile, int counter) {
-    saveDataPacket(staging_, run_.dataDir + stagingFile);
+    saveDataPacket(*staging_, run_.dataDir + stagingFile);
     run_.events.totalProgress(++run_.total, kTotalMaximum);
     run_.events.ESCREVE_ESTATUS(
-        caption, staging_.empty() ? StatusState::NothingFound : StatusState::Generated, counter, 0);
+        caption, staging_->empty() ? StatusState::NothingFound : StatusState::Generated, counter, 0);
     run_.events.processEvents();
 }
 
@@ -542,16 +528,21 @@ struct PreparedFile {
 };
 
 // One kind: its passes, then its collector file, prepared. Nothing when its staging dataset holds no
-// record. A stop asked for is honoured before each pass and before the collector file.
-std::optional<PreparedFile> runKind(const Kind& kind, RunContext& run, MemTable& staging) {
-    KindPass pass(kind, run, staging);
+// record. A stop asked for is honoured before each pass and before the collector file. The walk of
+// the passes goes to the run's record, also for a table without rows (its query rows are then all
+// left out).
+std::optional<PreparedFile> runKind(const Kind& kind, RunContext& run, MemTable& staging, RunRecord& record) {
+    KindPass pass(kind, run, &staging);
     stopIfRequested(run.events);
-    if (!pass.loadCodeTable()) return std::nullopt;
+    const bool rows = pass.loadCodeTable();
+    if (!rows) pass.recordOnly();
     pass.bimesterPass();
     if (run.bimester == 6) {
         stopIfRequested(run.events);
         pass.followingPass();
     }
+    record.kinds.push_back(pass.takeRecord());
+    if (!rows) return std::nullopt;
     stopIfRequested(run.events);
     const GenerationInput& in = run.in;
     std::string path =
@@ -673,32 +664,6 @@ std::optional<TypedFieldRefusal> municipalityCodeRefusal(const std::string& code
     return TypedFieldRefusal{msg::municipalityCodeForm(code), InputField::MunicipalityCode};
 }
 
-std::vector<GenerationKindOutline> generationKinds() {
-    std::vector<GenerationKindOutline> out;
-    for (const Kind& k : kKinds) {
-        GenerationKindOutline o{.collector = k.collector,
-                                .runsWhen = k.runsWhen,
-                                .codeTables = k.codeTables,
-                                .existenceCheck = k.existenceCheck,
-                                .walkInCodeOrder = k.walkInCodeOrder,
-                                .keyColumn = k.keyColumn,
-                                .bimesterSlot = k.bimesterQuery.slot,
-                                .bimesterPerEntity = k.bimesterQuery.perEntity,
-                                .bimesterConsolidated = k.bimesterQuery.consolidated,
-                                .followingSlot = k.followingQuery.slot,
-                                .followingPerEntity = k.followingQuery.perEntity,
-                                .followingConsolidated = k.followingQuery.consolidated,
-                                .followingStartMonth = k.followingStartMonth,
-                                .bimesterColumns = {},
-                                .followingColumn = k.followingField.column,
-                                .categoryFromCode = k.appendWhen == AppendWhen::CategoryNotStaged};
-        for (const FieldMapping& m : k.bimesterFields)
-            if (m.field) o.bimesterColumns.emplace_back(m.column);
-        out.push_back(std::move(o));
-    }
-    return out;
-}
-
 GenerationRun::GenerationRun(Tdm& dm, UserInterface& ui, GenerationEvents& events)
     : dm_(dm), ui_(ui), events_(events) {}
 
@@ -706,6 +671,7 @@ RunOutcome GenerationRun::run(const GenerationInput& input) {
     if (running_) return RunOutcome::Busy;  // a run never starts inside a running one
     RunFrame frame(events_, running_);
     setPaths_.clear();
+    record_ = {};
     filesWritten_.clear();
     filesReplaced_.clear();
     earlierFiles_.clear();
@@ -719,24 +685,82 @@ RunOutcome GenerationRun::run(const GenerationInput& input) {
         return state.empty() ? text : text + "\r\r" + state;
     };
     try {
-        return runSteps(in);
+        const RunOutcome outcome = runSteps(in);
+        if (outcome != RunOutcome::Success && outcome != RunOutcome::NothingWritten) record_ = {};
+        return outcome;
     } catch (const RunInterrupted&) {
+        record_ = {};
         noteAfterFailure_ = setState();
         return RunOutcome::Interrupted;
     } catch (const CollectorWriteError& e) {
+        record_ = {};
         // The collector's warning, and under it the system's reason (disk full, folder gone, ...).
         ui_.showMessage({true, msg::kCaption, withSetState(std::string(e.what()) + "\r\r" + e.detail()),
                          MessageIcon::Warning, false});
         return RunOutcome::WriteFailed;
     } catch (const StopRun& stop) {
+        record_ = {};
         UserMessage message = stop.message;
         message.text = withSetState(message.text);
         ui_.showMessage(message);
         return RunOutcome::Stopped;
     } catch (...) {
+        record_ = {};
         noteAfterFailure_ = setState();
         throw;
     }
+}
+
+namespace {
+// A run's events that nobody hears: the walk of a run not made.
+class SilentEvents : public GenerationEvents {
+public:
+    void ESCREVE_ESTATUS(const std::string&, StatusState, int, int) override {}
+    void passCaption(const std::string&) override {}
+    void partProgress(int, int) override {}
+    void totalProgress(int, int) override {}
+    void clearStatus() override {}
+};
+}  // namespace
+
+RunRecord walkWithoutWriting(Tdm& dm, int year, int bimester, std::optional<long long> entity, bool revenue,
+                             bool expense) {
+    SilentEvents events;
+    GenerationInput in;
+    in.bimesterPosition = bimester - 1;
+    in.revenue = revenue;
+    in.expense = expense;
+    RunContext context{.dm = dm,
+                       .ui = dm.ui(),
+                       .events = events,
+                       .in = in,
+                       .entity = entity,
+                       .ano = std::to_string(year),
+                       .year = year,
+                       .bimester = bimester,
+                       .periodStart = dateOf(1, 1, year),
+                       .periodEnd = dateOf(ULTIMO_DIA_MES(2 * bimester, year), 2 * bimester, year),
+                       .dataDir = RETORNA_CAMINHO("D"),
+                       .tableDir = RETORNA_CAMINHO("TD")};
+    RunRecord record{.year = year,
+                     .bimester = bimester,
+                     .entity = entity,
+                     .revenue = revenue,
+                     .expense = expense,
+                     .kinds = {}};
+    for (const Kind& kind : kKinds) {
+        if (!(in.*kind.runsWhen)) continue;
+        KindPass pass(kind, context, nullptr);
+        try {
+            pass.loadCodeTable();
+        } catch (const StopRun& stop) {
+            throw otherError(stop.message.text);
+        }
+        pass.bimesterPass();
+        if (bimester == 6) pass.followingPass();
+        record.kinds.push_back(pass.takeRecord());
+    }
+    return record;
 }
 
 // The run's set: the three collector files of its folder, bimester, municipality code and version.
@@ -785,10 +809,16 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
     lookAtTheSet(in, context->bimester);
 
     // 12. and 13.: every file of the run is written beside its target; none is put in place yet.
+    record_ = RunRecord{.year = context->year,
+                        .bimester = context->bimester,
+                        .entity = context->entity,
+                        .revenue = in.revenue,
+                        .expense = in.expense,
+                        .kinds = {}};
     std::vector<PreparedFile> prepared;
     for (const Kind& kind : kKinds) {
         if (!(in.*kind.runsWhen)) continue;
-        if (std::optional<PreparedFile> file = runKind(kind, *context, this->*kind.staging))
+        if (std::optional<PreparedFile> file = runKind(kind, *context, this->*kind.staging, record_))
             prepared.push_back(std::move(*file));
     }
 

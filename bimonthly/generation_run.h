@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bimonthly/walk.h"
 #include "collector/collector_file.h"
 #include "collector/status.h"
 #include "shell/data_module.h"
@@ -93,6 +94,9 @@ public:
     MemTable cdsGERAR_DES{"cdsGERAR_DES"};
     MemTable cdsGERAR_DES_SUB{"cdsGERAR_DES_SUB"};
     const std::string& ano() const { return ano_; }
+    // What the last run walked, kind by kind, when it reached its end (Success or NothingWritten);
+    // empty after a run that did not.
+    const RunRecord& record() const { return record_; }
     // The collector files the last run put in place, in order, and which of them replaced a file.
     const std::vector<std::string>& filesWritten() const { return filesWritten_; }
     const std::vector<std::string>& filesReplaced() const { return filesReplaced_; }
@@ -115,6 +119,7 @@ private:
     GenerationEvents& events_;
     bool running_ = false;
     std::string ano_;
+    RunRecord record_;
     std::vector<std::string> setPaths_;  // the run's set, once its checks are passed
     std::vector<std::string> filesWritten_;
     std::vector<std::string> filesReplaced_;
@@ -159,27 +164,10 @@ std::optional<TypedFieldRefusal> outputFolderRefusal(const std::string& folder);
 // are saved.
 std::optional<TypedFieldRefusal> municipalityCodeRefusal(const std::string& code);
 
-// What one kind of a run reads, as the passes read it: the code tables it walks and the queries it
-// pairs with them. The conferência looks at the same figures through this.
-struct GenerationKindOutline {
-    CollectorKind collector;
-    bool GenerationInput::*runsWhen;
-    const char* const* codeTables;      // per bimester position 0..5
-    const char* const* existenceCheck;  // the file tested before loading, per position
-    bool walkInCodeOrder;
-    const char* keyColumn;
-    QuerySlot Tdm::*bimesterSlot;
-    const char* bimesterPerEntity;
-    const char* bimesterConsolidated;
-    QuerySlot Tdm::*followingSlot;
-    const char* followingPerEntity;
-    const char* followingConsolidated;
-    int followingStartMonth;
-    std::vector<std::string> bimesterColumns;  // the value columns the staging records take
-    std::string followingColumn;
-    bool categoryFromCode;  // a record's category is the first 9 characters of its code
-};
-// In the order of a run.
-std::vector<GenerationKindOutline> generationKinds();
+// The walk record of a run of these inputs, made as the passes make it but without writing anything
+// and without events: the conferência of a run not made. A missing code table raises the run's
+// message (kind Other); database errors pass unchanged.
+RunRecord walkWithoutWriting(Tdm& dm, int year, int bimester, std::optional<long long> entity, bool revenue,
+                             bool expense);
 
 }  // namespace siops

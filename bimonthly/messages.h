@@ -131,6 +131,9 @@ inline constexpr const char* kReasonNotInTable = "Código que a tabela do bimest
 inline constexpr const char* kReasonHeading = "Código de título (o coletor não aceita valores)";
 inline constexpr const char* kReasonNotInTabcatec = "Categoria que não está na TABCATEC";
 inline constexpr const char* kReasonPassedOver = "Linha repetida de um código já gravado";
+inline constexpr const char* kReasonRepeatedTableRow =
+    "Código repetido na tabela do bimestre (valor gravado mais de uma vez)";
+inline constexpr const char* kReasonCategoryInFile = "Código de uma categoria que outro código já gravou";
 inline constexpr const char* kConferenceYear = " - exercício ";
 inline constexpr const char* kConferenceBase = "Na base";
 inline constexpr const char* kConferenceFiles = "Nos arquivos";

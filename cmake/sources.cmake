@@ -46,7 +46,8 @@ set(SIOPS_BIMONTHLY_FILES
   bimonthly/generation_run.cpp bimonthly/generation_run.h
   bimonthly/generation_sql.h
   bimonthly/messages.h
-  bimonthly/report.cpp bimonthly/report.h)
+  bimonthly/report.cpp bimonthly/report.h
+  bimonthly/walk.cpp bimonthly/walk.h)
 
 set(SIOPS_FIXTURES_FILES
   fixtures/demo_database.cpp fixtures/demo_database.h

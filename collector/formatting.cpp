@@ -272,4 +272,42 @@ std::string formatMoney(long double value) { return formatMoneyOf(value); }
 void appendMoney(std::string& out, double value) { appendMoneyOf(out, value); }
 void appendMoney(std::string& out, long double value) { appendMoneyOf(out, value); }
 
+Cents centsOf(double value) {
+    if (!std::isfinite(value)) return 0;
+    std::string written;
+    written.reserve(48);
+    appendMoneyOf(written, value);
+    Cents cents = 0;
+    for (const char c : written)
+        if (c >= '0' && c <= '9') cents = cents * 10 + (c - '0');
+    return written.front() == '-' ? -cents : cents;
+}
+
+namespace {
+// The digits of |cents| with a decimal separator before the last two and the integer part grouped
+// in threes by `group` (none when 0).
+std::string centsText(Cents cents, char group, char decimal) {
+    const bool negative = cents < 0;
+    // Through unsigned so that the smallest value negates.
+    unsigned long long magnitude =
+        negative ? 0ULL - static_cast<unsigned long long>(cents) : static_cast<unsigned long long>(cents);
+    const unsigned long long whole = magnitude / 100, fraction = magnitude % 100;
+    std::string digits = std::to_string(whole);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (group && i > 0 && (digits.size() - i) % 3 == 0) grouped += group;
+        grouped += digits[i];
+    }
+    std::string out = negative ? "-" : "";
+    out += grouped;
+    out += decimal;
+    out += static_cast<char>('0' + fraction / 10);
+    out += static_cast<char>('0' + fraction % 10);
+    return out;
+}
+}  // namespace
+
+std::string formatCents(Cents cents) { return centsText(cents, '.', ','); }
+std::string centsNumber(Cents cents) { return centsText(cents, 0, '.'); }
+
 }  // namespace siops

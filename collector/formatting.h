@@ -33,4 +33,16 @@ std::string formatMoney(long double value);
 void appendMoney(std::string& out, double value);
 void appendMoney(std::string& out, long double value);
 
+// An amount in whole centavos. A figure that a person or another program reads beside the
+// collector files is a sum of these: each amount is taken to the centavo once, as the files write
+// it, so that no total is a centavo apart from the same total elsewhere.
+using Cents = long long;
+// The centavos the collector file writes for the value (formatMoney's rounding); 0 for a value
+// that is not finite.
+Cents centsOf(double value);
+// formatMoney of an amount in centavos: 123456 -> 1.234,56; -5 -> -0,05.
+std::string formatCents(Cents cents);
+// The amount as a plain number with two decimals, for JSON and CSV: 123456 -> 1234.56; -5 -> -0.05.
+std::string centsNumber(Cents cents);
+
 }  // namespace siops

@@ -180,18 +180,17 @@ std::optional<std::vector<std::vector<std::string>>> readCsv(const std::string& 
     return records;
 }
 
-bool sameNumber(double written, double value) {
-    return written == value || (std::isnan(written) && std::isnan(value));
+// An amount in centavos as the fuzzer makes it: up to 2^50 centavos either way (more than eleven
+// trillion reais), where a number with two decimals still reads back to the centavo.
+Cents centsFrom(Input& in) { return in.take<std::int64_t>() % (std::int64_t{1} << 50); }
+
+// A number of the JSON is the amount, to the centavo.
+void checkJsonNumber(const nlohmann::json& j, Cents value, const char* where) {
+    check(j.is_number() && std::llround(j.get<double>() * 100) == value,
+          "a number of the JSON reads back as the amount", where);
 }
 
-// A number of the JSON is the value; a value that is not a finite number is null.
-void checkJsonNumber(const nlohmann::json& j, double value, const char* where) {
-    if (!std::isfinite(value))
-        return check(j.is_null(), "a value that is not a finite number is null", where);
-    check(j.is_number() && j.get<double>() == value, "a number of the JSON reads back as the value", where);
-}
-
-void checkJsonNumbers(const nlohmann::json& j, const std::vector<double>& values, const char* where) {
+void checkJsonNumbers(const nlohmann::json& j, const std::vector<Cents>& values, const char* where) {
     check(j.is_array() && j.size() == values.size(), "a list of values has one number per value", where);
     for (std::size_t i = 0; i < values.size(); ++i) checkJsonNumber(j.at(i), values[i], where);
 }
@@ -215,22 +214,22 @@ Conference conferenceFrom(Input& in) {
         const int columns = in.take<std::uint8_t>() % 5 + 1;
         for (int i = 0; i < columns; ++i) {
             kc.columns.push_back(programText(in.text()));
-            kc.totalBase.push_back(in.take<double>());
-            kc.totalFiles.push_back(in.take<double>());
+            kc.totalBase.push_back(centsFrom(in));
+            kc.totalFiles.push_back(centsFrom(in));
         }
         const int findings = in.take<std::uint8_t>() % 4;
         for (int f = 0; f < findings && !in.atEnd(); ++f) {
             Finding finding;
             const std::uint8_t how = in.take<std::uint8_t>();
             finding.severity = how & 1 ? Severity::Warning : Severity::Error;
-            finding.reason = static_cast<FindingReason>((how >> 1) % 5);
+            finding.reason = static_cast<FindingReason>((how >> 1) % 7);
             if (how & 0x40) finding.code = programText(in.text());
-            for (int i = 0; i < columns; ++i) finding.values.push_back(in.take<double>());
+            for (int i = 0; i < columns; ++i) finding.values.push_back(centsFrom(in));
             const int accounts = in.take<std::uint8_t>() % 3;
             for (int a = 0; a < accounts; ++a) {
                 FindingAccount account{
                     programText(in.text()), programText(in.text()), programText(in.text()), {}};
-                for (int i = 0; i < columns; ++i) account.values.push_back(in.take<double>());
+                for (int i = 0; i < columns; ++i) account.values.push_back(centsFrom(in));
                 finding.accounts.push_back(std::move(account));
             }
             kc.findings.push_back(std::move(finding));
@@ -242,7 +241,7 @@ Conference conferenceFrom(Input& in) {
         const int rows = in.take<std::uint8_t>() % 4;
         for (int r = 0; r < rows; ++r)
             c.crossFile.push_back(
-                {programText(in.text()), in.take<std::int16_t>(), in.take<double>(), in.take<double>()});
+                {programText(in.text()), in.take<std::int16_t>(), centsFrom(in), centsFrom(in)});
     }
     return c;
 }
@@ -311,13 +310,13 @@ void checkConferenceCsv(const Conference& c) {
     // The records the file must hold, in its order: text fields, and the value.
     struct Expected {
         std::vector<std::string> fields;
-        double value;
+        Cents value;
     };
     std::vector<Expected> expected;
     const auto add = [&](const std::string& tipo, int year, const char* record, const std::string& severity,
                          const std::string& reason, const std::string& code, const std::string& key,
                          const std::string& account, const std::string& description,
-                         const std::string& column, double value) {
+                         const std::string& column, Cents value) {
         expected.push_back(
             {{tipo, std::to_string(year), record, severity, reason, code, key, account, description, column},
              value});
@@ -348,18 +347,16 @@ void checkConferenceCsv(const Conference& c) {
         check(got.size() == 11, "a record of the CSV has eleven fields", std::to_string(r));
         for (std::size_t f = 0; f < 10; ++f)
             check(got[f] == expected[r].fields[f], "a field of the CSV reads back as written", got[f]);
-        char* end = nullptr;
-        const double value = std::strtod(got[10].c_str(), &end);
-        check(!got[10].empty() && *end == '\0' && sameNumber(value, expected[r].value),
-              "a value of the CSV reads back as the value", got[10]);
+        check(got[10] == centsNumber(expected[r].value), "a value of the CSV is the amount with two decimals",
+              got[10]);
     }
 }
 
 // The text a person reads: every amount whole, as the files write it (a cut amount is a wrong one).
 void checkConferenceText(const Conference& c) {
     const std::string text = conferenceText(c, "Conferência");
-    const auto whole = [&](double value, const char* where) {
-        const std::string amount = formatMoney(value);
+    const auto whole = [&](Cents value, const char* where) {
+        const std::string amount = formatCents(value);
         // Somewhere in the text, with no digit or separator glued before or after it.
         for (std::size_t at = text.find(amount); at != std::string::npos; at = text.find(amount, at + 1)) {
             const bool before =
@@ -379,9 +376,9 @@ void checkConferenceText(const Conference& c) {
             whole(k.difference(i), "diferenca");
         }
         for (const Finding& f : k.findings) {
-            for (double v : f.values) whole(v, "pendencia");
+            for (const Cents v : f.values) whole(v, "pendencia");
             for (const FindingAccount& a : f.accounts)
-                for (double v : a.values) whole(v, "conta");
+                for (const Cents v : a.values) whole(v, "conta");
         }
     }
     for (const CrossFileRow& r : c.crossFile) {

@@ -14,6 +14,8 @@
 namespace siops {
 class Tdm;
 struct GenerationInput;
+class GenerationRun;
+class RunConference;
 }  // namespace siops
 
 namespace siops::cli {
@@ -53,8 +55,9 @@ int cmdDemo(Context& ctx);
 int cmdGerar(Context& ctx);
 int cmdRelacionamento(Context& ctx);
 
-// The conferência's summary line after a successful run, on the run's own query results. It never
-// changes the run's exit status: an error of its own is shown and the run's status stays.
-void printConferenceSummary(Context& ctx, Tdm& dm, const GenerationInput& run);
+// The conferência's summary line after a successful run, on the run's own walk record (computed
+// once with the report's). It never changes the run's exit status: an error of its own is shown
+// and the run's status stays.
+void printConferenceSummary(Context& ctx, Tdm& dm, const GenerationRun& run, RunConference& conference);
 
 }  // namespace siops::cli

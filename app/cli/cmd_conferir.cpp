@@ -55,10 +55,9 @@ int cmdConferir(Context& ctx) {
     }
 }
 
-void printConferenceSummary(Context& ctx, Tdm& dm, const GenerationInput& run) {
+void printConferenceSummary(Context& ctx, Tdm& dm, const GenerationRun& run, RunConference& conference) {
     try {
-        const ConferenceInput in = ConferenceInput::afterRun(run);
-        ctx.out << conferenceSummary(CONFERIR(dm, in)) << "\n";
+        ctx.out << conferenceSummary(conference.of(dm, run.record())) << "\n";
     } catch (const SilentAbort&) {
         ctx.err << msg::kConferenceFollowingYearMissing << "\n";
     } catch (const std::exception& e) {

@@ -59,12 +59,22 @@ public:
     bool reportBeforeSuccess() const override { return true; }
     void printReport(const GenerationRun& run) override {
         if (reportPath_.empty()) return;
-        writeReportPdfWithoutDisplay(buildRunReport(run, *dm_, input_,
-                                                    reportSubtitle(run.ano(), input_.bimesterPosition,
-                                                                   input_.entity, input_.entityName)),
-                                     reportPath_);
+        // The report is printed without the conferência's section when that fails; the summary
+        // line says why.
+        const Conference* c = nullptr;
+        try {
+            c = &conference.of(*dm_, run.record());
+        } catch (const std::exception&) {
+        }
+        writeReportPdfWithoutDisplay(
+            buildRunReport(
+                run, c, reportSubtitle(run.ano(), input_.bimesterPosition, input_.entity, input_.entityName)),
+            reportPath_);
         out_ << msg::reportWritten(reportPath_) << "\n";
     }
+    // The run's conferência, for the report and the summary line.
+    RunConference conference;
+
     void setReport(std::string path, const GenerationInput& input, Tdm& dm) {
         reportPath_ = std::move(path);
         input_ = input;
@@ -137,7 +147,8 @@ int cmdGerar(Context& ctx) {
             throw;
         }
         note = run.noteAfterFailure();
-        if (outcome == RunOutcome::Success && !stopsignals::received()) printConferenceSummary(ctx, dm, in);
+        if (outcome == RunOutcome::Success && !stopsignals::received())
+            printConferenceSummary(ctx, dm, run, events.conference);
         // For measurements: how much of the run the database client took.
         if (const char* timing = std::getenv("SIOPS_TIMING"); timing && *timing == '1')
             ctx.err << msg::kTimeInDatabase << std::fixed << std::setprecision(3) << fb::secondsInDatabase()

@@ -38,10 +38,10 @@ constexpr int kRoleFollowing = Qt::UserRole + 1;
 constexpr int kRoleKey = Qt::UserRole + 2;
 constexpr int kRoleAccountCode = Qt::UserRole + 3;
 
-void setValues(QTreeWidgetItem* item, const std::vector<double>& values, int first = 1) {
+void setValues(QTreeWidgetItem* item, const std::vector<Cents>& values, int first = 1) {
     for (size_t i = 0; i < values.size(); ++i) {
         const int col = first + static_cast<int>(i);
-        item->setText(col, q(formatMoney(values[i])));
+        item->setText(col, q(formatCents(values[i])));
         item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
     }
 }
@@ -161,7 +161,7 @@ void TfrmConferencia::fillTotals() {
             auto* item = new QTreeWidgetItem(top, {q(k.columns[c])});
             setValues(item, {k.totalBase[c], k.totalFiles[c], k.difference(c)});
         }
-        if (k.largestDifference() >= 0.005) top->setForeground(0, QColor(0xa0, 0x10, 0x10));
+        if (k.largestDifference() != 0) top->setForeground(0, QColor(0xa0, 0x10, 0x10));
         top->setExpanded(true);
     }
 }
@@ -218,9 +218,9 @@ void TfrmConferencia::fillCrossFile() {
     for (int r = 0; r < static_cast<int>(conference_.crossFile.size()); ++r) {
         const CrossFileRow& row = conference_.crossFile[static_cast<size_t>(r)];
         gridEntreArquivos->setItem(r, 0, new QTableWidgetItem(q(row.column)));
-        const double values[3] = {row.expense, row.subFunction, row.difference()};
+        const Cents values[3] = {row.expense, row.subFunction, row.difference()};
         for (int c = 0; c < 3; ++c) {
-            auto* item = new QTableWidgetItem(q(formatMoney(values[c])));
+            auto* item = new QTableWidgetItem(q(formatCents(values[c])));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             gridEntreArquivos->setItem(r, c + 1, item);
         }

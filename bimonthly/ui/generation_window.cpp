@@ -177,8 +177,15 @@ public:
         });
     }
     void printReport(const GenerationRun& run) override {
+        // The run's conferência, computed once for the report, the summary line and "Conferir";
+        // the report goes without its section when that fails.
+        const Conference* conference = nullptr;
+        try {
+            conference = &w_->runConference_.of(w_->dm_, run.record());
+        } catch (const std::exception&) {
+        }
         const BimonthlyReport report = buildRunReport(
-            run, w_->dm_, input_,
+            run, conference,
             reportSubtitle(run.ano(), input_.bimesterPosition, input_.entity, input_.entityName));
         const QString folder = q(input_.folder);
         if (QThread::currentThread() == w_->thread()) {
@@ -561,6 +568,7 @@ void TfrmGerarBimestral::btnGeraArqClick() {
         startWorker(
             QStringLiteral("generation"),
             [this, in, outcome] {
+                runConference_.reset();
                 *outcome = generation_->run(in);
                 if (*outcome == RunOutcome::Success) conferAfterRun(in);
             },
@@ -658,11 +666,23 @@ void TfrmGerarBimestral::focusField(InputField field) {
 void TfrmGerarBimestral::conferAfterRun(const GenerationInput& in) {
     afterRun_.reset();
     try {
-        const ConferenceInput c = ConferenceInput::afterRun(in);
-        afterRun_ = CONFERIR(dm_, c);
+        afterRun_ = runConference_.of(dm_, generation_->record());
+        afterRunInput_ = ConferenceInput::of(in);
     } catch (...) {
         // The run has succeeded; a conferência that fails leaves no summary line and changes nothing.
     }
+}
+
+// The run's own conferência answers the first "Conferir" after it, when the inputs are still the
+// run's; after that (the user may have related accounts meanwhile) the database is read again.
+std::optional<Conference> TfrmGerarBimestral::takeRunConference(const ConferenceInput& in) {
+    std::optional<Conference> kept;
+    const bool same = afterRun_ && in.bimesterPosition == afterRunInput_.bimesterPosition &&
+                      trimBlanks(in.entity) == trimBlanks(afterRunInput_.entity) &&
+                      in.revenue == afterRunInput_.revenue && in.expense == afterRunInput_.expense;
+    if (same) kept = std::move(afterRun_);
+    afterRun_.reset();
+    return kept;
 }
 
 void TfrmGerarBimestral::showConferenceSummary() {
@@ -677,7 +697,6 @@ void TfrmGerarBimestral::showConferenceSummary() {
         picture(leftOut ? QStringLiteral("status-bad") : QStringLiteral("status-done"), QSize(18, 18)));
     lblConferencia->show();
     imgConferencia->show();
-    afterRun_.reset();
 }
 
 void TfrmGerarBimestral::btnConferirClick() {
@@ -689,6 +708,10 @@ void TfrmGerarBimestral::btnConferirClick() {
             dialogs_.showMessage(
                 {true, msg::kCaption, msg::kChooseBimester, MessageIcon::Information, false});
             cboReferencia->setFocus();
+            return;
+        }
+        if (std::optional<Conference> kept = takeRunConference(c)) {
+            conferirDone(std::move(kept), nullptr);
             return;
         }
         auto conference = std::make_shared<std::optional<Conference>>();

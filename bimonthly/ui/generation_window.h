@@ -106,6 +106,7 @@ private:
     void conferAfterRun(const GenerationInput& in);  // on the worker, after a successful run
     void showConferenceSummary();
     void conferirDone(std::optional<Conference> conference, const std::exception_ptr& error);
+    std::optional<Conference> takeRunConference(const ConferenceInput& in);
 
     Tdm& dm_;
     DialogService& dialogs_;
@@ -117,7 +118,9 @@ private:
     bool shown_ = false;
     std::optional<InputField> pendingFocus_;
     QPointer<QWidget> conferenceWindow_;  // the conferência window open, if any
-    std::optional<Conference> afterRun_;  // set by the worker, read once it has finished
+    RunConference runConference_;         // the last run's, for its report and summary line
+    std::optional<Conference> afterRun_;  // set by the worker; handed to the first "Conferir"
+    ConferenceInput afterRunInput_;       // the inputs of the run it is of
 };
 
 }  // namespace siops

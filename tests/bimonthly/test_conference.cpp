@@ -19,6 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kCent = 0.005;
+// The demo's amounts have thousandths: two files that group the same records in other lines (per
+// category and per sub-function, per entity and consolidated) each round their own lines to the
+// centavo, so their totals may lie a few centavos apart.
+constexpr double kLinesRounded = 0.20;
 
 // The model's figures of a set of revenue accounts, as the accounts query sums them.
 struct AccountFigures {
@@ -88,20 +92,21 @@ protected:
         for (const auto& a : f.accounts) s.insert(a.key);
         return s;
     }
-    static double column(const KindConference& k, const std::vector<double>& values,
-                         const std::string& name) {
+    // A column's amount, in reais.
+    static double column(const KindConference& k, const std::vector<Cents>& values, const std::string& name) {
         const auto at = std::find(k.columns.begin(), k.columns.end(), name);
-        return values.at(static_cast<size_t>(at - k.columns.begin()));
+        return static_cast<double>(values.at(static_cast<size_t>(at - k.columns.begin()))) / 100;
     }
-    // "na base" minus "nos arquivos" is the money of the "erro" findings, column by column.
+    // "na base" minus "nos arquivos" is the money of the "erro" findings, column by column, to the
+    // centavo.
     static void expectDifferenceExplained(const Conference& c) {
         for (const auto& k : c.kinds) {
-            std::vector<double> errors(k.columns.size(), 0.0);
+            std::vector<Cents> errors(k.columns.size(), 0);
             for (const auto& f : k.findings)
                 if (f.severity == Severity::Error)
                     for (size_t i = 0; i < errors.size(); ++i) errors[i] += f.values[i];
             for (size_t i = 0; i < errors.size(); ++i)
-                EXPECT_NEAR(k.difference(i), errors[i], kCent)
+                EXPECT_EQ(k.difference(i), errors[i])
                     << kindName(k.kind) << " " << k.year << " " << k.columns[i];
         }
     }
@@ -190,12 +195,13 @@ TEST_F(ConferenceTest, EachReasonIsFoundWithItsAccountsAndAmounts) {
     for (const auto& k : keys(*expNoCode)) EXPECT_TRUE(unrelated.count(k)) << k;
 
     // The sub-function file holds the records outside TABCATEC and the unrelated categories; the
-    // expense file does not: the difference between the files is exactly those two findings.
+    // expense file does not: the difference between the files is those two findings, but for the
+    // rounding of each file's lines.
     ASSERT_EQ(c.crossFile.size(), 4u);
     for (const CrossFileRow& row : c.crossFile) {
         const double explained =
             column(exp, notInTabcatec->values, row.column) + column(exp, expNoCode->values, row.column);
-        EXPECT_NEAR(row.difference(), -explained, kCent) << row.column;
+        EXPECT_NEAR(static_cast<double>(row.difference()) / 100, -explained, kLinesRounded) << row.column;
     }
     EXPECT_EQ(conferenceSummary(c).rfind("Conferência: ", 0), 0u);
     EXPECT_NE(conferenceSummary(c).find(" pendências, R$ "), std::string::npos);
@@ -206,11 +212,12 @@ TEST_F(ConferenceTest, EverythingRelatedAndValidGivesNoFinding) {
     const Conference c = conferir(3);
     for (const auto& k : c.kinds) {
         EXPECT_TRUE(k.findings.empty()) << kindName(k.kind);
-        for (size_t i = 0; i < k.columns.size(); ++i) EXPECT_NEAR(k.difference(i), 0, kCent);
+        for (size_t i = 0; i < k.columns.size(); ++i) EXPECT_EQ(k.difference(i), 0);
         EXPECT_GT(k.totalBase[0] + k.totalBase.back(), 0) << kindName(k.kind);
     }
     EXPECT_FALSE(c.hasErrors());
-    for (const CrossFileRow& row : c.crossFile) EXPECT_NEAR(row.difference(), 0, kCent) << row.column;
+    for (const CrossFileRow& row : c.crossFile)
+        EXPECT_NEAR(static_cast<double>(row.difference()) / 100, 0, kLinesRounded) << row.column;
     EXPECT_EQ(conferenceSummary(c), "Conferência: nenhuma pendência");
 }
 
@@ -221,7 +228,7 @@ TEST_F(ConferenceTest, OneEntityAgainstConsolidated) {
     const Finding* allNoCode = finding(allExpense, FindingReason::NoCode);
     ASSERT_NE(allNoCode, nullptr);
     const size_t n = allExpense.columns.size();
-    std::vector<double> base(n, 0.0), noCode(n, 0.0);
+    std::vector<Cents> base(n, 0), noCode(n, 0);
     for (const auto& e : model.current.entities) {
         const Conference one = conferir(4, std::to_string(e.number));
         EXPECT_EQ(one.entity, e.number);
@@ -233,12 +240,14 @@ TEST_F(ConferenceTest, OneEntityAgainstConsolidated) {
         // The municipality's revenue is all the main entity's.
         const KindConference& rev = kind(one, ConferenceKind::Revenue);
         if (e.number != 1) {
-            EXPECT_NEAR(rev.totalBase[0], 0, kCent) << e.number;
+            EXPECT_EQ(rev.totalBase[0], 0) << e.number;
         }
     }
     for (size_t i = 0; i < n; ++i) {
-        EXPECT_NEAR(allExpense.totalBase[i], base[i], kCent) << allExpense.columns[i];
-        EXPECT_NEAR(allNoCode->values[i], noCode[i], kCent) << allExpense.columns[i];
+        EXPECT_NEAR(static_cast<double>(allExpense.totalBase[i] - base[i]) / 100, 0, kLinesRounded)
+            << allExpense.columns[i];
+        EXPECT_NEAR(static_cast<double>(allNoCode->values[i] - noCode[i]) / 100, 0, kLinesRounded)
+            << allExpense.columns[i];
     }
 }
 
@@ -270,11 +279,11 @@ TEST_F(ConferenceTest, SixthBimesterConfersTheFollowingYear) {
         if ((a.siopsCode.empty() || a.ficha == account->ficha) && a.extra == 'N' && a.budget != 0 &&
             a.codre.rfind("9510", 0) != 0)
             budget += demo::toReais(a.budget);
-    EXPECT_NEAR(noCode->values[0], budget, kCent);
+    EXPECT_NEAR(static_cast<double>(noCode->values[0]) / 100, budget, kCent);
     // A following-year account related to a code the sixth bimester's table does not hold.
     const Finding* outside = finding(next, FindingReason::CodeNotInTable, "1721999800");
     ASSERT_NE(outside, nullptr);
-    EXPECT_NEAR(outside->values[0], 350000.0, kCent);
+    EXPECT_EQ(outside->values[0], 35000000);
     ASSERT_EQ(outside->accounts.size(), 1u);
     EXPECT_EQ(outside->accounts[0].accountCode, "172199980001");
     EXPECT_EQ(outside->accounts[0].description, "Transferências da União - Convênio Novo");
@@ -309,22 +318,18 @@ TEST_F(ConferenceTest, FilesAreByteIdenticalWithAndWithoutTheConference) {
         return true;
     };
 
-    ConferenceInput reuse;
-    reuse.bimesterPosition = 5;
-    reuse.reuseRunResults = true;
-    const Conference afterRun = CONFERIR(dm, reuse);
+    // The run's own record and a walk made without the run give the same conferência, to the
+    // centavo, and neither writes anything.
+    const Conference afterRun = conferenceOfRun(dm, run.record());
     const Conference alone = conferir(6);
     EXPECT_TRUE(same(snapshot()));
-    // The summary after a run: no query of its own, the same count and money.
-    reuse.withAccounts = false;
-    const Conference summary = CONFERIR(dm, reuse);
-    EXPECT_EQ(summary.findingCount(), alone.findingCount());
-    EXPECT_NEAR(summary.amountLeftOut(), alone.amountLeftOut(), kCent);
-    expectDifferenceExplained(summary);
+    EXPECT_EQ(afterRun.findingCount(), alone.findingCount());
+    EXPECT_EQ(afterRun.amountLeftOut(), alone.amountLeftOut());
+    expectDifferenceExplained(afterRun);
     ASSERT_EQ(afterRun.kinds.size(), alone.kinds.size());
     for (size_t k = 0; k < alone.kinds.size(); ++k) {
-        for (size_t c = 0; c < alone.kinds[k].columns.size(); ++c)
-            EXPECT_NEAR(afterRun.kinds[k].totalFiles[c], alone.kinds[k].totalFiles[c], kCent);
+        EXPECT_EQ(afterRun.kinds[k].totalBase, alone.kinds[k].totalBase);
+        EXPECT_EQ(afterRun.kinds[k].totalFiles, alone.kinds[k].totalFiles);
         EXPECT_EQ(afterRun.kinds[k].findings.size(), alone.kinds[k].findings.size());
     }
 

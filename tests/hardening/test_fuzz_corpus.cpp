@@ -125,7 +125,7 @@ TEST(FuzzFindings, IniFilesKeepTheirFirstSectionAndEveryByte) {
 // Found by the conferência's fuzzer: the text of "siops conferir" cut every amount to the width of
 // its column, so that from a billion on a total read as another figure ("1.500.000.000,00" printed
 // "1.500.000.000,0"). And a value that is not a finite number was written "nan" in the JSON, which
-// no reader takes.
+// no reader takes (amounts are whole centavos now: every one is a number with two decimals).
 TEST(FuzzFindings, TheConferenceWritesEveryAmountWholeAndValidJson) {
     Conference c;
     c.year = 2016;
@@ -134,10 +134,10 @@ TEST(FuzzFindings, TheConferenceWritesEveryAmountWholeAndValidJson) {
     k.kind = ConferenceKind::Revenue;
     k.year = 2016;
     k.columns = {"PREV_INICIAL", "PREV_ATUALIZADA", "ATE_BIMESTRE", "NO_BIMESTRE", "PREV_SEGUINTE"};
-    k.totalBase = {1.5e9, 123456789012.34, -9.99e14, 1, 0};
-    k.totalFiles = {1.5e9, 0, 0.01, 2, 0};
+    k.totalBase = {150000000000, 12345678901234, -99900000000000000, 100, 0};
+    k.totalFiles = {150000000000, 0, 1, 200, 0};
     c.kinds.push_back(k);
-    c.crossFile.push_back({"EMPENHADO", 2016, 2345678901.5, 0});
+    c.crossFile.push_back({"EMPENHADO", 2016, 234567890150, 0});
     const std::string text = conferenceText(c, "Conferência");
     for (const char* amount :
          {" 1.500.000.000,00", " 123.456.789.012,34", " -999.000.000.000.000,00", " 2.345.678.901,50"})
@@ -145,15 +145,18 @@ TEST(FuzzFindings, TheConferenceWritesEveryAmountWholeAndValidJson) {
     // Amounts that fit keep the columns of 100 characters.
     Conference small = c;
     small.kinds[0].totalBase = {1, 2, 3, 4, 5};
-    small.kinds[0].totalFiles = {99999999.99, 0, 0, 0, 0};
-    small.crossFile[0].expense = 10;
+    small.kinds[0].totalFiles = {9999999999, 0, 0, 0, 0};
+    small.crossFile[0].expense = 1000;
     std::istringstream lines(conferenceText(small, "Conferência"));
     for (std::string line; std::getline(lines, line);) EXPECT_LE(utf8Length(line), 100u) << line;
 
-    c.crossFile[0].subFunction = std::numeric_limits<double>::quiet_NaN();
     const std::string json = conferenceJson(c);
-    EXPECT_NE(json.find("\"subfuncao\": null, \"diferenca\": null"), std::string::npos) << json;
-    EXPECT_EQ(json.find("nan"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"despesa\": 2345678901.50, \"subfuncao\": 0.00, \"diferenca\": 2345678901.50"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("[1500000000.00, 123456789012.34, -999000000000000.00, 1.00, 0.00]"),
+              std::string::npos)
+        << json;
 }
 
 }  // namespace
