@@ -3,8 +3,12 @@
 // scripted dialogs, wired as the program wires it (an account of the conferência opens the
 // relationship editor on it).
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTreeWidget>
@@ -19,6 +23,31 @@
 #include "support/scripted_dialog_service.h"
 
 namespace siops::test {
+
+// Fills a generation window for a run that can succeed: bimester 1..6, municipality 221100,
+// version 3.1.2, the output folder, no entity (the consolidated data).
+inline void fillForARun(TfrmGerarBimestral& window, int bimester, const std::string& folder) {
+    window.cboReferencia->setCurrentIndex(bimester - 1);
+    window.edIBGE->setText(QStringLiteral("221100"));
+    window.edVersao->setText(QStringLiteral("3.1.2"));
+    window.edCaminho->setText(QString::fromStdString(folder));
+    window.edEmpresa->clear();
+    window.lblNome->clear();
+}
+
+// Starts a run and waits for its end; false when it did not end in time.
+inline bool runToTheEnd(TfrmGerarBimestral& window) {
+    QSignalSpy done(&window, &TfrmGerarBimestral::runCompleted);
+    window.btnGeraArq->click();
+    return done.count() > 0 || done.wait(120000);
+}
+
+// The top-level item of a tree with that caption, or nullptr.
+inline QTreeWidgetItem* topItem(QTreeWidget* tree, const QString& caption) {
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == caption) return tree->topLevelItem(i);
+    return nullptr;
+}
 
 struct GenerationWindowHarness {
     GenerationWindowHarness() : window(new TfrmGerarBimestral(dm, dialogs, guard)) {
@@ -41,21 +70,8 @@ struct GenerationWindowHarness {
     GenerationWindowHarness(const GenerationWindowHarness&) = delete;
     GenerationWindowHarness& operator=(const GenerationWindowHarness&) = delete;
 
-    // Fills the window for a run that can succeed.
-    void fill(int bimester, const std::string& folder) {
-        window->cboReferencia->setCurrentIndex(bimester - 1);
-        window->edIBGE->setText(QStringLiteral("221100"));
-        window->edVersao->setText(QStringLiteral("3.1.2"));
-        window->edCaminho->setText(QString::fromStdString(folder));
-        window->edEmpresa->clear();
-        window->lblNome->clear();
-    }
-    // Starts a run and waits for its end; false when it did not end in time.
-    bool run() {
-        QSignalSpy done(window.data(), &TfrmGerarBimestral::runCompleted);
-        window->btnGeraArq->click();
-        return done.count() > 0 || done.wait(120000);
-    }
+    void fill(int bimester, const std::string& folder) { fillForARun(*window, bimester, folder); }
+    bool run() { return runToTheEnd(*window); }
     // "Conferir", waiting for its window.
     TfrmConferencia* conferir(int bimester) {
         window->cboReferencia->setCurrentIndex(bimester - 1);

@@ -1,7 +1,6 @@
 // "Copiar para o Exercício Seguinte" in the relationship editor on a demo installation: the button
 // beside the following year's tab, the preview grouped by outcome with its check boxes, "Aplicar"
-// with the changed rows marked on the following year's tab until saved, and "Cancelar". With
-// SIOPS_SCREENSHOT_DIR set it also writes a screenshot of the preview there.
+// with the changed rows marked on the following year's tab until saved, and "Cancelar".
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTableView>
@@ -15,6 +14,7 @@
 #include "relationship/ui/relationship_editor.h"
 #include "shell/action_guard.h"
 #include "shell/data_module.h"
+#include "support/relationship_editor_harness.h"
 #include "support/scripted_dialog_service.h"
 
 using namespace siops;
@@ -22,37 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Editor {
-    explicit Editor(RelationshipMode mode) : window(dm, dialogs, guard, mode) {
-        guard.run([this] { dm.initialize(); });
-        window.show();
-    }
-    QTableView* grid() const { return window.grid(window.model().activeTab()); }
-    int row(const std::string& account) const {
-        const int column = window.model().mode() == RelationshipMode::Revenue ? 2 : 1;
-        for (int r = 0; r < grid()->model()->rowCount(); ++r)
-            if (grid()->model()->index(r, column).data().toString().toStdString() == account) return r;
-        return -1;
-    }
-    QString code(const std::string& account) const {
-        return grid()->model()->index(row(account), 0).data().toString();
-    }
-    // The colour painted at the left edge of a row's code cell (where a changed row has its mark).
-    QColor markColour(const std::string& account) const {
-        QTableView* g = grid();
-        const QModelIndex index = g->model()->index(row(account), 0);
-        g->scrollTo(index);
-        const QRect r = g->visualRect(index);
-        const QImage image = g->viewport()->grab().toImage();
-        const qreal ratio = image.devicePixelRatio();
-        return image.pixelColor(QPoint(int((r.left() + 1) * ratio), int(r.center().y() * ratio)));
-    }
-
-    ScriptedDialogService dialogs;
-    Tdm dm{dialogs};
-    ActionGuard guard{dialogs};
-    TFRelacionar window;
-};
+using Editor = test::RelationshipEditorHarness;
 
 QTreeWidgetItem* rowOf(QTreeWidgetItem* group, const QString& account) {
     for (int i = 0; i < group->childCount(); ++i)
@@ -151,26 +121,6 @@ private slots:
         fs::remove(inst_->database(2017));
         Editor without(RelationshipMode::Revenue);
         QVERIFY(!without.window.BitCopiarSeguinte->isVisible());
-    }
-
-    void screenshot() {
-        const QByteArray dir = qgetenv("SIOPS_SCREENSHOT_DIR");
-        if (dir.isEmpty()) QSKIP("SIOPS_SCREENSHOT_DIR not set");
-        Editor e(RelationshipMode::Revenue);
-        QVERIFY(QTest::qWaitForWindowExposed(&e.window));
-        e.dialogs.queueDialog([dir](QDialog& d) {
-            auto& preview = static_cast<TFCopiarSeguinte&>(d);
-            (void)QTest::qWaitForWindowExposed(&preview);
-            preview.tvPropostas->setFocus();
-            (void)QTest::qWaitFor([&preview] { return preview.tvPropostas->hasFocus(); });
-            preview.grab().save(QString::fromUtf8(dir) + QStringLiteral("/carry-over-preview.png"));
-            QTest::mouseClick(preview.btnAplicar, Qt::LeftButton);
-            return preview.result();
-        });
-        QTest::mouseClick(e.window.BitCopiarSeguinte, Qt::LeftButton);
-        QVERIFY(fs::exists(dir.toStdString() + "/carry-over-preview.png"));
-        QCoreApplication::processEvents();  // the editor shows the codes applied from its event loop
-        QVERIFY(e.window.grab().save(QString::fromUtf8(dir) + QStringLiteral("/carry-over-applied.png")));
     }
 };
 

@@ -1,8 +1,6 @@
 // The conferência from the generation window on a demo installation: "Conferir" on the worker
 // thread and its window (totals, findings tree, the files compared), a double-click on an account
-// into the relationship editor on that account, and the summary line after a run. With
-// SIOPS_SCREENSHOT_DIR set it also writes screenshots of the conferência window and of the
-// generation window with its summary line.
+// into the relationship editor on that account, and the summary line after a run.
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -33,12 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using Window = test::GenerationWindowHarness;
-
-QTreeWidgetItem* topItem(QTreeWidget* tree, const QString& caption) {
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        if (tree->topLevelItem(i)->text(0) == caption) return tree->topLevelItem(i);
-    return nullptr;
-}
+using test::topItem;
 
 }  // namespace
 
@@ -97,13 +90,6 @@ private slots:
         QCOMPARE(c->btnCopiar->text(), QStringLiteral("Copiado"));
         QTRY_COMPARE_WITH_TIMEOUT(c->btnCopiar->text(), QStringLiteral("Copiar"), 10000);
 
-        const QByteArray shots = qgetenv("SIOPS_SCREENSHOT_DIR");
-        if (!shots.isEmpty()) {
-            c->resize(1000, 760);
-            findings->child(1)->setExpanded(true);  // the accounts of the code the table lacks
-            (void)QTest::qWaitForWindowExposed(c);
-            c->grab().save(QString::fromUtf8(shots) + QStringLiteral("/conference-window.png"));
-        }
         c->close();
     }
 
@@ -171,26 +157,14 @@ private slots:
         Window w;
         const std::string folder = inst_.out();
         fs::create_directories(folder);
-        w.window->cboReferencia->setCurrentIndex(0);
-        w.window->edIBGE->setText(QStringLiteral("221100"));
-        w.window->edVersao->setText(QStringLiteral("3.1.2"));
-        w.window->edCaminho->setText(QString::fromStdString(folder));
-        w.window->edEmpresa->clear();
+        w.fill(1, folder);
         QVERIFY(w.window->lblConferencia->isHidden());
-        QSignalSpy done(w.window.data(), &TfrmGerarBimestral::runCompleted);
-        w.window->btnGeraArq->click();
-        QVERIFY(done.count() > 0 || done.wait(120000));
+        QVERIFY(w.run());
         QCOMPARE(w.dialogs.messageTexts(), std::vector<std::string>{"Arquivos Gerados Com Sucesso!"});
         QVERIFY(!w.window->lblConferencia->isHidden());
         QVERIFY2(w.window->lblConferencia->text().endsWith(QStringLiteral(" fora dos arquivos")),
                  qPrintable(w.window->lblConferencia->text()));
         QVERIFY(!w.window->imgConferencia->pixmap().isNull());
-
-        const QByteArray shots = qgetenv("SIOPS_SCREENSHOT_DIR");
-        if (!shots.isEmpty()) {
-            (void)QTest::qWaitForWindowExposed(w.window.data());
-            w.window->grab().save(QString::fromUtf8(shots) + QStringLiteral("/generation-conference.png"));
-        }
     }
 };
 

@@ -23,6 +23,7 @@
 #include "shell/installation.h"
 #include "shell/ui/main_window.h"
 #include "support/demo_copy.h"
+#include "support/main_window_harness.h"
 #include "support/scripted_dialog_service.h"
 #include "support/test_support.h"
 
@@ -33,18 +34,6 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string slashless(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
-
-// The main window as the program builds it once the installation is settled.
-struct Program {
-    explicit Program(ScriptedDialogService& d) : dialogs(d), window(dm, dialogs, guard, QString()) {
-        guard.run([this] { dm.initialize(); });
-        wireMainWindow(window, dm, dialogs, guard);
-    }
-    ScriptedDialogService& dialogs;
-    Tdm dm{dialogs};
-    ActionGuard guard{dialogs};
-    TfrmPrincipalSIOPS2016 window;
-};
 
 }  // namespace
 
@@ -158,13 +147,11 @@ private slots:
         QCOMPARE(rememberedInstallation(), std::optional(expected));
 
         {
-            ScriptedDialogService shown;
-            Program p(shown);
-            p.window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&p.window));
+            test::MainWindowHarness p{QString()};
+            QVERIFY(p.show());
             QCOMPARE(p.window.panelText(1), q(model_.current.clientName));
             QCOMPARE(p.window.panelText(0), QStringLiteral("2016"));
-            QVERIFY(shown.messages().empty());
+            QVERIFY(p.dialogs.messages().empty());
             p.dm.Conexao.close();
             p.dm.ConexaoSeg.close();
         }
@@ -235,14 +222,13 @@ private slots:
         test::writeFile(other + "NUVA.INI", "[NUVA]\r\nAno=2016\r\n");
         const std::string empty = emptyFolder();
 
-        ScriptedDialogService dialogs;
-        Program p(dialogs);
+        test::MainWindowHarness p{QString()};
+        ScriptedDialogService& dialogs = p.dialogs;
         std::vector<std::string> startedOn;
         wireInstallationSwitch(p.window, dialogs,
                                [&startedOn](const std::string& f) { startedOn.push_back(f); });
         QVERIFY(p.window.mnuInstalacao->menuAction()->isVisible());
-        p.window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p.window));
+        QVERIFY(p.show());
 
         p.window.spGeraBim->click();
         QTRY_VERIFY(p.window.bimonthlyWindow());
@@ -271,31 +257,6 @@ private slots:
         QCOMPARE(rememberedInstallation(), std::optional(other));
         p.dm.Conexao.close();
         p.dm.ConexaoSeg.close();
-    }
-
-    // With SIOPS_SCREENSHOT_DIR set: the first-run window as the installed package shows it.
-    void screenshots() {
-        const QByteArray dir = qgetenv("SIOPS_SCREENSHOT_DIR");
-        if (dir.isEmpty()) QSKIP("screenshots are taken with SIOPS_SCREENSHOT_DIR set");
-        InstallationLookup lookup;
-        lookup.programFolder = "/usr/bin/";
-        lookup.settingsFile = "/home/maria/.config/siops-nuva/instalacao.ini";
-        ScriptedDialogService dialogs;
-        TfrmPrimeiraExecucao w(dialogs, lookup);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(w.grab().save(QString::fromUtf8(dir) + QStringLiteral("/first-run.png")));
-
-        // While the demo installation is made: the progress bar at its third step.
-        const std::string made = dir_.str() + "screenshot-demo/";
-        fs::create_directories(made);
-        dialogs.queueFolder(slashless(made));
-        QSignalSpy steps(w.pbDemonstracao, &QProgressBar::valueChanged);
-        QSignalSpy finished(&w, &TfrmPrimeiraExecucao::demoFinished);
-        w.btnCriarDemonstracao->click();
-        QTRY_VERIFY_WITH_TIMEOUT(w.pbDemonstracao->value() >= 2, 60000);
-        QVERIFY(w.grab().save(QString::fromUtf8(dir) + QStringLiteral("/first-run-demo.png")));
-        QVERIFY(finished.count() > 0 || finished.wait(120000));
     }
 
     void cleanupTestCase() { useInstallationFolder(""); }

@@ -1,12 +1,10 @@
 // The generation window on a demo installation: its settings, pickers, check boxes, the bimester
-// list, the refusals and full runs on the worker thread (status rows, files, report). With
-// SIOPS_SCREENSHOT_DIR set it also writes a screenshot of the report preview there, a code found.
+// list, the refusals and full runs on the worker thread (status rows, files, report).
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPdfPageRenderer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -438,30 +436,6 @@ private slots:
             QCOMPARE(w.window->lstStatus->rowState(i), StatusState::NothingFound);
             QCOMPARE(w.window->lstStatus->topLevelItem(i)->text(1), QString());  // no sub-items
         }
-    }
-
-    void reportPreviewScreenshot() {
-        const QByteArray dir = qgetenv("SIOPS_SCREENSHOT_DIR");
-        if (dir.isEmpty()) QSKIP("SIOPS_SCREENSHOT_DIR not set");
-        Window w;
-        w.fill(6, freshFolder());
-        w.window->CheckRel->setChecked(true);
-        const QString file = QString::fromUtf8(dir) + QStringLiteral("/report-preview.png");
-        QFile::remove(file);
-        w.dialogs.queueDialog([file](QDialog& d) {
-            auto& preview = static_cast<TfrmPreviewRelatorio&>(d);
-            preview.resize(1100, 760);
-            (void)QTest::qWaitForWindowExposed(&preview);
-            // The pages in view are rendered on a thread of the view's own renderer.
-            QSignalSpy rendered(preview.findChild<QPdfPageRenderer*>(), &QPdfPageRenderer::pageRendered);
-            QTest::keyClicks(preview.edSearch, QStringLiteral("1721010200"));
-            QTest::keyClick(preview.edSearch, Qt::Key_Return);
-            (void)(rendered.count() > 0 || rendered.wait());
-            preview.grab().save(file);
-            return int(QDialog::Accepted);
-        });
-        QVERIFY(w.run());
-        QVERIFY(QFileInfo::exists(file));
     }
 };
 

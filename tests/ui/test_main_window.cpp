@@ -28,6 +28,8 @@
 #include "shell/ui/focus_highlight.h"
 #include "shell/ui/main_window.h"
 #include "support/demo_copy.h"
+#include "support/generation_window_harness.h"
+#include "support/main_window_harness.h"
 #include "support/scripted_dialog_service.h"
 #include "support/test_support.h"
 
@@ -36,29 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One main window over the data module of the installation NUVA_CONFIG_DIR names.
-struct Program {
-    explicit Program(const QString& user = QStringLiteral("maria")) : window(dm, dialogs, guard, user) {
-        guard.run([this] { dm.initialize(); });
-        wireMainWindow(window, dm, dialogs, guard);
-    }
-    TfrmGerarBimestral* generation() const {
-        return qobject_cast<TfrmGerarBimestral*>(window.bimonthlyWindow());
-    }
-    void show() {
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
-    static void settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-    ScriptedDialogService dialogs;
-    Tdm dm{dialogs};
-    ActionGuard guard{dialogs};
-    TfrmPrincipalSIOPS2016 window;
-};
+using Program = test::MainWindowHarness;
 
 // The contrast ratio of two colours, as WCAG 2 defines it (1 to 21).
 double contrast(const QColor& a, const QColor& b) {
@@ -116,7 +96,7 @@ private slots:
 
     void showsYearEntityVersionAndUser() {
         Program p;
-        p.show();
+        QVERIFY(p.show());
         QCOMPARE(p.window.spGeraBim->text(), QStringLiteral("SIOPS BASE 2016"));
         QCOMPARE(p.window.panelText(0), QStringLiteral("2016"));
         QCOMPARE(p.window.panelText(1), QString::fromStdString(model_.current.clientName));
@@ -147,7 +127,7 @@ private slots:
 
     void emptyUserLeavesThePanelPrefixAlone() {
         Program p(QString{});
-        p.show();
+        QVERIFY(p.show());
         QCOMPARE(p.window.panelText(3), QStringLiteral("Usuário: "));
     }
 
@@ -175,7 +155,7 @@ private slots:
             f.close();
         }
         Program p;
-        p.show();
+        QVERIFY(p.show());
         QFile::remove(exe);
         const QString initial = QStringLiteral(
             "Ruziziz ar Uvoduriv - SIOPS - Sistema de Informações sobre Orçamentos Públicos e Saúde");
@@ -187,7 +167,7 @@ private slots:
 
     void bimonthlyButtonTwiceLeavesOneGenerationWindow() {
         Program p;
-        p.show();
+        QVERIFY(p.show());
         p.window.spGeraBim->click();
         Program::settle();
         QPointer<TfrmGerarBimestral> first = p.generation();
@@ -204,7 +184,7 @@ private slots:
 
     void sairClosesTheChildFirstThenTheProgram() {
         Program p;
-        p.show();
+        QVERIFY(p.show());
         p.window.spGeraBim->click();
         Program::settle();
         p.window.btnSair->click();
@@ -219,7 +199,7 @@ private slots:
 
     void escClosesTheProgramOnlyFromTheMainWindowItself() {
         Program p;
-        p.show();
+        QVERIFY(p.show());
         p.window.spGeraBim->click();
         Program::settle();
         TfrmGerarBimestral* child = p.generation();
@@ -240,7 +220,7 @@ private slots:
     // program: the focus goes back to the child window that had it, or to "SIOPS BASE".
     void escAfterClosingTheEditorLeavesTheProgramRunning() {
         Program p;
-        p.show();
+        QVERIFY(p.show());
         QApplication::setActiveWindow(&p.window);
         QVERIFY(QTest::qWaitForWindowActive(&p.window));
         for (const bool child : {false, true}) {
@@ -271,7 +251,7 @@ private slots:
     // is open; Esc on that question keeps the program.
     void escOnTheMainWindowAsksWhileTheGenerationWindowIsOpen() {
         Program p;
-        p.show();
+        QVERIFY(p.show());
         p.window.spGeraBim->click();
         Program::settle();
         p.window.setFocus();
@@ -294,14 +274,11 @@ private slots:
         const std::string folder = dir_.str() + "aguarde/";
         fs::create_directories(folder);
         Program p;
-        p.show();
+        QVERIFY(p.show());
         p.window.spGeraBim->click();
         Program::settle();
         TfrmGerarBimestral* g = p.generation();
-        g->cboReferencia->setCurrentIndex(5);
-        g->edCaminho->setText(QString::fromStdString(folder));
-        g->edIBGE->setText(QStringLiteral("221100"));
-        g->edVersao->setText(QStringLiteral("3.1.2"));
+        test::fillForARun(*g, 6, folder);
         QSignalSpy done(g, &TfrmGerarBimestral::runCompleted);
         g->btnGeraArq->click();
         QVERIFY(g->running());
@@ -326,7 +303,7 @@ private slots:
         const std::string folder = dir_.str() + "teclado/";
         fs::create_directories(folder);
         Program p;
-        p.show();
+        QVERIFY(p.show());
         QApplication::setActiveWindow(&p.window);
         QVERIFY(QTest::qWaitForWindowActive(&p.window));
         const auto focus = [&p]() -> QWidget* {
@@ -400,7 +377,7 @@ private slots:
     // has a name for screen readers: its caption, or the label or group that names it.
     void everyButtonAndFieldHasAnAccessibleName() {
         Program p;
-        p.show();
+        QVERIFY(p.show());
         p.window.spGeraBim->click();
         Program::settle();
         QVERIFY2(unnamedControls(&p.window).isEmpty(),
@@ -419,7 +396,7 @@ private slots:
 
     void focusHighlightPaintsTheFocusedInputExceptTag99() {
         Program p;
-        p.show();
+        QVERIFY(p.show());
         QApplication::setActiveWindow(&p.window);
         QVERIFY(QTest::qWaitForWindowActive(&p.window));
         p.window.spGeraBim->click();
@@ -440,41 +417,6 @@ private slots:
         child->edCaminho->setFocus();
         QTRY_COMPARE(child->edVersao->palette().color(QPalette::Base), before);
         QVERIFY(child->edCaminho->palette().color(QPalette::Base) != kMoneyGreen);
-    }
-
-    // With SIOPS_SCREENSHOT_DIR set: the main window, then with the generation window open.
-    void screenshots() {
-        const QByteArray dir = qgetenv("SIOPS_SCREENSHOT_DIR");
-        if (dir.isEmpty()) QSKIP("screenshots are taken with SIOPS_SCREENSHOT_DIR set");
-        // Under QT_SCALE_FACTOR=2 (200 %) the files get the suffix -200.
-        const QString suffix = qEnvironmentVariable("QT_SCALE_FACTOR") == QStringLiteral("2")
-                                   ? QStringLiteral("-200")
-                                   : QString();
-        Program p;
-        p.window.resize(1100, 720);
-        p.show();
-        Program::settle();
-        QVERIFY(
-            p.window.grab().save(QString::fromUtf8(dir) + QStringLiteral("/main-window%1.png").arg(suffix)));
-        p.window.spGeraBim->click();
-        Program::settle();
-        QVERIFY(p.generation());
-        QVERIFY(p.window.grab().save(QString::fromUtf8(dir) +
-                                     QStringLiteral("/generation-window-empty%1.png").arg(suffix)));
-        // After a 6th-bimester run.
-        const std::string out = dir_.str() + "screenshot-out/";
-        fs::create_directories(out);
-        TfrmGerarBimestral* g = p.generation();
-        g->cboReferencia->setCurrentIndex(5);
-        g->edCaminho->setText(QString::fromStdString(out));
-        g->edIBGE->setText(QStringLiteral("221100"));
-        g->edVersao->setText(QStringLiteral("3.1.2"));
-        QSignalSpy done(g, &TfrmGerarBimestral::runCompleted);
-        g->btnGeraArq->click();
-        QVERIFY(done.count() > 0 || done.wait(120000));
-        Program::settle();
-        QVERIFY(p.window.grab().save(QString::fromUtf8(dir) +
-                                     QStringLiteral("/generation-window%1.png").arg(suffix)));
     }
 
     void relationshipMenuAsksForTheEditorInItsMode() {
@@ -521,7 +463,7 @@ private slots:
         QCOMPARE(p.dialogs.messages()[0].icon, MessageIcon::Error);
 
         p.dialogs.clear();
-        p.show();  // FormShow fails at qrCliente: the steps after it are skipped
+        QVERIFY(p.show());  // FormShow fails at qrCliente: the steps after it are skipped
         QVERIFY(!p.dialogs.messages().empty());
         QCOMPARE(p.window.panelText(0), QString());
         QCOMPARE(p.window.panelText(1), QString());

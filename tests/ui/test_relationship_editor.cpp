@@ -1,7 +1,6 @@
 // The relationship editor window on a demo installation: its layout of the mode, the grids and their
 // colours, F2 through the picker window, the pop-up, typing a code, undo and redo, saving, the year
-// tabs, the file dialogs, closing, and the main window's menu items. With SIOPS_SCREENSHOT_DIR set it also
-// writes screenshots of the editor and of the picker there (run it under Xvfb for the real look).
+// tabs, the file dialogs, closing, and the main window's menu items.
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +22,7 @@
 #include "shell/data_packet.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/main_window.h"
+#include "support/relationship_editor_harness.h"
 #include "support/scripted_dialog_service.h"
 
 using namespace siops;
@@ -33,41 +33,7 @@ namespace {
 const QColor kRed(255, 128, 128);
 const QColor kOrange(255, 177, 100);
 
-// The editor of one mode over the installation's data module.
-struct Editor {
-    explicit Editor(RelationshipMode mode) : window(dm, dialogs, guard, mode) {
-        guard.run([this] { dm.initialize(); });
-        window.show();
-    }
-    QTableView* grid() const { return window.grid(window.model().activeTab()); }
-    // The grid's row of an account (CODRE or CATEC), made current.
-    int select(const std::string& account) {
-        const int column = window.model().mode() == RelationshipMode::Revenue ? 2 : 1;
-        QTableView* g = grid();
-        for (int r = 0; r < g->model()->rowCount(); ++r)
-            if (g->model()->index(r, column).data().toString().toStdString() == account) {
-                g->setCurrentIndex(g->model()->index(r, 0));
-                g->scrollTo(g->model()->index(r, 0));
-                return r;
-            }
-        return -1;
-    }
-    QString cell(int row, int column) const { return grid()->model()->index(row, column).data().toString(); }
-    // The colour the grid paints at the right end of a cell (away from its text).
-    QColor colour(int row, int column) const {
-        QTableView* g = grid();
-        g->scrollTo(g->model()->index(row, column));
-        const QRect r = g->visualRect(g->model()->index(row, column));
-        const QImage image = g->viewport()->grab().toImage();
-        const qreal ratio = image.devicePixelRatio();
-        return image.pixelColor(QPoint(int((r.right() - 4) * ratio), int(r.center().y() * ratio)));
-    }
-
-    ScriptedDialogService dialogs;
-    Tdm dm{dialogs};
-    ActionGuard guard{dialogs};
-    TFRelacionar window;
-};
+using Editor = test::RelationshipEditorHarness;
 
 // A picker script: checks how the picker opened, then chooses the code.
 std::function<int(QDialog&)> choose(const QString& code, QString* prefixSeen = nullptr) {
@@ -457,35 +423,6 @@ private slots:
         QCOMPARE(dialogs.dialogs(), (std::vector<std::string>{"FRelacionar", "FRelacionar"}));
         QCOMPARE(titles, (QStringList{QStringLiteral("Relacionamento dos Códigos SIOPS [RECEITA]"),
                                       QStringLiteral("Relacionamento dos Códigos SIOPS [DESPESA]")}));
-    }
-
-    void screenshots() {
-        const QByteArray dir = qgetenv("SIOPS_SCREENSHOT_DIR");
-        if (dir.isEmpty()) QSKIP("SIOPS_SCREENSHOT_DIR not set");
-        // A municipality that is half-way through: some accounts without a code, one on a heading.
-        inst_->execute(2016,
-                       "UPDATE RECDIS SET CONTA_SIOPS_2016 = NULL WHERE CODRE STARTING WITH '1112020000'");
-        inst_->execute(2016,
-                       "UPDATE RECDIS SET CONTA_SIOPS_2016 = '1110000000' WHERE CODRE = '111208000001'");
-        Editor e(RelationshipMode::Revenue);
-        QVERIFY(QTest::qWaitForWindowExposed(&e.window));
-        e.select("111204310001");
-        e.grid()->setFocus();
-        QTRY_VERIFY(e.grid()->hasFocus());
-        QVERIFY(e.window.grab().save(QString::fromUtf8(dir) + QStringLiteral("/relationship-editor.png")));
-
-        e.select("1112020000");
-        e.dialogs.queueDialog([dir](QDialog& d) {
-            auto& list = static_cast<TFLista&>(d);
-            (void)QTest::qWaitForWindowExposed(&list);
-            list.DBGrid1->setFocus();
-            list.DBGrid1->setCurrentIndex(list.DBGrid1->model()->index(3, 0));
-            (void)QTest::qWaitFor([&list] { return list.DBGrid1->hasFocus(); });
-            list.grab().save(QString::fromUtf8(dir) + QStringLiteral("/code-picker.png"));
-            return int(QDialog::Rejected);
-        });
-        QTest::keyClick(e.grid(), Qt::Key_F2);
-        QVERIFY(fs::exists(dir.toStdString() + "/code-picker.png"));
     }
 };
 

@@ -2,7 +2,6 @@
 // and the entity search.
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -266,26 +265,6 @@ private slots:
                 entries << a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
         QVERIFY2(entries.contains(QStringLiteral("Copiar")) && entries.contains(QStringLiteral("Colar")),
                  qPrintable(entries.join(QLatin1Char('|'))));
-    }
-
-    // With SIOPS_SCREENSHOT_DIR set: the folder picker of "Selecione o Diretório" as the program
-    // shows it, in Portuguese.
-    void folderPickerScreenshot() {
-        const QByteArray dir = qgetenv("SIOPS_SCREENSHOT_DIR");
-        if (dir.isEmpty()) QSKIP("screenshots are taken with SIOPS_SCREENSHOT_DIR set");
-        installPortugueseTranslations(*QCoreApplication::instance());
-        QFileDialog picker(nullptr, QStringLiteral("Selecione o Diretório"),
-                           QString::fromStdString(inst_.inst()));
-        picker.setOption(QFileDialog::DontUseNativeDialog);
-        picker.setFileMode(QFileDialog::Directory);
-        picker.setOption(QFileDialog::ShowDirsOnly);
-        picker.resize(900, 460);
-        // The folder's contents are read on a thread of the dialog's own.
-        QSignalSpy loaded(picker.findChild<QFileSystemModel*>(), &QFileSystemModel::directoryLoaded);
-        picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
-        QVERIFY(loaded.count() > 0 || loaded.wait());
-        QVERIFY(picker.grab().save(QString::fromUtf8(dir) + QStringLiteral("/folder-picker.png")));
     }
 
     void waitWindowVariants_data() {
