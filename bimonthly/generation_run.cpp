@@ -10,6 +10,7 @@
 
 #include "bimonthly/generation_sql.h"
 #include "bimonthly/messages.h"
+#include "bimonthly/run_queries.h"
 #include "bimonthly/walk.h"
 #include "collector/collector_file.h"
 #include "collector/formatting.h"
@@ -34,7 +35,7 @@ constexpr int kTotalMaximum = 3;  // GTodos
 
 // A pass query: its dataset, and its text per entity (an entity chosen) and consolidated.
 struct PassQuery {
-    QuerySlot Tdm::*slot;
+    QuerySlot RunQueries::*slot;
     const char* perEntity;
     const char* consolidated;
 };
@@ -86,10 +87,10 @@ constexpr Kind kKinds[] = {
                            kRevenueCodeTable, kRevenueCodeTable6},
         .walkInCodeOrder = true,
         .keyColumn = "CODRE",
-        .bimesterQuery = {.slot = &Tdm::cdsRECEITAS_BIM,
+        .bimesterQuery = {.slot = &RunQueries::cdsRECEITAS_BIM,
                           .perEntity = sql::kRevenueBimesterPerEntity,
                           .consolidated = sql::kRevenueBimesterConsolidated},
-        .followingQuery = {.slot = &Tdm::cdsRECEITAS_SEG,
+        .followingQuery = {.slot = &RunQueries::cdsRECEITAS_SEG,
                            .perEntity = sql::kRevenueFollowingPerEntity,
                            .consolidated = sql::kRevenueFollowingConsolidated},
         .followingStartMonth = 1,
@@ -118,10 +119,10 @@ constexpr Kind kKinds[] = {
                            kExpenseCodeTable, kExpenseCodeTable6},
         .walkInCodeOrder = false,
         .keyColumn = "CATEC",
-        .bimesterQuery = {.slot = &Tdm::cdsDESPESA_BIM,
+        .bimesterQuery = {.slot = &RunQueries::cdsDESPESA_BIM,
                           .perEntity = sql::kExpenseBimesterPerEntity,
                           .consolidated = sql::kExpenseBimesterConsolidated},
-        .followingQuery = {.slot = &Tdm::cdsDESPESA_SEG,
+        .followingQuery = {.slot = &RunQueries::cdsDESPESA_SEG,
                            .perEntity = sql::kExpenseFollowingPerEntity,
                            .consolidated = sql::kExpenseFollowingConsolidated},
         .followingStartMonth = 11,
@@ -152,10 +153,10 @@ constexpr Kind kKinds[] = {
                            kSubFunctionCodeTable, kSubFunctionCodeTable, kSubFunctionCodeTable},
         .walkInCodeOrder = false,
         .keyColumn = "SUBFUNCAO",
-        .bimesterQuery = {.slot = &Tdm::cdsSUB_BIM,
+        .bimesterQuery = {.slot = &RunQueries::cdsSUB_BIM,
                           .perEntity = sql::kSubFunctionBimesterPerEntity,
                           .consolidated = sql::kSubFunctionBimesterConsolidated},
-        .followingQuery = {.slot = &Tdm::cdsSUB_SEG,
+        .followingQuery = {.slot = &RunQueries::cdsSUB_SEG,
                            .perEntity = sql::kSubFunctionFollowingPerEntity,
                            .consolidated = sql::kSubFunctionFollowingConsolidated},
         .followingStartMonth = 11,
@@ -202,6 +203,7 @@ fb::Date dateOf(int day, int month, int year) { return {year, month, day}; }
 // What the passes of a run share, fixed by steps 1 to 11.
 struct RunContext {
     Tdm& dm;
+    RunQueries& queries;
     UserInterface& ui;
     GenerationEvents& events;
     const GenerationInput& in;
@@ -217,8 +219,9 @@ struct RunContext {
 // Steps 1 to 11: the checks that may refuse a run, in their order, and what they fix.
 class RunChecks {
 public:
-    RunChecks(Tdm& dm, UserInterface& ui, GenerationEvents& events, const GenerationInput& in)
-        : dm_(dm), ui_(ui), events_(events), in_(in) {}
+    RunChecks(Tdm& dm, RunQueries& queries, UserInterface& ui, GenerationEvents& events,
+              const GenerationInput& in)
+        : dm_(dm), queries_(queries), ui_(ui), events_(events), in_(in) {}
 
     // The context of the passes, or nothing when a check refused the run (its message shown).
     // `ano` is set to the database's year by step 1.
@@ -236,6 +239,7 @@ private:
     void checkOutputFiles(int bimester);
 
     Tdm& dm_;
+    RunQueries& queries_;
     UserInterface& ui_;
     GenerationEvents& events_;
     const GenerationInput& in_;
@@ -292,6 +296,7 @@ std::optional<RunContext> RunChecks::perform(std::string& ano) {
     checkOutputFiles(bimester);
     events_.totalProgress(0, kTotalMaximum);
     return RunContext{.dm = dm_,
+                      .queries = queries_,
                       .ui = ui_,
                       .events = events_,
                       .in = in_,
@@ -316,10 +321,10 @@ const char* RunChecks::nothingRelated(const std::string& year) {
 
 long long RunChecks::preCheck(const std::string& sqlText) {
     WaitScope wait(ui_);
-    dm_.qrAux_Atual.close();
-    dm_.qrAux_Atual.setSql(sqlText);
-    dm_.qrAux_Atual.open();
-    const MemTable& t = dm_.qrAux_Atual.table();
+    queries_.qrAux_Atual.close();
+    queries_.qrAux_Atual.setSql(sqlText);
+    queries_.qrAux_Atual.open();
+    const MemTable& t = queries_.qrAux_Atual.table();
     return t.empty() ? 0 : asInteger(t.value(0, "tot"));
 }
 
@@ -490,7 +495,7 @@ void KindPass::openStatus(const std::string& caption) {
 
 std::vector<WalkRow> KindPass::openQuery(const PassQuery& query, const fb::Date& first, const fb::Date& last,
                                          const std::vector<std::string>& columns) {
-    QuerySlot& slot = run_.dm.*query.slot;
+    QuerySlot& slot = run_.queries.*query.slot;
     slot.close();
     slot.setSql(run_.entity ? query.perEntity : query.consolidated);
     slot.setDates(first, last);
@@ -665,7 +670,7 @@ std::optional<TypedFieldRefusal> municipalityCodeRefusal(const std::string& code
 }
 
 GenerationRun::GenerationRun(Tdm& dm, UserInterface& ui, GenerationEvents& events)
-    : dm_(dm), ui_(ui), events_(events) {}
+    : dm_(dm), queries_(dm), ui_(ui), events_(events) {}
 
 RunOutcome GenerationRun::run(const GenerationInput& input) {
     if (running_) return RunOutcome::Busy;  // a run never starts inside a running one
@@ -726,11 +731,13 @@ public:
 RunRecord walkWithoutWriting(Tdm& dm, int year, int bimester, std::optional<long long> entity, bool revenue,
                              bool expense) {
     SilentEvents events;
+    RunQueries queries(dm);
     GenerationInput in;
     in.bimesterPosition = bimester - 1;
     in.revenue = revenue;
     in.expense = expense;
     RunContext context{.dm = dm,
+                       .queries = queries,
                        .ui = dm.ui(),
                        .events = events,
                        .in = in,
@@ -804,7 +811,7 @@ std::string GenerationRun::setState() const {
 RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
     // 1. to 11.
     stopIfRequested(events_);
-    std::optional<RunContext> context = RunChecks(dm_, ui_, events_, in).perform(ano_);
+    std::optional<RunContext> context = RunChecks(dm_, queries_, ui_, events_, in).perform(ano_);
     if (!context) return RunOutcome::Refused;
     lookAtTheSet(in, context->bimester);
 

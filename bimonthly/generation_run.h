@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bimonthly/run_queries.h"
 #include "bimonthly/walk.h"
 #include "collector/collector_file.h"
 #include "collector/status.h"
@@ -88,6 +89,8 @@ public:
     // reset; the silent abort of a missing following-year database is raised as SilentAbort.
     RunOutcome run(const GenerationInput& input);
     bool running() const { return running_; }
+    // The run's query slots, as its last run left them.
+    const RunQueries& queries() const { return queries_; }
 
     // The staging datasets keep their last content between runs; the report reads them.
     MemTable cdsGERAR_REC{"cdsGERAR_REC"};
@@ -115,6 +118,7 @@ private:
     std::vector<std::string> filesOfEarlierRuns() const;
 
     Tdm& dm_;
+    RunQueries queries_;
     UserInterface& ui_;
     GenerationEvents& events_;
     bool running_ = false;

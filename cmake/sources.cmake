@@ -47,6 +47,7 @@ set(SIOPS_BIMONTHLY_FILES
   bimonthly/generation_sql.h
   bimonthly/messages.h
   bimonthly/report.cpp bimonthly/report.h
+  bimonthly/run_queries.cpp bimonthly/run_queries.h
   bimonthly/walk.cpp bimonthly/walk.h)
 
 set(SIOPS_FIXTURES_FILES

@@ -145,10 +145,6 @@ std::string serverOf(const std::string& location) {
 
 }  // namespace
 
-bool DbConnection::unableToComplete(const AppError& e) {
-    return upperAscii(e.text()).find("UNABLE TO COMPLETE") != std::string::npos;
-}
-
 // A connection that cannot be made or is lost reaches the caller as the dataset's error, as the
 // in-memory tables report it; the translation then says what happened, from the engine's status
 // codes, and asks for the connection to be opened again. A connection lost in the middle of a
@@ -212,51 +208,12 @@ void QuerySlot::open() {
     active_ = true;
 }
 
-namespace {
-
-std::vector<FieldDef> fields(std::initializer_list<FieldDef> list) { return list; }
-
-constexpr FieldType I = FieldType::Integer;
-constexpr FieldType F = FieldType::Float;
-constexpr FieldType T = FieldType::Text;
-
-}  // namespace
-
 Tdm::Tdm(UserInterface& ui)
     : Conexao(
           "Conexao", [this] { return conexaoBeforeConnect(); }, &borrower_),
       ConexaoSeg(
           "ConexaoSeg", [this] { return conexaoSegBeforeConnect(); }, &borrower_),
       qrCliente("qrCliente", Conexao),
-      cdsRECEITAS_SEG("cdsRECEITAS_SEG", ConexaoSeg,
-                      fields({{"EMPRESA", I}, {"CODRE", T, 15}, {"ORCADA_INICIAL_ATUAL", F}})),
-      cdsDESPESA_SEG("cdsDESPESA_SEG", ConexaoSeg,
-                     fields({{"EMPRESA", I}, {"CATEC", T, 14}, {"DOTACAO", F}})),
-      cdsSUB_SEG("cdsSUB_SEG", ConexaoSeg, fields({{"EMPRESA", I}, {"SUBFUNCAO", T, 3}, {"DOTACAO", F}})),
-      cdsRECEITAS_BIM("cdsRECEITAS_BIM", Conexao,
-                      fields({{"EMPRESA", I, 0, true},
-                              {"CODRE", T, 25},
-                              {"ORCADA_INICIAL", F},
-                              {"ORCADA_ATUAL", F},
-                              {"REALIZADO", F},
-                              {"DEDUCOES", F},
-                              {"FUNDEB", F}})),
-      cdsDESPESA_BIM("cdsDESPESA_BIM", Conexao,
-                     fields({{"EMPRESA", I},
-                             {"CATEC", T, 14},
-                             {"PREV_INICIAL", F},
-                             {"PREV_ATUAL", F},
-                             {"EMPENHADO", F},
-                             {"LIQUIDADO", F},
-                             {"PAGO", F}})),
-      cdsSUB_BIM("cdsSUB_BIM", Conexao,
-                 fields({{"EMPRESA", I},
-                         {"SUBFUNCAO", T, 3},
-                         {"PREV_ATUAL", F},
-                         {"EMPENHADO", F},
-                         {"LIQUIDADO", F},
-                         {"PAGO", F}})),
-      qrAux_Atual("qrAux_Atual", Conexao),
       ui_(ui) {
     qrCliente.setSql("SELECT * FROM CADCLI");
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The data module: the program's one point of access to the accounting databases. It holds the
 // connection to the current fiscal year's database (`Conexao`), the one to the following year's
-// (`ConexaoSeg`, opened on first use), the entity record `qrCliente` and the query slots that the
-// generation fills with its own SQL, and the reachability check `TESTA_BASE`.
+// (`ConexaoSeg`, opened on first use), the entity record `qrCliente`, the query slot with which a
+// caller runs its own SQL on a connection, and the reachability check `TESTA_BASE`.
 
 #include <atomic>
 #include <exception>
@@ -62,16 +62,16 @@ public:
     const std::string& location() const { return location_; }  // of the last attempt to open
 
     // Runs work on the open connection (opening it first). Every use of the connection goes through
-    // here: when the engine says the attachment is gone (the server stopped or restarted, the
-    // network fell), the attachment has been dropped, so the next use attaches again, and the
-    // failure reaches the caller as the connection's dataset error (the message that asks to try
-    // again and reconnects). Other errors pass unchanged.
+    // here: when the engine's status says the attachment is gone (the server stopped or restarted,
+    // the network fell: AppError::connectionBroken), the attachment has been dropped, so the next use
+    // attaches again, and the failure reaches the caller as the connection's dataset error (the message that
+    // asks to try again and reconnects). Other errors pass unchanged.
     template <typename F>
     auto use(F&& work) -> decltype(work(std::declval<fb::Connection&>())) {
         try {
             return work(connection());
         } catch (const AppError& e) {
-            if (e.connectionBroken() || (e.kind() == ErrorKind::Database && unableToComplete(e))) {
+            if (e.connectionBroken()) {
                 connection_.close();
                 throw lostConnectionError(e);
             }
@@ -83,7 +83,6 @@ public:
     fb::ResultSet query(const std::string& sql, const std::vector<fb::NamedParam>& params = {});
 
 private:
-    static bool unableToComplete(const AppError& e);
     AppError lostConnectionError(const AppError& e) const;
 
     std::string name_;
@@ -203,9 +202,6 @@ public:
     DbConnection Conexao;
     DbConnection ConexaoSeg;
     QuerySlot qrCliente;
-    QuerySlot cdsRECEITAS_SEG, cdsDESPESA_SEG, cdsSUB_SEG;
-    QuerySlot cdsRECEITAS_BIM, cdsDESPESA_BIM, cdsSUB_BIM;
-    QuerySlot qrAux_Atual;
 
 private:
     fb::ConnectParams conexaoBeforeConnect();

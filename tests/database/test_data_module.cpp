@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bimonthly/run_queries.h"
 #include "fixtures/demo_installation.h"
 #include "shell/config.h"
 #include "shell/data_module.h"
@@ -47,28 +48,31 @@ double sumColumn(const MemTable& t, const char* column) {
 
 TEST_P(DataModule, ConnectionsOpenTheCurrentAndTheFollowingYear) {
     Tdm dm(ui);
+    RunQueries queries(dm);
     dm.initialize();
     EXPECT_TRUE(dm.Conexao.connected());
     EXPECT_FALSE(dm.ConexaoSeg.connected());  // on first use only
     EXPECT_EQ(dm.clienteText("MEXER"), "2016");
     EXPECT_EQ(dm.clienteText("clnt1"), "MUNICÍPIO DE SÃO JOÃO DO PIAUÍ");  // accents through WIN1252
 
-    dm.cdsRECEITAS_SEG.setSql("SELECT R.EMPRESA, R.CODRE, R.PREVISAO AS ORCADA_INICIAL_ATUAL FROM RECDIS R");
-    dm.cdsRECEITAS_SEG.open();
+    queries.cdsRECEITAS_SEG.setSql(
+        "SELECT R.EMPRESA, R.CODRE, R.PREVISAO AS ORCADA_INICIAL_ATUAL FROM RECDIS R");
+    queries.cdsRECEITAS_SEG.open();
     EXPECT_TRUE(dm.ConexaoSeg.connected());
-    dm.qrAux_Atual.setSql("SELECT MEXER FROM CADCLI");
-    dm.qrAux_Atual.open();
+    queries.qrAux_Atual.setSql("SELECT MEXER FROM CADCLI");
+    queries.qrAux_Atual.open();
     fb::Transaction tr(dm.ConexaoSeg.connection(), true);
     const auto r = fb::query(tr, "SELECT MEXER FROM CADCLI");
     EXPECT_EQ(asText(r.rows.at(0).at(0)), "2017");
-    EXPECT_EQ(asText(dm.qrAux_Atual.table().value(0, "MEXER")), "2016");
+    EXPECT_EQ(asText(queries.qrAux_Atual.table().value(0, "MEXER")), "2016");
     EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_P(DataModule, DateParametersReachTheProcedures) {
     Tdm dm(ui);
+    RunQueries queries(dm);
     dm.initialize();
-    QuerySlot& slot = dm.cdsRECEITAS_BIM;
+    QuerySlot& slot = queries.cdsRECEITAS_BIM;
     slot.setSql(
         "SELECT CAST(0 AS INTEGER) AS EMPRESA, R.CONTA_SIOPS_2016 AS CODRE, SUM(A.ORCADA_INICIAL) AS "
         "ORCADA_INICIAL, "
@@ -91,10 +95,11 @@ TEST_P(DataModule, DateParametersReachTheProcedures) {
 
 TEST_P(DataModule, StructureErrorsNameTheSlotAndTheColumn) {
     Tdm dm(ui);
+    RunQueries queries(dm);
     dm.initialize();
-    dm.cdsSUB_SEG.setSql("SELECT EMPRESA, SUBFUNCAO FROM DESDIS");  // DOTACAO missing
+    queries.cdsSUB_SEG.setSql("SELECT EMPRESA, SUBFUNCAO FROM DESDIS");  // DOTACAO missing
     try {
-        dm.cdsSUB_SEG.open();
+        queries.cdsSUB_SEG.open();
         FAIL();
     } catch (const AppError& e) {
         const UserMessage m = translateException(e);
@@ -102,9 +107,9 @@ TEST_P(DataModule, StructureErrorsNameTheSlotAndTheColumn) {
         EXPECT_EQ(m.text.rfind("O Campo \"DOTACAO\" não foi encontrado na tabela cdsSUB_SEG!! \r", 0), 0u)
             << m.text;
     }
-    dm.qrAux_Atual.setSql("SELECT CONTA_SIOPS_2016, NAO_EXISTE FROM RECDIS");
+    queries.qrAux_Atual.setSql("SELECT CONTA_SIOPS_2016, NAO_EXISTE FROM RECDIS");
     try {
-        dm.qrAux_Atual.open();
+        queries.qrAux_Atual.open();
         FAIL();
     } catch (const AppError& e) {
         const UserMessage m = translateException(e);
@@ -117,9 +122,10 @@ TEST_P(DataModule, MissingFollowingYearEndsSilently) {
     std::filesystem::rename(next, next + ".away");
     {
         Tdm dm(ui);
+        RunQueries queries(dm);
         dm.initialize();
-        dm.cdsDESPESA_SEG.setSql("SELECT EMPRESA, CATEC, DOTACAO FROM DESDIS");
-        EXPECT_THROW(dm.cdsDESPESA_SEG.open(), SilentAbort);
+        queries.cdsDESPESA_SEG.setSql("SELECT EMPRESA, CATEC, DOTACAO FROM DESDIS");
+        EXPECT_THROW(queries.cdsDESPESA_SEG.open(), SilentAbort);
         EXPECT_FALSE(translateException(SilentAbort()).show);
         EXPECT_FALSE(dm.TESTA_BASE("NUVA2017.FDB", "DS"));
         EXPECT_TRUE(dm.TESTA_BASE("NUVA2016.FDB", "D"));
@@ -170,9 +176,10 @@ TEST_P(DataModule, AYearThatIsNotANumberFailsForTheFollowingYear) {
     test::writeFile(dir->path() / "NUVA.INI",
                     "[NUVA]\r\nAno=2O16\r\nCaminho_Base_Dados=" + dir->str() + "\r\n");
     Tdm dm(ui);
-    dm.cdsSUB_SEG.setSql("SELECT EMPRESA, SUBFUNCAO, DOTACAO FROM DESDIS");
+    RunQueries queries(dm);
+    queries.cdsSUB_SEG.setSql("SELECT EMPRESA, SUBFUNCAO, DOTACAO FROM DESDIS");
     try {
-        dm.cdsSUB_SEG.open();
+        queries.cdsSUB_SEG.open();
         FAIL();
     } catch (const AppError& e) {
         EXPECT_EQ(e.kind(), ErrorKind::Conversion);

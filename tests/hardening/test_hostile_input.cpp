@@ -51,11 +51,12 @@ Ending runAndTranslate(GenerationRun& run, const GenerationInput& in, RecordingU
     return e;
 }
 
-// Every SQL text the run loaded into the data module's query slots.
-std::string allSql(const Tdm& dm) {
+// Every SQL text loaded into the data module's entity record and the run's query slots.
+std::string allSql(const Tdm& dm, const GenerationRun& run) {
+    const RunQueries& q = run.queries();
     std::string s;
-    for (const QuerySlot* slot : {&dm.qrCliente, &dm.qrAux_Atual, &dm.cdsRECEITAS_BIM, &dm.cdsDESPESA_BIM,
-                                  &dm.cdsSUB_BIM, &dm.cdsRECEITAS_SEG, &dm.cdsDESPESA_SEG, &dm.cdsSUB_SEG})
+    for (const QuerySlot* slot : {&dm.qrCliente, &q.qrAux_Atual, &q.cdsRECEITAS_BIM, &q.cdsDESPESA_BIM,
+                                  &q.cdsSUB_BIM, &q.cdsRECEITAS_SEG, &q.cdsDESPESA_SEG, &q.cdsSUB_SEG})
         s += slot->sql() + "\n";
     return s;
 }
@@ -150,7 +151,7 @@ TEST_F(HostileGeneration, TypedInputsAreRefusedOrTakenAsPlainText) {
         EXPECT_EQ(collectorFiles(), c.files);
         for (const std::string& typed : {in.entity, in.municipalityCode})
             if (!typed.empty() && typed != "221100") {
-                EXPECT_EQ(allSql(dm).find(typed), std::string::npos);
+                EXPECT_EQ(allSql(dm, generation).find(typed), std::string::npos);
             }
         EXPECT_EQ(test::databaseFingerprint(inst.currentDatabase()), before);
         EXPECT_FALSE(generation.running());
@@ -181,7 +182,7 @@ TEST_F(HostileGeneration, AYearInCadcliThatIsNotAYearBuildsNoSql) {
         EXPECT_NE(e.message.find(std::string("'") + mexer + "' não é um número inteiro válido"),
                   std::string::npos)
             << e.message;
-        EXPECT_EQ(allSql(dm), "SELECT * FROM CADCLI\n\n\n\n\n\n\n\n");
+        EXPECT_EQ(allSql(dm, generation), "SELECT * FROM CADCLI\n\n\n\n\n\n\n\n");
         EXPECT_TRUE(collectorFiles().empty());
         EXPECT_EQ(test::databaseFingerprint(inst.currentDatabase()), before);
     }

@@ -33,7 +33,7 @@ TEST_F(RunHandover, NothingElseReachesTheDataModuleDuringARun) {
     };
     const Access accesses[] = {
         {"a query slot opened", [&] { dm.qrCliente.open(); }},
-        {"a query slot closed", [&] { dm.cdsRECEITAS_BIM.close(); }},
+        {"a query slot closed", [&] { dm.qrCliente.close(); }},
         {"a query slot's rows read", [&] { (void)dm.qrCliente.table().rowCount(); }},
         {"the fiscal year read", [&] { (void)dm.fiscalYear(); }},
         {"an entity's name looked up", [&] { (void)dm.entityName(1); }},
