@@ -76,7 +76,7 @@ struct Kind {
     const char* stagingPlain;     // saved after the following-year pass
 };
 
-// In the order of a run (steps 12 and 13).
+// In the order of a run: revenue, expense, expense by sub-function.
 constexpr Kind kKinds[] = {
     {
         .runsWhen = &GenerationInput::revenue,
@@ -200,7 +200,7 @@ bool isWindowsFolder(const std::string& folder) {
 
 fb::Date dateOf(int day, int month, int year) { return {year, month, day}; }
 
-// What the passes of a run share, fixed by steps 1 to 11.
+// What the passes of a run share, fixed by the run's checks.
 struct RunContext {
     Tdm& dm;
     RunQueries& queries;
@@ -216,7 +216,7 @@ struct RunContext {
     int total = 0;  // GTodos position
 };
 
-// Steps 1 to 11: the checks that may refuse a run, in their order, and what they fix.
+// The checks that may refuse a run, in their order, and what they fix.
 class RunChecks {
 public:
     RunChecks(Tdm& dm, RunQueries& queries, UserInterface& ui, GenerationEvents& events,
@@ -224,7 +224,7 @@ public:
         : dm_(dm), queries_(queries), ui_(ui), events_(events), in_(in) {}
 
     // The context of the passes, or nothing when a check refused the run (its message shown).
-    // `ano` is set to the database's year by step 1.
+    // `ano` is set to the database's year first of all.
     std::optional<RunContext> perform(std::string& ano);
 
 private:
@@ -246,18 +246,18 @@ private:
 };
 
 std::optional<RunContext> RunChecks::perform(std::string& ano) {
-    // 1. The fiscal year of the database.
+    // The fiscal year of the database.
     dm_.qrCliente.close();
     dm_.qrCliente.open();
     ano = dm_.fiscalYear();
 
-    // 2. A bimester must be chosen.
+    // A bimester must be chosen.
     if (in_.bimesterPosition < 0 || in_.bimesterPosition > 5)
         return refuse(msg::kChooseBimester, InputField::Bimester);
     // A run with no kind of file asked for would write nothing: refused before anything is saved.
     if (!in_.revenue && !in_.expense) return refuse(msg::kChooseKinds, InputField::Kinds);
 
-    // 3. The settings are written before every other check but these: a typed text that the settings
+    // The settings are written before every other check but these: a typed text that the settings
     // file and the collector files cannot hold as typed, an output folder that is not one, and a
     // municipality code the collector would not take are refused here, before they are saved.
     if (const auto refusal = typedFieldRefusal(in_)) return refuse(refusal->message, refusal->field);
@@ -271,28 +271,28 @@ std::optional<RunContext> RunChecks::perform(std::string& ano) {
     std::optional<long long> entity;
     if (!trimBlanks(in_.entity).empty()) entity = toInteger(in_.entity);
 
-    // 4. Only 2016. The year goes into SQL text below: it must be four digits.
+    // Only 2016. The year goes into SQL text below: it must be four digits.
     const long long year = toInteger(ano);
     if (year != 2016) return refuse(std::string(msg::kYearNotAvailable) + ano + " !", InputField::Bimester);
 
-    // 5. and 6. Something must be related.
+    // Something must be related, for each kind asked for.
     if (const char* text = nothingRelated(std::to_string(year))) return refuse(text, std::nullopt);
 
-    // 7. The period: from 1 January to the last day of the bimester's last month.
+    // The period: from 1 January to the last day of the bimester's last month.
     const int y = static_cast<int>(year);
     const int bimester = in_.bimesterPosition + 1;
     const fb::Date periodStart = dateOf(1, 1, y);
     const fb::Date periodEnd = dateOf(ULTIMO_DIA_MES(2 * bimester, y), 2 * bimester, y);
 
-    // 8. Reset the frame.
+    // The window's status list and progress bars start afresh.
     resetFrame();
 
-    // 9. and 10.
+    // A municipality code and a version are needed for the file names.
     if (trimBlanks(in_.municipalityCode).empty())
         return refuse(msg::kNoMunicipalityCode, InputField::MunicipalityCode);
     if (SO_NUMEROS(trimBlanks(in_.version)).empty()) return refuse(msg::kNoVersion, InputField::Version);
 
-    // 11.
+    // The file names and their folder.
     checkOutputFiles(bimester);
     events_.totalProgress(0, kTotalMaximum);
     return RunContext{.dm = dm_,
@@ -310,7 +310,7 @@ std::optional<RunContext> RunChecks::perform(std::string& ano) {
                       .tableDir = RETORNA_CAMINHO("TD")};
 }
 
-// Steps 5 and 6: the message of the first kind asked for that has nothing related, or nullptr.
+// The message of the first kind asked for that has nothing related, or nullptr.
 const char* RunChecks::nothingRelated(const std::string& year) {
     if (in_.revenue && preCheck(std::string(sql::kRevenuePreCheckHead) + year + sql::kRevenuePreCheckMiddle +
                                 year + sql::kRevenuePreCheckTail) == 0)
@@ -336,7 +336,7 @@ void RunChecks::resetFrame() {
     events_.passCaption("");
 }
 
-// Step 11: the file names (a municipality code that would leave the folder is refused here, before
+// The file names (a municipality code that would leave the folder is refused here, before
 // anything is written) and the folder they go to.
 void RunChecks::checkOutputFiles(int bimester) {
     for (CollectorKind k : {CollectorKind::Revenue, CollectorKind::Expense, CollectorKind::SubFunction})
@@ -367,7 +367,7 @@ public:
         record_.collector = kind.collector;
     }
 
-    // Bimester pass, steps 1 to 3: false when the table holds no row (the kind produces nothing).
+    // The kind's code table of the bimester: false when it holds no row (the kind produces nothing).
     // A missing table shows its message and stops the run.
     bool loadCodeTable();
     void bimesterPass();
@@ -428,7 +428,7 @@ void KindPass::checkLineText(const std::string& tableName) {
     }
 }
 
-// Bimester pass, steps 4 to 11.
+// The bimester pass: the staging dataset made anew, the query, the walk, the staging file.
 void KindPass::bimesterPass() {
     const std::vector<std::string> columns = bimesterColumnsOf(kind_);
     if (!staging_) {
@@ -809,13 +809,13 @@ std::string GenerationRun::setState() const {
 }
 
 RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
-    // 1. to 11.
+    // The checks.
     stopIfRequested(events_);
     std::optional<RunContext> context = RunChecks(dm_, queries_, ui_, events_, in).perform(ano_);
     if (!context) return RunOutcome::Refused;
     lookAtTheSet(in, context->bimester);
 
-    // 12. and 13.: every file of the run is written beside its target; none is put in place yet.
+    // The passes: every file of the run is written beside its target; none is put in place yet.
     record_ = RunRecord{.year = context->year,
                         .bimester = context->bimester,
                         .entity = context->entity,
@@ -855,7 +855,7 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
     std::string earlierNote = earlierFilesText(earlierFiles_);
     if (!earlierNote.empty()) earlierNote.insert(0, "\r\r");
 
-    // 14. and 15.
+    // The message of the end, and the report when it is asked for.
     const bool nothingToPrint = cdsGERAR_REC.empty() && cdsGERAR_DES.empty() && cdsGERAR_DES_SUB.empty();
     if (filesWritten_.empty()) {
         // No success without a file: the reason, and the files of an earlier run the folder holds.

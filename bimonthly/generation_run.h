@@ -57,7 +57,7 @@ public:
     virtual void focus(InputField) {}
     virtual void processEvents() {}
     virtual void runFinished() {}  // the frame is reset, the button enabled
-    // Step 15: the report of the three staging datasets (at least one holds records).
+    // The report of the three staging datasets, when asked for (at least one holds records).
     virtual void printReport(const GenerationRun&) {}
     // A collector file was put in place, whole; replaced: a file of that name was there before. The
     // files of a run are put in place together, after its last pass: none before.

@@ -570,7 +570,11 @@ void TfrmGerarBimestral::btnGeraArqClick() {
             [this, in, outcome] {
                 runConference_.reset();
                 *outcome = generation_->run(in);
-                if (*outcome == RunOutcome::Success) conferAfterRun(in);
+                if (*outcome == RunOutcome::Success) {
+                    QMetaObject::invokeMethod(
+                        this, [this] { lblStatus->setText(q(uitext::kConferring)); }, Qt::QueuedConnection);
+                    conferAfterRun(in);
+                }
             },
             [this, outcome](const std::exception_ptr& error) { runDone(*outcome, error); });
     });
@@ -610,6 +614,7 @@ void TfrmGerarBimestral::startWorker(const QString& name, std::function<void()> 
 }
 
 void TfrmGerarBimestral::runDone(RunOutcome outcome, const std::exception_ptr& error) {
+    lblStatus->clear();
     if (pendingFocus_) {
         if (QWidget* w = fieldWidget(*pendingFocus_)) w->setFocus();
         pendingFocus_.reset();
@@ -625,6 +630,11 @@ void TfrmGerarBimestral::runDone(RunOutcome outcome, const std::exception_ptr& e
 
 void TfrmGerarBimestral::setRunning(bool running) {
     running_ = running;
+    // A busy pointer over the window for as long as a run or a conferência holds it.
+    if (running)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
     for (QWidget* w :
          std::initializer_list<QWidget*>{cboReferencia, edCaminho, btnAbrir, edEmpresa, btnEntidade, edIBGE,
                                          edVersao, BitHelp, CheckRel, btnGeraArq, btnConferir})
@@ -715,6 +725,7 @@ void TfrmGerarBimestral::btnConferirClick() {
             return;
         }
         auto conference = std::make_shared<std::optional<Conference>>();
+        lblStatus->setText(q(uitext::kConferring));
         startWorker(
             QStringLiteral("conference"), [this, c, conference] { *conference = CONFERIR(dm_, c); },
             [this, conference](const std::exception_ptr& error) {
@@ -724,6 +735,7 @@ void TfrmGerarBimestral::btnConferirClick() {
 }
 
 void TfrmGerarBimestral::conferirDone(std::optional<Conference> conference, const std::exception_ptr& error) {
+    lblStatus->clear();
     guard_.show(error);
     if (conference) {
         const GenerationInput in = input();

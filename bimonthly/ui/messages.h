@@ -7,6 +7,8 @@ inline constexpr const char* kGenerationTitle = "SIOPS - BIMESTRAL";
 inline constexpr const char* kTitleRightTop = "SIOPS";
 inline constexpr const char* kTitleRightBottom = "Versão 1.3.0";
 inline constexpr const char* kGroupBimester = " Selecione o Bimestre";
+// Shown under the progress bars while the conferência reads the database.
+inline constexpr const char* kConferring = "Conferindo os arquivos...";
 inline constexpr const char* kGroupFolder = " Salvo Arquivos em: ";
 inline constexpr const char* kGroupEntity = " Entidade Contábil: ";
 inline constexpr const char* kGroupMunicipality = " Código Município SIOPS:";
