@@ -30,7 +30,7 @@ public:
     void setStatus(std::string status) { status_ = std::move(status); }
     const std::string& status() const { return status_; }
 
-    // The code box: any change runs the search at once (edCodigoChange).
+    // The code box: any change to it runs the search at once.
     void setCodePrefix(const std::string& prefix);
     const std::string& codePrefix() const { return search_.codePrefix; }
     // The description box: it searches on Enter or "Pesquisa" only.

@@ -118,10 +118,10 @@ public:
     // Moves the cursor to the row whose account code equals code; false when there is none.
     bool locateAccount(YearTab tab, const std::string& code);
 
-    // The user switches the year tab (RzPageControlRChanging): with unsaved changes in the tab being
-    // left, asks whether to save them first; then loads the tab being entered afresh (what it still
-    // held is dropped). Returns false, and stays, when the tab is hidden, when the question was left
-    // with Esc, or when the save asked for did not go through (its changes stay pending).
+    // The user switches the year tab (current or following year): with unsaved changes in the tab
+    // being left, asks whether to save them first; then loads the tab being entered afresh (what it
+    // still held is dropped). Returns false, and stays, when the tab is hidden, when the question was
+    // left with Esc, or when the save asked for did not go through (its changes stay pending).
     bool switchTab(YearTab to);
 
     // F2 on the current row of the active tab: opens the picker at the row's starting prefix; the

@@ -62,19 +62,18 @@ std::optional<std::string> chooseInstallationFolder(DialogService& dialogs, cons
     }
 }
 
-TfrmPrimeiraExecucao::TfrmPrimeiraExecucao(DialogService& dialogs, const InstallationLookup& lookup,
-                                           QWidget* parent)
+FirstRunWindow::FirstRunWindow(DialogService& dialogs, const InstallationLookup& lookup, QWidget* parent)
     : QDialog(parent), dialogs_(dialogs) {
-    setObjectName(QStringLiteral("frmPrimeiraExecucao"));
+    setObjectName(QStringLiteral("firstRunWindow"));
     setWindowTitle(u(msg::kApplicationTitle));
     setWindowIcon(pictureIcon(QStringLiteral("siops-nuva")));
 
     // The main window's top band: the banner on black.
     auto* top = new QWidget(this);
-    top->setObjectName(QStringLiteral("pnlTopo"));
+    top->setObjectName(QStringLiteral("topBand"));
     top->setFixedHeight(71);
     top->setAttribute(Qt::WA_StyledBackground);
-    top->setStyleSheet(QStringLiteral("#pnlTopo { background: black; border-bottom: 3px solid #f2b705; }"));
+    top->setStyleSheet(QStringLiteral("#topBand { background: black; border-bottom: 3px solid #f2b705; }"));
     auto* banner = new QLabel(top);
     banner->setFixedSize(695, 68);
     banner->setPixmap(picture(QStringLiteral("banner"), QSize(695, 68)));
@@ -84,7 +83,7 @@ TfrmPrimeiraExecucao::TfrmPrimeiraExecucao(DialogService& dialogs, const Install
     topLayout->addStretch(1);
 
     auto* heading = new QLabel(u(uitext::kNoInstallationHeading), this);
-    heading->setObjectName(QStringLiteral("lblTitulo"));
+    heading->setObjectName(QStringLiteral("headingLabel"));
     QFont big = heading->font();
     big.setPointSizeF(big.pointSizeF() * 1.35);
     big.setBold(true);
@@ -92,11 +91,11 @@ TfrmPrimeiraExecucao::TfrmPrimeiraExecucao(DialogService& dialogs, const Install
     heading->setStyleSheet(QStringLiteral("color: #0b5e5a;"));
 
     auto* explanation = new QLabel(u(uitext::kNoInstallationText), this);
-    explanation->setObjectName(QStringLiteral("lblExplicacao"));
+    explanation->setObjectName(QStringLiteral("explanationLabel"));
     explanation->setWordWrap(true);
 
     auto* looked = new QLabel(this);
-    looked->setObjectName(QStringLiteral("lblProcurado"));
+    looked->setObjectName(QStringLiteral("lookedInLabel"));
     looked->setTextFormat(Qt::PlainText);  // folder names as they are
     looked->setWordWrap(true);
     looked->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -109,37 +108,37 @@ TfrmPrimeiraExecucao::TfrmPrimeiraExecucao(DialogService& dialogs, const Install
         QStringLiteral("QLabel { background: #f3f6f5; border: 1px solid #c9d8d5; border-radius: 4px; "
                        "padding: 8px; color: #333; }"));
 
-    btnEscolherPasta = new QCommandLinkButton(u(uitext::kChooseFolder), u(uitext::kChooseFolderNote), this);
-    btnEscolherPasta->setObjectName(QStringLiteral("btnEscolherPasta"));
-    btnEscolherPasta->setIcon(pictureIcon(QStringLiteral("folder")));
-    btnEscolherPasta->setDefault(true);
-    btnCriarDemonstracao = new QCommandLinkButton(u(uitext::kCreateDemo), u(uitext::kCreateDemoNote), this);
-    btnCriarDemonstracao->setObjectName(QStringLiteral("btnCriarDemonstracao"));
-    btnCriarDemonstracao->setIcon(pictureIcon(QStringLiteral("generate")));
+    chooseFolderButton = new QCommandLinkButton(u(uitext::kChooseFolder), u(uitext::kChooseFolderNote), this);
+    chooseFolderButton->setObjectName(QStringLiteral("chooseFolderButton"));
+    chooseFolderButton->setIcon(pictureIcon(QStringLiteral("folder")));
+    chooseFolderButton->setDefault(true);
+    createDemoButton = new QCommandLinkButton(u(uitext::kCreateDemo), u(uitext::kCreateDemoNote), this);
+    createDemoButton->setObjectName(QStringLiteral("createDemoButton"));
+    createDemoButton->setIcon(pictureIcon(QStringLiteral("generate")));
 
-    lblPasso = new QLabel(this);
-    lblPasso->setObjectName(QStringLiteral("lblPasso"));
-    lblPasso->setTextFormat(Qt::PlainText);
-    lblPasso->setWordWrap(true);
-    pbDemonstracao = new QProgressBar(this);
-    pbDemonstracao->setObjectName(QStringLiteral("pbDemonstracao"));
-    pbDemonstracao->setRange(0, demo::kSteps);
-    pbDemonstracao->setValue(0);
-    pbDemonstracao->setFormat(QStringLiteral("%p%"));
-    lblPasso->hide();
-    pbDemonstracao->hide();
+    stepLabel = new QLabel(this);
+    stepLabel->setObjectName(QStringLiteral("stepLabel"));
+    stepLabel->setTextFormat(Qt::PlainText);
+    stepLabel->setWordWrap(true);
+    demoProgressBar = new QProgressBar(this);
+    demoProgressBar->setObjectName(QStringLiteral("demoProgressBar"));
+    demoProgressBar->setRange(0, demo::kSteps);
+    demoProgressBar->setValue(0);
+    demoProgressBar->setFormat(QStringLiteral("%p%"));
+    stepLabel->hide();
+    demoProgressBar->hide();
 
     auto* kept = new QLabel(u(uitext::kChoiceIsKept), this);
-    kept->setObjectName(QStringLiteral("lblEscolhaGuardada"));
+    kept->setObjectName(QStringLiteral("choiceKeptLabel"));
     kept->setWordWrap(true);
     kept->setStyleSheet(QStringLiteral("color: #555;"));
-    btnSair = new QPushButton(pictureIcon(QStringLiteral("exit")), u(uitext::kLeave), this);
-    btnSair->setObjectName(QStringLiteral("btnSair"));
-    btnSair->setAutoDefault(false);
+    quitButton = new QPushButton(pictureIcon(QStringLiteral("exit")), u(uitext::kLeave), this);
+    quitButton->setObjectName(QStringLiteral("quitButton"));
+    quitButton->setAutoDefault(false);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(kept, 1);
     bottom->addSpacing(16);
-    bottom->addWidget(btnSair, 0, Qt::AlignBottom);
+    bottom->addWidget(quitButton, 0, Qt::AlignBottom);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(24, 18, 24, 18);
@@ -148,10 +147,10 @@ TfrmPrimeiraExecucao::TfrmPrimeiraExecucao(DialogService& dialogs, const Install
     body->addWidget(explanation);
     body->addWidget(looked);
     body->addSpacing(4);
-    body->addWidget(btnEscolherPasta);
-    body->addWidget(btnCriarDemonstracao);
-    body->addWidget(lblPasso);
-    body->addWidget(pbDemonstracao);
+    body->addWidget(chooseFolderButton);
+    body->addWidget(createDemoButton);
+    body->addWidget(stepLabel);
+    body->addWidget(demoProgressBar);
     body->addStretch(1);
     body->addLayout(bottom);
 
@@ -162,17 +161,16 @@ TfrmPrimeiraExecucao::TfrmPrimeiraExecucao(DialogService& dialogs, const Install
     layout->addLayout(body, 1);
     setMinimumWidth(720);
 
-    connect(btnEscolherPasta, &QPushButton::clicked, this, &TfrmPrimeiraExecucao::btnEscolherPastaClick);
-    connect(btnCriarDemonstracao, &QPushButton::clicked, this,
-            &TfrmPrimeiraExecucao::btnCriarDemonstracaoClick);
-    connect(btnSair, &QPushButton::clicked, this, &TfrmPrimeiraExecucao::reject);
+    connect(chooseFolderButton, &QPushButton::clicked, this, &FirstRunWindow::chooseExistingInstallation);
+    connect(createDemoButton, &QPushButton::clicked, this, &FirstRunWindow::createDemoInstallation);
+    connect(quitButton, &QPushButton::clicked, this, &FirstRunWindow::reject);
 }
 
-TfrmPrimeiraExecucao::~TfrmPrimeiraExecucao() {
+FirstRunWindow::~FirstRunWindow() {
     if (worker_.joinable()) worker_.join();
 }
 
-void TfrmPrimeiraExecucao::btnEscolherPastaClick() {
+void FirstRunWindow::chooseExistingInstallation() {
     if (creating()) return;
     const std::optional<std::string> folder =
         chooseInstallationFolder(dialogs_, QDir::homePath().toStdString());
@@ -181,7 +179,7 @@ void TfrmPrimeiraExecucao::btnEscolherPastaClick() {
     accept();
 }
 
-std::optional<std::string> TfrmPrimeiraExecucao::chooseDemoFolder() {
+std::optional<std::string> FirstRunWindow::chooseDemoFolder() {
     std::string start = QDir::homePath().toStdString();
     for (;;) {
         const std::optional<std::string> chosen = dialogs_.chooseFolder(uitext::kDemoFolderTitle, start);
@@ -203,24 +201,24 @@ std::optional<std::string> TfrmPrimeiraExecucao::chooseDemoFolder() {
     }
 }
 
-void TfrmPrimeiraExecucao::btnCriarDemonstracaoClick() {
+void FirstRunWindow::createDemoInstallation() {
     if (creating()) return;
     if (const std::optional<std::string> folder = chooseDemoFolder()) createDemo(*folder);
 }
 
-void TfrmPrimeiraExecucao::fitContents() {
+void FirstRunWindow::fitContents() {
     // The progress takes room of its own: the window grows rather than squeeze the rest.
     layout()->activate();
     const int needed = std::max(heightForWidth(width()), sizeHint().height());
     if (needed > height()) resize(width(), needed);
 }
 
-void TfrmPrimeiraExecucao::setBusy(bool busy) {
-    btnEscolherPasta->setEnabled(!busy);
-    btnCriarDemonstracao->setEnabled(!busy);
-    btnSair->setEnabled(!busy);
-    lblPasso->setVisible(true);
-    pbDemonstracao->setVisible(busy);
+void FirstRunWindow::setBusy(bool busy) {
+    chooseFolderButton->setEnabled(!busy);
+    createDemoButton->setEnabled(!busy);
+    quitButton->setEnabled(!busy);
+    stepLabel->setVisible(true);
+    demoProgressBar->setVisible(busy);
     fitContents();
     if (busy)
         setCursor(Qt::BusyCursor);
@@ -228,10 +226,10 @@ void TfrmPrimeiraExecucao::setBusy(bool busy) {
         unsetCursor();
 }
 
-void TfrmPrimeiraExecucao::createDemo(const std::string& folder) {
-    pbDemonstracao->setValue(0);
+void FirstRunWindow::createDemo(const std::string& folder) {
+    demoProgressBar->setValue(0);
     demoFolder_ = folder;
-    lblPasso->setText(u(uitext::kCreatingIn).arg(q(folder)));
+    stepLabel->setText(u(uitext::kCreatingIn).arg(q(folder)));
     // The installation's lock folder is taken here, on this thread (it sets the process's
     // environment, which the worker must not do while this thread reads it); the demo's databases
     // lie in the folder's year folders, so their lock folder is the folder's own.
@@ -263,37 +261,37 @@ void TfrmPrimeiraExecucao::createDemo(const std::string& folder) {
     });
 }
 
-void TfrmPrimeiraExecucao::demoStep(int step) {
-    pbDemonstracao->setValue(step);
+void FirstRunWindow::demoStep(int step) {
+    demoProgressBar->setValue(step);
     if (step >= 0 && step < demo::kSteps)
-        lblPasso->setText(u(uitext::kCreatingIn).arg(q(demoFolder_)) + QLatin1Char('\n') +
-                          u(uitext::kDemoSteps[step]));
+        stepLabel->setText(u(uitext::kCreatingIn).arg(q(demoFolder_)) + QLatin1Char('\n') +
+                           u(uitext::kDemoSteps[step]));
     fitContents();
 }
 
-void TfrmPrimeiraExecucao::demoEnded(const std::string& folder, const std::string& error) {
+void FirstRunWindow::demoEnded(const std::string& folder, const std::string& error) {
     if (worker_.joinable()) worker_.join();
     if (!error.empty()) {
         setBusy(false);
-        lblPasso->hide();
+        stepLabel->hide();
         dialogs_.showMessage({true, uitext::kAttention, std::string(uitext::kDemoFailed) + "\r\r" + error,
                               MessageIcon::Warning, false});
         emit demoFinished(false);
         return;
     }
-    pbDemonstracao->setValue(demo::kSteps);
+    demoProgressBar->setValue(demo::kSteps);
     setBusy(false);
     installation_ = folder;
     emit demoFinished(true);
     accept();
 }
 
-void TfrmPrimeiraExecucao::reject() {
+void FirstRunWindow::reject() {
     if (creating()) return;
     QDialog::reject();
 }
 
-void TfrmPrimeiraExecucao::closeEvent(QCloseEvent* event) {
+void FirstRunWindow::closeEvent(QCloseEvent* event) {
     if (creating()) {
         event->ignore();
         return;

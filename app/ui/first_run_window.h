@@ -1,9 +1,9 @@
 #pragma once
-// The first-run window TfrmPrimeiraExecucao: shown when the program, started from the desktop, finds
-// no installation of the accounting system (shell/installation.h). It says where it looked and
-// offers "Escolher Pasta do NUVA…" (a folder holding NUVA.INI), "Criar Instalação de
-// Demonstração…" (the demo municipality, in a folder the user picks, with a progress bar) and
-// "Sair". It is accepted with the installation's folder (installation()).
+// The first-run window: shown when the program, started from the desktop, finds no installation of
+// the accounting system (shell/installation.h). It says where it looked and offers "Escolher Pasta
+// do NUVA…" (a folder holding NUVA.INI), "Criar Instalação de Demonstração…" (the demo
+// municipality, in a folder the user picks, with a progress bar) and "Sair". It is accepted with the
+// installation's folder (installation()).
 //
 // Every folder picker goes through the dialog service, so a test answers it.
 
@@ -27,25 +27,25 @@ class DialogService;
 // can read (saying why another folder is refused, then asking again) or gives up (nothing).
 std::optional<std::string> chooseInstallationFolder(DialogService& dialogs, const std::string& startFolder);
 
-class TfrmPrimeiraExecucao : public QDialog {
+class FirstRunWindow : public QDialog {
     Q_OBJECT
 public:
-    TfrmPrimeiraExecucao(DialogService& dialogs, const InstallationLookup& lookup, QWidget* parent = nullptr);
-    ~TfrmPrimeiraExecucao() override;  // waits for a demo being made
+    FirstRunWindow(DialogService& dialogs, const InstallationLookup& lookup, QWidget* parent = nullptr);
+    ~FirstRunWindow() override;  // waits for a demo being made
 
     // The installation chosen or made, with a trailing "/"; empty until then.
     const std::string& installation() const { return installation_; }
     bool creating() const { return worker_.joinable(); }
 
-    QCommandLinkButton* btnEscolherPasta = nullptr;
-    QCommandLinkButton* btnCriarDemonstracao = nullptr;
-    QPushButton* btnSair = nullptr;
-    QLabel* lblPasso = nullptr;
-    QProgressBar* pbDemonstracao = nullptr;
+    QCommandLinkButton* chooseFolderButton = nullptr;
+    QCommandLinkButton* createDemoButton = nullptr;
+    QPushButton* quitButton = nullptr;
+    QLabel* stepLabel = nullptr;
+    QProgressBar* demoProgressBar = nullptr;
 
 public slots:
-    void btnEscolherPastaClick();
-    void btnCriarDemonstracaoClick();
+    void chooseExistingInstallation();
+    void createDemoInstallation();
     void reject() override;  // Esc and "Sair"; not while a demo is being made
 
 signals:

@@ -49,7 +49,7 @@ bool openInstallationAtStart(DialogService& dialogs, bool byMainModule) {
     if (found.source == InstallationSource::Remembered) useInstallationFolder(found.folder);
     if (found.source != InstallationSource::NotFound) return true;
 
-    TfrmPrimeiraExecucao window(dialogs, found);
+    FirstRunWindow window(dialogs, found);
     if (dialogs.execDialog(window) != QDialog::Accepted || window.installation().empty()) return false;
     useInstallationFolder(window.installation());
     remember(dialogs, window.installation());

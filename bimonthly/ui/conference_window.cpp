@@ -67,14 +67,14 @@ QTreeWidget* valueTree(const QStringList& headings, QWidget* parent) {
 
 }  // namespace
 
-TfrmConferencia::TfrmConferencia(Conference conference, std::string subtitle, DialogService& dialogs,
-                                 ActionGuard& guard, QWidget* parent)
+ConferenceWindow::ConferenceWindow(Conference conference, std::string subtitle, DialogService& dialogs,
+                                   ActionGuard& guard, QWidget* parent)
     : QWidget(parent, Qt::Window),
       conference_(std::move(conference)),
       subtitle_(std::move(subtitle)),
       dialogs_(dialogs),
       guard_(guard) {
-    setObjectName(QStringLiteral("frmConferencia"));
+    setObjectName(QStringLiteral("conferenceWindow"));
     setWindowTitle(u(uitext::kConferenceTitle));
     setWindowIcon(pictureIcon(QStringLiteral("generate")));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -87,37 +87,37 @@ TfrmConferencia::TfrmConferencia(Conference conference, std::string subtitle, Di
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    lblResumo = new QLabel(q(conferenceSummary(conference_)), this);
-    lblResumo->setObjectName(QStringLiteral("lblResumo"));
-    lblResumo->setFont(bold);
-    lblResumo->setStyleSheet(conference_.hasErrors() ? QStringLiteral("color: #a01010;")
-                                                     : QStringLiteral("color: #0b5e5a;"));
+    summaryLabel = new QLabel(q(conferenceSummary(conference_)), this);
+    summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
+    summaryLabel->setFont(bold);
+    summaryLabel->setStyleSheet(conference_.hasErrors() ? QStringLiteral("color: #a01010;")
+                                                        : QStringLiteral("color: #0b5e5a;"));
 
-    treeTotais = valueTree({u(uitext::kConferenceTotalsItem), u(msg::kConferenceBase),
+    totalsTree = valueTree({u(uitext::kConferenceTotalsItem), u(msg::kConferenceBase),
                             u(msg::kConferenceFiles), u(msg::kConferenceDifference)},
                            this);
-    treeTotais->setObjectName(QStringLiteral("treeTotais"));
+    totalsTree->setObjectName(QStringLiteral("totalsTree"));
     QStringList findingHeadings{u(uitext::kConferenceFindingsItem)};
     for (int i = 1; i <= kValueColumns; ++i) findingHeadings << QString();
-    treePendencias = valueTree(findingHeadings, this);
-    treePendencias->setObjectName(QStringLiteral("treePendencias"));
-    gridEntreArquivos = new QTableWidget(this);
-    gridEntreArquivos->setObjectName(QStringLiteral("gridEntreArquivos"));
+    findingsTree = valueTree(findingHeadings, this);
+    findingsTree->setObjectName(QStringLiteral("findingsTree"));
+    crossFileTable = new QTableWidget(this);
+    crossFileTable->setObjectName(QStringLiteral("crossFileTable"));
 
     fillTotals();
     fillFindings();
     fillCrossFile();
 
-    btnCopiar = new QPushButton(u(uitext::kConferenceCopy), this);
-    btnCsv = new QPushButton(u(uitext::kConferenceSaveCsv), this);
-    btnPdf = new QPushButton(u(uitext::kPreviewPdf), this);
-    btnPlanilha = new QPushButton(u(uitext::kPreviewXlsx), this);
-    btnFechar = new QPushButton(u(uitext::kPreviewClose), this);
-    btnCopiar->setObjectName(QStringLiteral("btnCopiar"));
-    btnCsv->setObjectName(QStringLiteral("btnCsv"));
-    btnPdf->setObjectName(QStringLiteral("btnPdf"));
-    btnPlanilha->setObjectName(QStringLiteral("btnPlanilha"));
-    btnFechar->setObjectName(QStringLiteral("btnFechar"));
+    copyButton = new QPushButton(u(uitext::kConferenceCopy), this);
+    saveCsvButton = new QPushButton(u(uitext::kConferenceSaveCsv), this);
+    savePdfButton = new QPushButton(u(uitext::kPreviewPdf), this);
+    saveSpreadsheetButton = new QPushButton(u(uitext::kPreviewXlsx), this);
+    closeButton = new QPushButton(u(uitext::kPreviewClose), this);
+    copyButton->setObjectName(QStringLiteral("copyButton"));
+    saveCsvButton->setObjectName(QStringLiteral("saveCsvButton"));
+    savePdfButton->setObjectName(QStringLiteral("savePdfButton"));
+    saveSpreadsheetButton->setObjectName(QStringLiteral("saveSpreadsheetButton"));
+    closeButton->setObjectName(QStringLiteral("closeButton"));
 
     auto* findingsLabel = new QLabel(u(uitext::kConferenceFindingsLabel), this);
     findingsLabel->setFont(bold);
@@ -125,38 +125,38 @@ TfrmConferencia::TfrmConferencia(Conference conference, std::string subtitle, Di
     crossLabel->setFont(bold);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnCopiar);
-    buttons->addWidget(btnCsv);
-    buttons->addWidget(btnPdf);
-    buttons->addWidget(btnPlanilha);
+    buttons->addWidget(copyButton);
+    buttons->addWidget(saveCsvButton);
+    buttons->addWidget(savePdfButton);
+    buttons->addWidget(saveSpreadsheetButton);
     buttons->addStretch(1);
-    buttons->addWidget(btnFechar);
+    buttons->addWidget(closeButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 12);
     layout->addWidget(title);
-    layout->addWidget(lblResumo);
-    layout->addWidget(treeTotais, 2);
+    layout->addWidget(summaryLabel);
+    layout->addWidget(totalsTree, 2);
     layout->addWidget(findingsLabel);
-    layout->addWidget(treePendencias, 4);
+    layout->addWidget(findingsTree, 4);
     layout->addWidget(crossLabel);
-    layout->addWidget(gridEntreArquivos, 1);
+    layout->addWidget(crossFileTable, 1);
     layout->addLayout(buttons);
 
-    connect(btnCopiar, &QPushButton::clicked, this, &TfrmConferencia::btnCopiarClick);
-    connect(btnCsv, &QPushButton::clicked, this, &TfrmConferencia::btnCsvClick);
-    connect(btnPdf, &QPushButton::clicked, this, &TfrmConferencia::btnPdfClick);
-    connect(btnPlanilha, &QPushButton::clicked, this, &TfrmConferencia::btnPlanilhaClick);
-    connect(btnFechar, &QPushButton::clicked, this, &QWidget::close);
+    connect(copyButton, &QPushButton::clicked, this, &ConferenceWindow::copyToClipboard);
+    connect(saveCsvButton, &QPushButton::clicked, this, &ConferenceWindow::saveCsv);
+    connect(savePdfButton, &QPushButton::clicked, this, &ConferenceWindow::savePdf);
+    connect(saveSpreadsheetButton, &QPushButton::clicked, this, &ConferenceWindow::saveSpreadsheet);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     // Enter and a double-click both activate an item (a double-click also raises itemDoubleClicked:
     // listening to both opened the editor twice).
-    connect(treePendencias, &QTreeWidget::itemActivated, this,
+    connect(findingsTree, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item, int) { itemActivated(item); });
 }
 
-void TfrmConferencia::fillTotals() {
+void ConferenceWindow::fillTotals() {
     for (const KindConference& k : conference_.kinds) {
-        auto* top = new QTreeWidgetItem(treeTotais, {kindCaption(k)});
+        auto* top = new QTreeWidgetItem(totalsTree, {kindCaption(k)});
         for (size_t c = 0; c < k.columns.size(); ++c) {
             auto* item = new QTreeWidgetItem(top, {q(k.columns[c])});
             setValues(item, {k.totalBase[c], k.totalFiles[c], k.difference(c)});
@@ -166,12 +166,12 @@ void TfrmConferencia::fillTotals() {
     }
 }
 
-void TfrmConferencia::fillFindings() {
-    QFont bold = treePendencias->font();
+void ConferenceWindow::fillFindings() {
+    QFont bold = findingsTree->font();
     bold.setBold(true);
     for (const KindConference& k : conference_.kinds) {
         // The kind's row carries its column names over the value columns.
-        auto* top = new QTreeWidgetItem(treePendencias, {kindCaption(k)});
+        auto* top = new QTreeWidgetItem(findingsTree, {kindCaption(k)});
         top->setFont(0, bold);
         for (size_t c = 0; c < k.columns.size(); ++c) {
             top->setText(1 + static_cast<int>(c), q(k.columns[c]));
@@ -200,36 +200,36 @@ void TfrmConferencia::fillFindings() {
     }
 }
 
-void TfrmConferencia::fillCrossFile() {
-    gridEntreArquivos->setColumnCount(4);
-    gridEntreArquivos->setHorizontalHeaderLabels({u(uitext::kConferenceColumn), u(msg::kConferenceExpense),
-                                                  u(msg::kConferenceSubFunctionShort),
-                                                  u(msg::kConferenceDifference)});
-    gridEntreArquivos->setRowCount(static_cast<int>(conference_.crossFile.size()));
-    gridEntreArquivos->verticalHeader()->setVisible(false);
-    gridEntreArquivos->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gridEntreArquivos->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    const int rowHeight = gridEntreArquivos->fontMetrics().height() + 8;
-    gridEntreArquivos->verticalHeader()->setDefaultSectionSize(rowHeight);
-    const int height = gridEntreArquivos->horizontalHeader()->sizeHint().height() +
-                       rowHeight * gridEntreArquivos->rowCount() + 2 * gridEntreArquivos->frameWidth() + 2;
-    gridEntreArquivos->setMinimumHeight(height);
-    gridEntreArquivos->setMaximumHeight(height);
+void ConferenceWindow::fillCrossFile() {
+    crossFileTable->setColumnCount(4);
+    crossFileTable->setHorizontalHeaderLabels({u(uitext::kConferenceColumn), u(msg::kConferenceExpense),
+                                               u(msg::kConferenceSubFunctionShort),
+                                               u(msg::kConferenceDifference)});
+    crossFileTable->setRowCount(static_cast<int>(conference_.crossFile.size()));
+    crossFileTable->verticalHeader()->setVisible(false);
+    crossFileTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    crossFileTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    const int rowHeight = crossFileTable->fontMetrics().height() + 8;
+    crossFileTable->verticalHeader()->setDefaultSectionSize(rowHeight);
+    const int height = crossFileTable->horizontalHeader()->sizeHint().height() +
+                       rowHeight * crossFileTable->rowCount() + 2 * crossFileTable->frameWidth() + 2;
+    crossFileTable->setMinimumHeight(height);
+    crossFileTable->setMaximumHeight(height);
     for (int r = 0; r < static_cast<int>(conference_.crossFile.size()); ++r) {
         const CrossFileRow& row = conference_.crossFile[static_cast<size_t>(r)];
-        gridEntreArquivos->setItem(r, 0, new QTableWidgetItem(q(row.column)));
+        crossFileTable->setItem(r, 0, new QTableWidgetItem(q(row.column)));
         const Cents values[3] = {row.expense, row.subFunction, row.difference()};
         for (int c = 0; c < 3; ++c) {
             auto* item = new QTableWidgetItem(q(formatCents(values[c])));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            gridEntreArquivos->setItem(r, c + 1, item);
+            crossFileTable->setItem(r, c + 1, item);
         }
     }
 }
 
-QTreeWidgetItem* TfrmConferencia::accountItem(ConferenceKind kind, bool following,
-                                              const std::string& key) const {
-    for (QTreeWidgetItemIterator it(treePendencias); *it; ++it) {
+QTreeWidgetItem* ConferenceWindow::accountItem(ConferenceKind kind, bool following,
+                                               const std::string& key) const {
+    for (QTreeWidgetItemIterator it(findingsTree); *it; ++it) {
         const QTreeWidgetItem* item = *it;
         if (item->data(0, kRoleKey).isValid() && item->data(0, kRoleKind).toInt() == static_cast<int>(kind) &&
             item->data(0, kRoleFollowing).toBool() == following &&
@@ -239,10 +239,10 @@ QTreeWidgetItem* TfrmConferencia::accountItem(ConferenceKind kind, bool followin
     return nullptr;
 }
 
-void TfrmConferencia::itemActivated(QTreeWidgetItem* item) {
+void ConferenceWindow::itemActivated(QTreeWidgetItem* item) {
     if (!item || !item->data(0, kRoleKey).isValid()) return;
     const auto kind = static_cast<ConferenceKind>(item->data(0, kRoleKind).toInt());
-    const QPointer<TfrmConferencia> self(this);
+    const QPointer<ConferenceWindow> self(this);
     emit accountActivated(kind == ConferenceKind::Revenue, item->data(0, kRoleFollowing).toBool(),
                           item->data(0, kRoleAccountCode).toString());
     // The editor has closed: this window comes back to the front, not the window under it.
@@ -251,23 +251,23 @@ void TfrmConferencia::itemActivated(QTreeWidgetItem* item) {
     activateWindow();
 }
 
-void TfrmConferencia::btnCopiarClick() {
+void ConferenceWindow::copyToClipboard() {
     QApplication::clipboard()->setText(q(conferenceText(conference_, subtitle_)));
     // Said on the button itself for a moment: nothing else shows that the clipboard has it.
-    btnCopiar->setText(u(uitext::kConferenceCopied));
-    QTimer::singleShot(2000, btnCopiar,
-                       [button = btnCopiar] { button->setText(u(uitext::kConferenceCopy)); });
+    copyButton->setText(u(uitext::kConferenceCopied));
+    QTimer::singleShot(2000, copyButton,
+                       [button = copyButton] { button->setText(u(uitext::kConferenceCopy)); });
 }
 
 // Where a save went, with the button that opens its folder.
-void TfrmConferencia::confirmSaved(const std::string& path) {
+void ConferenceWindow::confirmSaved(const std::string& path) {
     const std::string text = std::string(uitext::kConferenceSaved) + path;
     if (dialogs_.showMessageWithButton({true, uitext::kAttention, text, MessageIcon::Information, false},
                                        uitext::kOpenFolder))
         dialogs_.openWithDesktop(QFileInfo(q(path)).absolutePath().toStdString());
 }
 
-void TfrmConferencia::btnCsvClick() {
+void ConferenceWindow::saveCsv() {
     guard_.run([&] {
         const auto path = dialogs_.chooseSaveFile(uitext::kConferenceSaveCsvTitle, uitext::kCsvFilter,
                                                   uitext::kConferenceCsvDefaultName);
@@ -277,7 +277,7 @@ void TfrmConferencia::btnCsvClick() {
     });
 }
 
-void TfrmConferencia::btnPdfClick() {
+void ConferenceWindow::savePdf() {
     guard_.run([&] {
         const auto path = dialogs_.chooseSaveFile(uitext::kSavePdfTitle, uitext::kPdfFilter,
                                                   uitext::kConferencePdfDefaultName);
@@ -287,7 +287,7 @@ void TfrmConferencia::btnPdfClick() {
     });
 }
 
-void TfrmConferencia::btnPlanilhaClick() {
+void ConferenceWindow::saveSpreadsheet() {
     guard_.run([&] {
         const auto path = dialogs_.chooseSaveFile(uitext::kSaveXlsxTitle, uitext::kXlsxFilter,
                                                   uitext::kConferenceXlsxDefaultName);

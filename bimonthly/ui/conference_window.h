@@ -1,6 +1,6 @@
 #pragma once
-// The conferência window TfrmConferencia: what the collector files of a run leave out, as the core's
-// CONFERIR found it. At the top the totals "na base / nos arquivos / diferença" of each kind and
+// The conferência window: what the collector files of a run leave out, as the core's CONFERIR
+// found it. At the top the totals "na base / nos arquivos / diferença" of each kind and
 // year, then the findings in a tree grouped by kind and reason with the accounts behind each (the
 // amounts right-aligned), then the expense file against the sub-function file. "Copiar" puts the
 // text form on the clipboard; "Salvar CSV", "Salvar PDF" and "Salvar Planilha" write it to a file
@@ -23,25 +23,25 @@ namespace siops {
 class ActionGuard;
 class DialogService;
 
-class TfrmConferencia : public QWidget {
+class ConferenceWindow : public QWidget {
     Q_OBJECT
 public:
-    TfrmConferencia(Conference conference, std::string subtitle, DialogService& dialogs, ActionGuard& guard,
-                    QWidget* parent = nullptr);
+    ConferenceWindow(Conference conference, std::string subtitle, DialogService& dialogs, ActionGuard& guard,
+                     QWidget* parent = nullptr);
 
     const Conference& conference() const { return conference_; }
     // The tree item of an account (for tests): the first whose key is `key` under a finding of kind.
     QTreeWidgetItem* accountItem(ConferenceKind kind, bool following, const std::string& key) const;
 
-    QLabel* lblResumo = nullptr;
-    QTreeWidget* treeTotais = nullptr;
-    QTreeWidget* treePendencias = nullptr;
-    QTableWidget* gridEntreArquivos = nullptr;
-    QPushButton* btnCopiar = nullptr;
-    QPushButton* btnCsv = nullptr;
-    QPushButton* btnPdf = nullptr;
-    QPushButton* btnPlanilha = nullptr;
-    QPushButton* btnFechar = nullptr;
+    QLabel* summaryLabel = nullptr;
+    QTreeWidget* totalsTree = nullptr;
+    QTreeWidget* findingsTree = nullptr;
+    QTableWidget* crossFileTable = nullptr;
+    QPushButton* copyButton = nullptr;
+    QPushButton* saveCsvButton = nullptr;
+    QPushButton* savePdfButton = nullptr;
+    QPushButton* saveSpreadsheetButton = nullptr;
+    QPushButton* closeButton = nullptr;
 
 signals:
     // An account double-clicked: revenue or expense (the sub-function kind lists categories), the
@@ -49,10 +49,10 @@ signals:
     void accountActivated(bool revenue, bool following, const QString& accountCode);
 
 public slots:
-    void btnCopiarClick();
-    void btnCsvClick();
-    void btnPdfClick();
-    void btnPlanilhaClick();
+    void copyToClipboard();
+    void saveCsv();
+    void savePdf();
+    void saveSpreadsheet();
 
 private:
     void fillTotals();

@@ -742,8 +742,8 @@ void TfrmGerarBimestral::conferirDone(std::optional<Conference> conference, cons
         std::string subtitle =
             reportSubtitle(std::to_string(conference->year), in.bimesterPosition, in.entity, in.entityName);
         auto* window =
-            new TfrmConferencia(std::move(*conference), std::move(subtitle), dialogs_, guard_, this);
-        connect(window, &TfrmConferencia::accountActivated, this,
+            new ConferenceWindow(std::move(*conference), std::move(subtitle), dialogs_, guard_, this);
+        connect(window, &ConferenceWindow::accountActivated, this,
                 &TfrmGerarBimestral::relationshipAccountRequested);
         // A second "Conferir" takes the place of the window of the first, out of date by now.
         if (conferenceWindow_) {

@@ -40,8 +40,8 @@ constexpr qreal kZoomMax = 4.0;
 
 }  // namespace
 
-TfrmPreviewRelatorio::TfrmPreviewRelatorio(BimonthlyReport report, DialogService& dialogs, ActionGuard& guard,
-                                           QWidget* parent, const QString& startFolder)
+ReportPreviewWindow::ReportPreviewWindow(BimonthlyReport report, DialogService& dialogs, ActionGuard& guard,
+                                         QWidget* parent, const QString& startFolder)
     : QDialog(parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint),
       report_(std::move(report)),
@@ -49,7 +49,7 @@ TfrmPreviewRelatorio::TfrmPreviewRelatorio(BimonthlyReport report, DialogService
       guard_(guard),
       printer_(QPrinter::HighResolution),
       folder_(QDir::temp().filePath(QStringLiteral("siops-relatorio-XXXXXX"))) {
-    setObjectName(QStringLiteral("frmPreviewRelatorio"));
+    setObjectName(QStringLiteral("reportPreviewWindow"));
     setWindowTitle(u(uitext::kPreviewTitle));
     printer_.setPageLayout(reportPageLayout());
     printer_.setDocName(QString::fromStdString(report_.title));
@@ -68,119 +68,120 @@ TfrmPreviewRelatorio::TfrmPreviewRelatorio(BimonthlyReport report, DialogService
         throw otherError(std::string(uitext::kPreviewCannotShow) + pdfPath_.toStdString() + " (" +
                          std::to_string(static_cast<int>(e)) + ")");
 
-    preview = new ReportPdfView(this);
-    preview->setObjectName(QStringLiteral("preview"));
-    preview->setPageMode(QPdfView::PageMode::MultiPage);  // pages one under the other
-    preview->setZoomMode(QPdfView::ZoomMode::Custom);
-    preview->setZoomFactor(1.0);
-    preview->setDocument(&document_);
+    pageView = new ReportPdfView(this);
+    pageView->setObjectName(QStringLiteral("pageView"));
+    pageView->setPageMode(QPdfView::PageMode::MultiPage);  // pages one under the other
+    pageView->setZoomMode(QPdfView::ZoomMode::Custom);
+    pageView->setZoomFactor(1.0);
+    pageView->setDocument(&document_);
 
-    toolbar = new QToolBar(this);
-    toolbar->setIconSize(QSize(24, 24));
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    actPrint = toolbar->addAction(pictureIcon(QStringLiteral("print")), u(uitext::kPreviewPrint), this,
-                                  [this] { guard_.run([this] { print(); }); });
-    actPdf = toolbar->addAction(pictureIcon(QStringLiteral("pdf")), u(uitext::kPreviewPdf), this,
-                                [this] { guard_.run([this] { savePdf(); }); });
-    actXlsx = toolbar->addAction(pictureIcon(QStringLiteral("spreadsheet")), u(uitext::kPreviewXlsx), this,
-                                 [this] { guard_.run([this] { saveSpreadsheet(); }); });
-    actEmail = toolbar->addAction(pictureIcon(QStringLiteral("mail")), u(uitext::kPreviewEmail), this,
-                                  [this] { guard_.run([this] { sendByEmail(); }); });
-    toolbar->addSeparator();
-    actZoomOut = toolbar->addAction(pictureIcon(QStringLiteral("zoom-out")), u(uitext::kPreviewZoomOut), this,
-                                    [this] { zoomTo(preview->zoomFactor() / kZoomStep); });
-    actZoom100 = toolbar->addAction(u(uitext::kPreviewZoom100), this, [this] { zoomTo(1.0); });
-    actZoomIn = toolbar->addAction(pictureIcon(QStringLiteral("zoom-in")), u(uitext::kPreviewZoomIn), this,
-                                   [this] { zoomTo(preview->zoomFactor() * kZoomStep); });
-    actZoomOut->setShortcut(QKeySequence::ZoomOut);
-    actZoomIn->setShortcut(QKeySequence::ZoomIn);
+    actionBar = new QToolBar(this);
+    actionBar->setIconSize(QSize(24, 24));
+    actionBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    printAction = actionBar->addAction(pictureIcon(QStringLiteral("print")), u(uitext::kPreviewPrint), this,
+                                       [this] { guard_.run([this] { print(); }); });
+    savePdfAction = actionBar->addAction(pictureIcon(QStringLiteral("pdf")), u(uitext::kPreviewPdf), this,
+                                         [this] { guard_.run([this] { savePdf(); }); });
+    saveSpreadsheetAction =
+        actionBar->addAction(pictureIcon(QStringLiteral("spreadsheet")), u(uitext::kPreviewXlsx), this,
+                             [this] { guard_.run([this] { saveSpreadsheet(); }); });
+    emailAction = actionBar->addAction(pictureIcon(QStringLiteral("mail")), u(uitext::kPreviewEmail), this,
+                                       [this] { guard_.run([this] { sendByEmail(); }); });
+    actionBar->addSeparator();
+    zoomOutAction = actionBar->addAction(pictureIcon(QStringLiteral("zoom-out")), u(uitext::kPreviewZoomOut),
+                                         this, [this] { zoomTo(pageView->zoomFactor() / kZoomStep); });
+    zoom100Action = actionBar->addAction(u(uitext::kPreviewZoom100), this, [this] { zoomTo(1.0); });
+    zoomInAction = actionBar->addAction(pictureIcon(QStringLiteral("zoom-in")), u(uitext::kPreviewZoomIn),
+                                        this, [this] { zoomTo(pageView->zoomFactor() * kZoomStep); });
+    zoomOutAction->setShortcut(QKeySequence::ZoomOut);
+    zoomInAction->setShortcut(QKeySequence::ZoomIn);
 
-    auto* spacer = new QWidget(toolbar);
+    auto* spacer = new QWidget(actionBar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolbar->addWidget(spacer);
-    actClose = toolbar->addAction(pictureIcon(QStringLiteral("exit")), u(uitext::kPreviewClose), this,
-                                  &QDialog::accept);
+    actionBar->addWidget(spacer);
+    closeAction = actionBar->addAction(pictureIcon(QStringLiteral("exit")), u(uitext::kPreviewClose), this,
+                                       &QDialog::accept);
 
     // The search bar, with the zoom shown at its right.
     searchBar = new QToolBar(this);
     searchBar->setObjectName(QStringLiteral("searchBar"));
     searchBar->setIconSize(QSize(16, 16));
     searchBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    edSearch = new QLineEdit(searchBar);
-    edSearch->setObjectName(QStringLiteral("edSearch"));
-    edSearch->setPlaceholderText(u(uitext::kPreviewSearchHint));
-    edSearch->setClearButtonEnabled(true);
-    edSearch->setMinimumWidth(200);
-    edSearch->setMaximumWidth(260);
-    edSearch->addAction(pictureIcon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    searchBar->addWidget(edSearch);
-    actFindPrevious =
+    searchField = new QLineEdit(searchBar);
+    searchField->setObjectName(QStringLiteral("searchField"));
+    searchField->setPlaceholderText(u(uitext::kPreviewSearchHint));
+    searchField->setClearButtonEnabled(true);
+    searchField->setMinimumWidth(200);
+    searchField->setMaximumWidth(260);
+    searchField->addAction(pictureIcon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    searchBar->addWidget(searchField);
+    findPreviousAction =
         searchBar->addAction(style()->standardIcon(QStyle::SP_ArrowUp), u(uitext::kPreviewFindPrevious), this,
                              [this] { guard_.run([this] { findPrevious(); }); });
-    actFindNext =
+    findNextAction =
         searchBar->addAction(style()->standardIcon(QStyle::SP_ArrowDown), u(uitext::kPreviewFindNext), this,
                              [this] { guard_.run([this] { findNext(); }); });
-    actFindPrevious->setShortcut(QKeySequence::FindPrevious);
-    actFindNext->setShortcut(QKeySequence::FindNext);
-    lblMatches = new QLabel(searchBar);
-    lblMatches->setObjectName(QStringLiteral("lblMatches"));
-    lblMatches->setContentsMargins(6, 0, 6, 0);
-    searchBar->addWidget(lblMatches);
+    findPreviousAction->setShortcut(QKeySequence::FindPrevious);
+    findNextAction->setShortcut(QKeySequence::FindNext);
+    matchesLabel = new QLabel(searchBar);
+    matchesLabel->setObjectName(QStringLiteral("matchesLabel"));
+    matchesLabel->setContentsMargins(6, 0, 6, 0);
+    searchBar->addWidget(matchesLabel);
     auto* gap = new QWidget(searchBar);
     gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     searchBar->addWidget(gap);
-    lblZoom = new QLabel(searchBar);
-    lblZoom->setObjectName(QStringLiteral("lblZoom"));
-    lblZoom->setContentsMargins(6, 0, 10, 0);
-    searchBar->addWidget(lblZoom);
+    zoomLabel = new QLabel(searchBar);
+    zoomLabel->setObjectName(QStringLiteral("zoomLabel"));
+    zoomLabel->setContentsMargins(6, 0, 10, 0);
+    searchBar->addWidget(zoomLabel);
     const auto showZoom = [this](qreal factor) {
-        lblZoom->setText(u(uitext::kPreviewZoomShown).arg(qRound(factor * 100)));
-        actZoomOut->setEnabled(factor > kZoomMin + 1e-6);
-        actZoomIn->setEnabled(factor < kZoomMax - 1e-6);
+        zoomLabel->setText(u(uitext::kPreviewZoomShown).arg(qRound(factor * 100)));
+        zoomOutAction->setEnabled(factor > kZoomMin + 1e-6);
+        zoomInAction->setEnabled(factor < kZoomMax - 1e-6);
     };
-    connect(preview, &QPdfView::zoomFactorChanged, this, showZoom);
-    showZoom(preview->zoomFactor());
-    connect(edSearch, &QLineEdit::returnPressed, this, [this] { guard_.run([this] { findNext(); }); });
+    connect(pageView, &QPdfView::zoomFactorChanged, this, showZoom);
+    showZoom(pageView->zoomFactor());
+    connect(searchField, &QLineEdit::returnPressed, this, [this] { guard_.run([this] { findNext(); }); });
     // A changed text is searched on the next step; until then the old matches are not shown.
-    connect(edSearch, &QLineEdit::textEdited, this, [this] {
-        preview->search(QString());
-        lblMatches->clear();
+    connect(searchField, &QLineEdit::textEdited, this, [this] {
+        pageView->search(QString());
+        matchesLabel->clear();
     });
     auto* focusSearch = new QAction(this);
     focusSearch->setShortcut(QKeySequence::Find);
     connect(focusSearch, &QAction::triggered, this, [this] {
-        edSearch->setFocus();
-        edSearch->selectAll();
+        searchField->setFocus();
+        searchField->selectAll();
     });
     addAction(focusSearch);
-    connect(preview, &ReportPdfView::currentMatchChanged, this, &TfrmPreviewRelatorio::showMatch);
+    connect(pageView, &ReportPdfView::currentMatchChanged, this, &ReportPreviewWindow::showMatch);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(toolbar);
+    layout->addWidget(actionBar);
     layout->addWidget(searchBar);
-    layout->addWidget(preview, 1);
+    layout->addWidget(pageView, 1);
 
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     resize(std::min(available.width() * 9 / 10, 1100), available.height() * 9 / 10);
 }
 
-TfrmPreviewRelatorio::~TfrmPreviewRelatorio() {
+ReportPreviewWindow::~ReportPreviewWindow() {
     // The view's renderer lets go of the document before the document and its file go.
-    preview->setDocument(nullptr);
+    pageView->setDocument(nullptr);
 }
 
-void TfrmPreviewRelatorio::print() {
+void ReportPreviewWindow::print() {
     QPrintDialog dialog(&printer_, this);
     if (dialogs_.execDialog(dialog) != QDialog::Accepted) return;
     QPainter painter(&printer_);
     paintReport(report_, painter, printer_);
 }
 
-QString TfrmPreviewRelatorio::chooseFile(const char* title, const char* filter, const char* defaultName,
-                                         const QString& suffix) {
+QString ReportPreviewWindow::chooseFile(const char* title, const char* filter, const char* defaultName,
+                                        const QString& suffix) {
     const auto file =
         dialogs_.chooseSaveFile(title, filter, QDir(lastFolder_).filePath(u(defaultName)).toStdString());
     if (!file) return {};
@@ -190,7 +191,7 @@ QString TfrmPreviewRelatorio::chooseFile(const char* title, const char* filter, 
     return path;
 }
 
-void TfrmPreviewRelatorio::confirmWritten(const QString& path) {
+void ReportPreviewWindow::confirmWritten(const QString& path) {
     const QString text = u(uitext::kReportSaved) + QDir::toNativeSeparators(path);
     if (dialogs_.showMessageWithButton(
             {true, uitext::kAttention, text.toStdString(), MessageIcon::Information, false},
@@ -198,7 +199,7 @@ void TfrmPreviewRelatorio::confirmWritten(const QString& path) {
         dialogs_.openWithDesktop(QFileInfo(path).absolutePath().toStdString());
 }
 
-void TfrmPreviewRelatorio::savePdf() {
+void ReportPreviewWindow::savePdf() {
     const QString path = chooseFile(uitext::kSavePdfTitle, uitext::kPdfFilter, uitext::kPdfDefaultName,
                                     QStringLiteral(".pdf"));
     if (path.isEmpty()) return;
@@ -206,7 +207,7 @@ void TfrmPreviewRelatorio::savePdf() {
     confirmWritten(path);
 }
 
-void TfrmPreviewRelatorio::saveSpreadsheet() {
+void ReportPreviewWindow::saveSpreadsheet() {
     const QString path = chooseFile(uitext::kSaveXlsxTitle, uitext::kXlsxFilter, uitext::kXlsxDefaultName,
                                     QStringLiteral(".xlsx"));
     if (path.isEmpty()) return;
@@ -215,7 +216,7 @@ void TfrmPreviewRelatorio::saveSpreadsheet() {
     dialogs_.openWithDesktop(path.toStdString());  // a failure to open it is told by the service
 }
 
-void TfrmPreviewRelatorio::sendByEmail() {
+void ReportPreviewWindow::sendByEmail() {
     // The mail client may read the attachment after the preview is closed, so it gets a copy in a
     // folder of its own that stays; the copy goes again when no mail client could be opened.
     QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("siops-email-XXXXXX")));
@@ -251,40 +252,40 @@ void TfrmPreviewRelatorio::sendByEmail() {
                     QStringLiteral("--attach"), attachment});
 }
 
-void TfrmPreviewRelatorio::searchIfChanged() {
-    if (preview->searchText() != edSearch->text() || preview->matches().empty())
-        preview->search(edSearch->text());
+void ReportPreviewWindow::searchIfChanged() {
+    if (pageView->searchText() != searchField->text() || pageView->matches().empty())
+        pageView->search(searchField->text());
 }
 
-void TfrmPreviewRelatorio::findNext() {
+void ReportPreviewWindow::findNext() {
     searchIfChanged();
-    if (!preview->findNext()) showMatch(-1);
+    if (!pageView->findNext()) showMatch(-1);
 }
 
-void TfrmPreviewRelatorio::findPrevious() {
+void ReportPreviewWindow::findPrevious() {
     searchIfChanged();
-    if (!preview->findPrevious()) showMatch(-1);
+    if (!pageView->findPrevious()) showMatch(-1);
 }
 
-void TfrmPreviewRelatorio::showMatch(int index) {
-    const int count = static_cast<int>(preview->matches().size());
-    if (preview->searchText().isEmpty())
-        lblMatches->clear();
+void ReportPreviewWindow::showMatch(int index) {
+    const int count = static_cast<int>(pageView->matches().size());
+    if (pageView->searchText().isEmpty())
+        matchesLabel->clear();
     else if (count == 0)
-        lblMatches->setText(u(uitext::kPreviewNoMatch));
+        matchesLabel->setText(u(uitext::kPreviewNoMatch));
     else if (index < 0)
-        lblMatches->setText(u(uitext::kPreviewMatchCount).arg(count));
+        matchesLabel->setText(u(uitext::kPreviewMatchCount).arg(count));
     else
-        lblMatches->setText(u(uitext::kPreviewMatchOf).arg(index + 1).arg(count));
+        matchesLabel->setText(u(uitext::kPreviewMatchOf).arg(index + 1).arg(count));
 }
 
-void TfrmPreviewRelatorio::zoomTo(qreal factor) {
-    preview->setZoomFactor(std::clamp(factor, kZoomMin, kZoomMax));
+void ReportPreviewWindow::zoomTo(qreal factor) {
+    pageView->setZoomFactor(std::clamp(factor, kZoomMin, kZoomMax));
 }
 
 void IMPRIME_RELATORIO(const BimonthlyReport& report, DialogService& dialogs, ActionGuard& guard,
                        QWidget* parent, const QString& startFolder) {
-    TfrmPreviewRelatorio preview(report, dialogs, guard, parent, startFolder);
+    ReportPreviewWindow preview(report, dialogs, guard, parent, startFolder);
     dialogs.execDialog(preview);
 }
 

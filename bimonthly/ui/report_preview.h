@@ -24,14 +24,14 @@ class ActionGuard;
 class DialogService;
 class ReportPdfView;
 
-class TfrmPreviewRelatorio : public QDialog {
+class ReportPreviewWindow : public QDialog {
     Q_OBJECT
 public:
     // startFolder: where "Salvar PDF" and "Salvar Planilha" start (the run's output folder); the
     // home folder when it is empty or does not exist.
-    TfrmPreviewRelatorio(BimonthlyReport report, DialogService& dialogs, ActionGuard& guard,
-                         QWidget* parent = nullptr, const QString& startFolder = {});
-    ~TfrmPreviewRelatorio() override;
+    ReportPreviewWindow(BimonthlyReport report, DialogService& dialogs, ActionGuard& guard,
+                        QWidget* parent = nullptr, const QString& startFolder = {});
+    ~ReportPreviewWindow() override;
 
     void print();
     void savePdf();
@@ -39,7 +39,7 @@ public:
     // Hands a copy of the PDF to `xdg-email --attach`; the answer comes when xdg-email ends: nothing
     // when it opened the mail client, else a message through the dialog service.
     void sendByEmail();
-    // Searches edSearch's text (anew when it changed) and moves to the next or previous match.
+    // Searches searchField's text (anew when it changed) and moves to the next or previous match.
     void findNext();
     void findPrevious();
     void zoomTo(qreal factor);
@@ -47,14 +47,14 @@ public:
     const BimonthlyReport& report() const { return report_; }
     const QString& pdfPath() const { return pdfPath_; }
 
-    ReportPdfView* preview = nullptr;
-    QToolBar *toolbar = nullptr, *searchBar = nullptr;
-    QLineEdit* edSearch = nullptr;
-    QLabel *lblMatches = nullptr, *lblZoom = nullptr;
-    QAction *actPrint = nullptr, *actPdf = nullptr, *actXlsx = nullptr, *actEmail = nullptr,
-            *actClose = nullptr;
-    QAction *actZoomOut = nullptr, *actZoom100 = nullptr, *actZoomIn = nullptr;
-    QAction *actFindPrevious = nullptr, *actFindNext = nullptr;
+    ReportPdfView* pageView = nullptr;
+    QToolBar *actionBar = nullptr, *searchBar = nullptr;
+    QLineEdit* searchField = nullptr;
+    QLabel *matchesLabel = nullptr, *zoomLabel = nullptr;
+    QAction *printAction = nullptr, *savePdfAction = nullptr, *saveSpreadsheetAction = nullptr,
+            *emailAction = nullptr, *closeAction = nullptr;
+    QAction *zoomOutAction = nullptr, *zoom100Action = nullptr, *zoomInAction = nullptr;
+    QAction *findPreviousAction = nullptr, *findNextAction = nullptr;
 
 private:
     void searchIfChanged();

@@ -23,37 +23,37 @@ enum Column { ColAccount, ColCurrent, ColFollowing, ColName, ColReason, ColumnCo
 
 }  // namespace
 
-TFCopiarSeguinte::TFCopiarSeguinte(const CarryOverPlan& plan, QWidget* parent)
+CarryOverWindow::CarryOverWindow(const CarryOverPlan& plan, QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("FCopiarSeguinte"));
+    setObjectName(QStringLiteral("carryOverWindow"));
     setWindowTitle(u(msg::kCarryPreviewCaption));
     setWindowIcon(pictureIcon(QStringLiteral("relationship")));
     resize(1040, 560);
     const bool revenue = plan.mode == RelationshipMode::Revenue;
 
-    lblTitulo = new QLabel(
+    titleLabel = new QLabel(
         u(msg::carryPreviewTitle(revenue, plan.currentYear, plan.currentYear + 1) + " - " + plan.codeTable),
         this);
-    lblTitulo->setObjectName(QStringLiteral("lblTitulo"));
-    lblTitulo->setTextFormat(Qt::PlainText);
-    lblTitulo->setStyleSheet(QStringLiteral(
+    titleLabel->setObjectName(QStringLiteral("titleLabel"));
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setStyleSheet(QStringLiteral(
         "color: white; font-weight: bold; font-size: 11pt; padding: 8px 12px;"
         " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #0b5e5a, stop:1 #18a092);"));
 
-    tvPropostas = new QTreeWidget(this);
-    tvPropostas->setObjectName(QStringLiteral("tvPropostas"));
-    tvPropostas->setColumnCount(ColumnCount);
-    tvPropostas->setHeaderLabels({u(msg::kCarryColumnAccount), u(msg::carryColumnCode(plan.currentYear)),
-                                  u(msg::carryColumnCode(plan.currentYear + 1)),
-                                  u(msg::kCarryColumnDescription), u(msg::kCarryColumnReason)});
-    tvPropostas->setRootIsDecorated(true);
-    tvPropostas->setUniformRowHeights(true);
-    tvPropostas->setAlternatingRowColors(true);
-    tvPropostas->setProperty("tag", 99);
+    proposalsView = new QTreeWidget(this);
+    proposalsView->setObjectName(QStringLiteral("proposalsView"));
+    proposalsView->setColumnCount(ColumnCount);
+    proposalsView->setHeaderLabels({u(msg::kCarryColumnAccount), u(msg::carryColumnCode(plan.currentYear)),
+                                    u(msg::carryColumnCode(plan.currentYear + 1)),
+                                    u(msg::kCarryColumnDescription), u(msg::kCarryColumnReason)});
+    proposalsView->setRootIsDecorated(true);
+    proposalsView->setUniformRowHeights(true);
+    proposalsView->setAlternatingRowColors(true);
+    proposalsView->setProperty("tag", 99);
     for (CarryOutcome outcome : kCarryOutcomes) {
         const auto rows = plan.group(outcome);
-        auto* group = new QTreeWidgetItem(tvPropostas);
+        auto* group = new QTreeWidgetItem(proposalsView);
         group->setText(0, u(msg::carryGroupHeading(carryOutcomeName(outcome), rows.size())));
         group->setFirstColumnSpanned(true);
         QFont bold = group->font(0);
@@ -80,59 +80,59 @@ TFCopiarSeguinte::TFCopiarSeguinte(const CarryOverPlan& plan, QWidget* parent)
         group->setExpanded(outcome != CarryOutcome::AlreadyEqual && outcome != CarryOutcome::NoCurrentCode);
         groups_.push_back(group);
     }
-    QHeaderView* header = tvPropostas->header();
+    QHeaderView* header = proposalsView->header();
     header->setStretchLastSection(false);
-    for (int c : {ColAccount, ColCurrent, ColFollowing}) tvPropostas->setColumnWidth(c, c == 0 ? 165 : 118);
+    for (int c : {ColAccount, ColCurrent, ColFollowing}) proposalsView->setColumnWidth(c, c == 0 ? 165 : 118);
     header->setSectionResizeMode(ColName, QHeaderView::Stretch);
     header->setSectionResizeMode(ColReason, QHeaderView::ResizeToContents);
 
-    chTodasDiferentes = new QCheckBox(u(msg::kCarryMarkAllDifferent), this);
-    chTodasDiferentes->setObjectName(QStringLiteral("chTodasDiferentes"));
-    chTodasDiferentes->setEnabled(groupItem(CarryOutcome::Different)->childCount() > 0);
-    connect(chTodasDiferentes, &QCheckBox::toggled, this, &TFCopiarSeguinte::markAllDifferent);
-    connect(tvPropostas, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int) {
+    allDifferentCheckBox = new QCheckBox(u(msg::kCarryMarkAllDifferent), this);
+    allDifferentCheckBox->setObjectName(QStringLiteral("allDifferentCheckBox"));
+    allDifferentCheckBox->setEnabled(groupItem(CarryOutcome::Different)->childCount() > 0);
+    connect(allDifferentCheckBox, &QCheckBox::toggled, this, &CarryOverWindow::markAllDifferent);
+    connect(proposalsView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int) {
         if (syncing_) return;
         // The box for all follows the rows: checked only when every row is.
         QTreeWidgetItem* g = groupItem(CarryOutcome::Different);
         bool all = g->childCount() > 0;
         for (int i = 0; i < g->childCount(); ++i) all = all && g->child(i)->checkState(0) == Qt::Checked;
         syncing_ = true;
-        chTodasDiferentes->setChecked(all);
+        allDifferentCheckBox->setChecked(all);
         syncing_ = false;
     });
 
-    btnAplicar = new QPushButton(pictureIcon(QStringLiteral("ok")), u(msg::kCarryApply), this);
-    btnAplicar->setObjectName(QStringLiteral("btnAplicar"));
-    btnCancelar = new QPushButton(pictureIcon(QStringLiteral("cancel")), u(msg::kCarryCancel), this);
-    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
-    for (QPushButton* b : {btnAplicar, btnCancelar}) b->setMinimumSize(118, 40);
-    btnAplicar->setDefault(true);
-    connect(btnAplicar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    applyButton = new QPushButton(pictureIcon(QStringLiteral("ok")), u(msg::kCarryApply), this);
+    applyButton->setObjectName(QStringLiteral("applyButton"));
+    cancelButton = new QPushButton(pictureIcon(QStringLiteral("cancel")), u(msg::kCarryCancel), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    for (QPushButton* b : {applyButton, cancelButton}) b->setMinimumSize(118, 40);
+    applyButton->setDefault(true);
+    connect(applyButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(10, 4, 10, 10);
-    buttons->addWidget(chTodasDiferentes);
+    buttons->addWidget(allDifferentCheckBox);
     buttons->addStretch(1);
-    buttons->addWidget(btnAplicar);
-    buttons->addWidget(btnCancelar);
+    buttons->addWidget(applyButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(lblTitulo);
+    layout->addWidget(titleLabel);
     auto* body = new QVBoxLayout;
     body->setContentsMargins(10, 6, 10, 0);
-    body->addWidget(tvPropostas, 1);
+    body->addWidget(proposalsView, 1);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
 }
 
-QTreeWidgetItem* TFCopiarSeguinte::groupItem(CarryOutcome outcome) const {
+QTreeWidgetItem* CarryOverWindow::groupItem(CarryOutcome outcome) const {
     for (std::size_t i = 0; i < kCarryOutcomes.size(); ++i)
         if (kCarryOutcomes[i] == outcome) return groups_[i];
     return nullptr;
 }
 
-void TFCopiarSeguinte::markAllDifferent(bool on) {
+void CarryOverWindow::markAllDifferent(bool on) {
     if (syncing_) return;
     syncing_ = true;
     QTreeWidgetItem* g = groupItem(CarryOutcome::Different);
@@ -140,7 +140,7 @@ void TFCopiarSeguinte::markAllDifferent(bool on) {
     syncing_ = false;
 }
 
-std::vector<std::string> TFCopiarSeguinte::chosenDifferent() const {
+std::vector<std::string> CarryOverWindow::chosenDifferent() const {
     std::vector<std::string> out;
     const QTreeWidgetItem* g = groupItem(CarryOutcome::Different);
     for (int i = 0; i < g->childCount(); ++i)

@@ -5,7 +5,7 @@
 // years' codes, the description and, for a refused code, why. The "diferente" rows carry check boxes
 // (one by one, or all at once with "Marcar todas as diferentes"); "Aplicar" accepts, "Cancelar" or
 // Esc rejects. The window decides nothing: the plan comes from the core.
-//   TFCopiarSeguinte preview(plan, this);
+//   CarryOverWindow preview(plan, this);
 //   if (dialogs.execDialog(preview) == QDialog::Accepted) core.applyCarryOver(plan,
 //   preview.chosenDifferent());
 
@@ -23,21 +23,21 @@ class QTreeWidgetItem;
 
 namespace siops {
 
-class TFCopiarSeguinte : public QDialog {
+class CarryOverWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TFCopiarSeguinte(const CarryOverPlan& plan, QWidget* parent = nullptr);
+    explicit CarryOverWindow(const CarryOverPlan& plan, QWidget* parent = nullptr);
 
     // The keys (FICHA or CATEC) of the "diferente" rows whose box is checked.
     std::vector<std::string> chosenDifferent() const;
     // The group's item of an outcome (its children are the group's rows).
     QTreeWidgetItem* groupItem(CarryOutcome outcome) const;
 
-    QLabel* lblTitulo = nullptr;
-    QTreeWidget* tvPropostas = nullptr;
-    QCheckBox* chTodasDiferentes = nullptr;
-    QPushButton* btnAplicar = nullptr;
-    QPushButton* btnCancelar = nullptr;
+    QLabel* titleLabel = nullptr;
+    QTreeWidget* proposalsView = nullptr;
+    QCheckBox* allDifferentCheckBox = nullptr;
+    QPushButton* applyButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 private:
     void markAllDifferent(bool on);

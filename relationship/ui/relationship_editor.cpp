@@ -101,7 +101,8 @@ TFRelacionar::TFRelacionar(Tdm& dm, DialogService& dialogs, ActionGuard& guard, 
     setWindowTitle(u(msg::kEditorCaption));
     setWindowIcon(pictureIcon(QStringLiteral("relationship")));
     resize(831, 643);
-    // FormCreate: the core disconnects Conexao.
+    // The core disconnects Conexao, so that the editor's first query connects with the
+    // configuration as it is now.
     core_ = std::make_unique<RelationshipModel>(dm, dialogs, mode);
     const bool revenue = mode == RelationshipMode::Revenue;
 
@@ -455,7 +456,7 @@ void TFRelacionar::BitCopiarSeguinteClick() {
         const std::optional<CarryOverPlan> plan = core_->prepareCarryOver();
         refresh();  // a save or a reload asked for on the way shows at once
         if (!plan) return;
-        TFCopiarSeguinte preview(*plan, this);
+        CarryOverWindow preview(*plan, this);
         if (dialogs_.execDialog(preview) != QDialog::Accepted) return;
         core_->applyCarryOver(*plan, preview.chosenDifferent());
     });

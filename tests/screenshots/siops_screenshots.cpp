@@ -122,7 +122,7 @@ void firstRun(const Pictures& pictures) {
     lookup.programFolder = "/usr/bin/";
     lookup.settingsFile = "/home/maria/.config/siops-nuva/instalacao.ini";
     ScriptedDialogService dialogs;
-    TfrmPrimeiraExecucao w(dialogs, lookup);
+    FirstRunWindow w(dialogs, lookup);
     w.show();
     require(QTest::qWaitForWindowExposed(&w), "the first-run window did not appear");
     pictures.save(w, QStringLiteral("first-run"));
@@ -153,19 +153,19 @@ void reportPreview(const Pictures& pictures) {
     w.window->CheckRel->setChecked(true);
     bool written = false;
     w.dialogs.queueDialog([&](QDialog& d) {
-        auto& preview = static_cast<TfrmPreviewRelatorio&>(d);
+        auto& preview = static_cast<ReportPreviewWindow&>(d);
         preview.resize(1100, 760);
         (void)QTest::qWaitForWindowExposed(&preview);
         // The pages in view are rendered on a thread of the view's own renderer.
         QSignalSpy rendered(preview.findChild<QPdfPageRenderer*>(), &QPdfPageRenderer::pageRendered);
-        QTest::keyClicks(preview.edSearch, QStringLiteral("1721010200"));
-        QTest::keyClick(preview.edSearch, Qt::Key_Return);
+        QTest::keyClicks(preview.searchField, QStringLiteral("1721010200"));
+        QTest::keyClick(preview.searchField, Qt::Key_Return);
         (void)(rendered.count() > 0 || rendered.wait());
         written = pictures.write(preview, QStringLiteral("report-preview"));
         return int(QDialog::Accepted);
     });
     require(w.run(), "the run did not end");
-    require(w.dialogs.dialogs() == std::vector<std::string>{"frmPreviewRelatorio"},
+    require(w.dialogs.dialogs() == std::vector<std::string>{"reportPreviewWindow"},
             "the preview did not open");
     require(written, "the picture could not be written into the folder");
 }
@@ -174,9 +174,9 @@ void reportPreview(const Pictures& pictures) {
 void conferenceWindow(const Pictures& pictures) {
     test::DemoInstallation inst;
     test::GenerationWindowHarness w;
-    TfrmConferencia* c = w.conferir(1);
+    ConferenceWindow* c = w.conferir(1);
     require(c != nullptr, "\"Conferir\" showed no window");
-    QTreeWidgetItem* findings = test::topItem(c->treePendencias, QStringLiteral("Receita - exercício 2016"));
+    QTreeWidgetItem* findings = test::topItem(c->findingsTree, QStringLiteral("Receita - exercício 2016"));
     require(findings != nullptr, "the conferência has no revenue findings");
     QTreeWidgetItem* lacking = nullptr;
     for (int i = 0; i < findings->childCount() && !lacking; ++i)
@@ -240,12 +240,12 @@ void carryOver(const Pictures& pictures) {
     require(QTest::qWaitForWindowExposed(&e.window), "the relationship editor did not appear");
     bool written = false;
     e.dialogs.queueDialog([&](QDialog& d) {
-        auto& preview = static_cast<TFCopiarSeguinte&>(d);
+        auto& preview = static_cast<CarryOverWindow&>(d);
         (void)QTest::qWaitForWindowExposed(&preview);
-        preview.tvPropostas->setFocus();
-        (void)QTest::qWaitFor([&preview] { return preview.tvPropostas->hasFocus(); });
+        preview.proposalsView->setFocus();
+        (void)QTest::qWaitFor([&preview] { return preview.proposalsView->hasFocus(); });
         written = pictures.write(preview, QStringLiteral("carry-over-preview"));
-        QTest::mouseClick(preview.btnAplicar, Qt::LeftButton);
+        QTest::mouseClick(preview.applyButton, Qt::LeftButton);
         return preview.result();
     });
     QTest::mouseClick(e.window.BitCopiarSeguinte, Qt::LeftButton);

@@ -73,7 +73,7 @@ struct GenerationWindowHarness {
     void fill(int bimester, const std::string& folder) { fillForARun(*window, bimester, folder); }
     bool run() { return runToTheEnd(*window); }
     // "Conferir", waiting for its window.
-    TfrmConferencia* conferir(int bimester) {
+    ConferenceWindow* conferir(int bimester) {
         window->cboReferencia->setCurrentIndex(bimester - 1);
         window->edEmpresa->clear();
         QSignalSpy shown(window.data(), &TfrmGerarBimestral::conferenceShown);
@@ -81,7 +81,7 @@ struct GenerationWindowHarness {
         window->btnConferir->click();
         if (done.count() == 0 && !done.wait(120000)) return nullptr;
         return shown.isEmpty() ? nullptr
-                               : qobject_cast<TfrmConferencia*>(shown.at(0).at(0).value<QWidget*>());
+                               : qobject_cast<ConferenceWindow*>(shown.at(0).at(0).value<QWidget*>());
     }
     // The status rows: caption|state.
     QStringList rowTexts() const {

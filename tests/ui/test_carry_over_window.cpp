@@ -50,9 +50,9 @@ private slots:
 
         QStringList headings;
         e.dialogs.queueDialog([&](QDialog& d) {
-            auto& preview = static_cast<TFCopiarSeguinte&>(d);
-            for (int i = 0; i < preview.tvPropostas->topLevelItemCount(); ++i)
-                headings << preview.tvPropostas->topLevelItem(i)->text(0);
+            auto& preview = static_cast<CarryOverWindow&>(d);
+            for (int i = 0; i < preview.proposalsView->topLevelItemCount(); ++i)
+                headings << preview.proposalsView->topLevelItem(i)->text(0);
             QTreeWidgetItem* copy = rowOf(preview.groupItem(CarryOutcome::Copy), QStringLiteral("3.3.90.36"));
             if (!copy) return int(QDialog::Rejected);
             // Both codes and the description; only "diferente" rows have a box.
@@ -67,16 +67,16 @@ private slots:
             if (!refused || !refused->text(4).contains(QStringLiteral("título")))
                 return int(QDialog::Rejected);
             // All at once, then one taken back by hand: the box for all follows.
-            preview.chTodasDiferentes->setChecked(true);
+            preview.allDifferentCheckBox->setChecked(true);
             if (different->checkState(0) != Qt::Checked) return int(QDialog::Rejected);
             different->setCheckState(0, Qt::Unchecked);
-            if (preview.chTodasDiferentes->isChecked()) return int(QDialog::Rejected);
+            if (preview.allDifferentCheckBox->isChecked()) return int(QDialog::Rejected);
             different->setCheckState(0, Qt::Checked);
-            QTest::mouseClick(preview.btnAplicar, Qt::LeftButton);
+            QTest::mouseClick(preview.applyButton, Qt::LeftButton);
             return preview.result();
         });
         QTest::mouseClick(e.window.BitCopiarSeguinte, Qt::LeftButton);
-        QCOMPARE(e.dialogs.dialogs(), std::vector<std::string>{"FCopiarSeguinte"});
+        QCOMPARE(e.dialogs.dialogs(), std::vector<std::string>{"carryOverWindow"});
         QCOMPARE(headings.size(), 6);
         QCOMPARE(headings[0], QStringLiteral("copiar (1)"));
         QVERIFY(headings[1].startsWith(QStringLiteral("já relacionada (")));
@@ -109,7 +109,7 @@ private slots:
         {
             Editor e(RelationshipMode::Revenue);
             e.dialogs.queueDialog([](QDialog& d) {
-                QTest::mouseClick(static_cast<TFCopiarSeguinte&>(d).btnCancelar, Qt::LeftButton);
+                QTest::mouseClick(static_cast<CarryOverWindow&>(d).cancelButton, Qt::LeftButton);
                 return d.result();
             });
             QTest::mouseClick(e.window.BitCopiarSeguinte, Qt::LeftButton);

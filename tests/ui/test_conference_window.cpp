@@ -45,57 +45,57 @@ private slots:
     void conferirShowsTotalsFindingsAndTheFilesCompared() {
         Window w;
         QCOMPARE(w.window->btnConferir->text(), QStringLiteral("&Conferir"));
-        TfrmConferencia* c = w.conferir(1);
+        ConferenceWindow* c = w.conferir(1);
         QVERIFY(c);
         QVERIFY(w.dialogs.messageTexts().empty());
         QVERIFY(w.window->btnGeraArq->isEnabled() && w.window->btnConferir->isEnabled());
         // Nothing was generated.
         QVERIFY(!fs::exists(inst_.inst() + "ARQ2016/IMPORTAR_RECEITA_SIOPS_BIM.XML"));
 
-        QCOMPARE(c->treeTotais->topLevelItemCount(), 3);
-        QTreeWidgetItem* revenue = topItem(c->treeTotais, QStringLiteral("Receita - exercício 2016"));
+        QCOMPARE(c->totalsTree->topLevelItemCount(), 3);
+        QTreeWidgetItem* revenue = topItem(c->totalsTree, QStringLiteral("Receita - exercício 2016"));
         QVERIFY(revenue);
         QCOMPARE(revenue->childCount(), 5);
         QCOMPARE(revenue->child(0)->text(0), QStringLiteral("ORCADA_INICIAL"));
         QCOMPARE(revenue->child(0)->textAlignment(1) & Qt::AlignRight, int(Qt::AlignRight));
 
-        QTreeWidgetItem* findings = topItem(c->treePendencias, QStringLiteral("Receita - exercício 2016"));
+        QTreeWidgetItem* findings = topItem(c->findingsTree, QStringLiteral("Receita - exercício 2016"));
         QVERIFY(findings);
         QStringList reasons;
         for (int i = 0; i < findings->childCount(); ++i) reasons << findings->child(i)->text(0);
         QVERIFY2(reasons.contains(
                      QStringLiteral("erro: Código que a tabela do bimestre não tem - código 2421000000")),
                  qPrintable(reasons.join(QStringLiteral(" | "))));
-        QCOMPARE(c->gridEntreArquivos->rowCount(), 4);
-        QVERIFY(c->lblResumo->text().startsWith(QStringLiteral("Conferência: ")));
+        QCOMPARE(c->crossFileTable->rowCount(), 4);
+        QVERIFY(c->summaryLabel->text().startsWith(QStringLiteral("Conferência: ")));
 
         // Saved as CSV, PDF and spreadsheet, each saying where; the text form goes to the clipboard,
         // and the button says so.
         const std::string csv = inst_.root() + "conferencia.csv", pdf = inst_.root() + "conferencia.pdf",
                           xlsx = inst_.root() + "conferencia.xlsx";
         w.dialogs.queueFile(csv);
-        c->btnCsv->click();
+        c->saveCsvButton->click();
         w.dialogs.queueFile(pdf);
-        c->btnPdf->click();
+        c->savePdfButton->click();
         w.dialogs.queueFile(xlsx);
-        c->btnPlanilha->click();
+        c->saveSpreadsheetButton->click();
         QCOMPARE(w.dialogs.messageTexts(),
                  (std::vector<std::string>{"Conferência salva em:\r" + csv, "Conferência salva em:\r" + pdf,
                                            "Conferência salva em:\r" + xlsx}));
         QVERIFY(test::readFile(csv).rfind("tipo,exercicio,registro,", 0) == 0);
         QVERIFY(test::readFile(pdf).rfind("%PDF", 0) == 0);
         QVERIFY(fs::file_size(xlsx) > 0);
-        c->btnCopiar->click();
+        c->copyButton->click();
         QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("Na base")));
-        QCOMPARE(c->btnCopiar->text(), QStringLiteral("Copiado"));
-        QTRY_COMPARE_WITH_TIMEOUT(c->btnCopiar->text(), QStringLiteral("Copiar"), 10000);
+        QCOMPARE(c->copyButton->text(), QStringLiteral("Copiado"));
+        QTRY_COMPARE_WITH_TIMEOUT(c->copyButton->text(), QStringLiteral("Copiar"), 10000);
 
         c->close();
     }
 
     void doubleClickOpensTheRelationshipEditorOnTheAccount() {
         Window w;
-        TfrmConferencia* c = w.conferir(6);
+        ConferenceWindow* c = w.conferir(6);
         QVERIFY(c);
         // The following year's account without a code.
         const demo::RevenueAccount* account = nullptr;
@@ -121,14 +121,14 @@ private slots:
                         editor.model().table(tab).value(editor.model().rowAt(tab, *position), "CODRE"));
                 return int(QDialog::Rejected);
             });
-            c->treePendencias->scrollToItem(item);
-            c->treePendencias->setCurrentItem(item);
+            c->findingsTree->scrollToItem(item);
+            c->findingsTree->setCurrentItem(item);
             if (byKeyboard) {
-                QTest::keyClick(c->treePendencias, Qt::Key_Return);
+                QTest::keyClick(c->findingsTree, Qt::Key_Return);
             } else {
-                const QPoint at = c->treePendencias->visualItemRect(item).center();
-                QTest::mouseClick(c->treePendencias->viewport(), Qt::LeftButton, {}, at);
-                QTest::mouseDClick(c->treePendencias->viewport(), Qt::LeftButton, {}, at);
+                const QPoint at = c->findingsTree->visualItemRect(item).center();
+                QTest::mouseClick(c->findingsTree->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(c->findingsTree->viewport(), Qt::LeftButton, {}, at);
             }
             QCOMPARE(opened, 1);
             QCOMPARE(tab, YearTab::Following);
@@ -141,12 +141,12 @@ private slots:
     // A second "Conferir" takes the place of the first window; Esc closes it.
     void aSecondConferirReplacesTheWindowAndEscClosesIt() {
         Window w;
-        QPointer<TfrmConferencia> first = w.conferir(1);
+        QPointer<ConferenceWindow> first = w.conferir(1);
         QVERIFY(first);
-        QPointer<TfrmConferencia> second = w.conferir(1);
+        QPointer<ConferenceWindow> second = w.conferir(1);
         QVERIFY(second);
         QTRY_VERIFY(!first);  // closed and deleted
-        QCOMPARE(w.window->findChildren<TfrmConferencia*>().size(), 1);
+        QCOMPARE(w.window->findChildren<ConferenceWindow*>().size(), 1);
         second->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(second.data()));
         QTest::keyClick(second.data(), Qt::Key_Escape);

@@ -91,43 +91,43 @@ private slots:
         QList<int> progress;
         QString looked;
         // What the user sees and does in the window (checked here, answered by the script below).
-        const auto use = [&](TfrmPrimeiraExecucao& w) {
+        const auto use = [&](FirstRunWindow& w) {
             QVERIFY(w.isVisible());
-            looked = w.findChild<QLabel*>(QStringLiteral("lblProcurado"))->text();
-            QCOMPARE(w.findChild<QLabel*>(QStringLiteral("lblTitulo"))->text(),
+            looked = w.findChild<QLabel*>(QStringLiteral("lookedInLabel"))->text();
+            QCOMPARE(w.findChild<QLabel*>(QStringLiteral("headingLabel"))->text(),
                      QStringLiteral("Nenhuma instalação do NUVA foi encontrada"));
-            QCOMPARE(w.btnEscolherPasta->text().remove(QLatin1Char('&')),
+            QCOMPARE(w.chooseFolderButton->text().remove(QLatin1Char('&')),
                      QStringLiteral("Escolher Pasta do NUVA…"));
-            QCOMPARE(w.btnCriarDemonstracao->text().remove(QLatin1Char('&')),
+            QCOMPARE(w.createDemoButton->text().remove(QLatin1Char('&')),
                      QStringLiteral("Criar Instalação de Demonstração…"));
-            QCOMPARE(w.btnSair->text().remove(QLatin1Char('&')), QStringLiteral("Sair"));
-            QVERIFY(!w.pbDemonstracao->isVisible());
+            QCOMPARE(w.quitButton->text().remove(QLatin1Char('&')), QStringLiteral("Sair"));
+            QVERIFY(!w.demoProgressBar->isVisible());
             if (!demo) {
-                w.btnEscolherPasta->click();
+                w.chooseFolderButton->click();
                 return;
             }
-            connect(w.pbDemonstracao, &QProgressBar::valueChanged, &w, [&progress, &w](int v) {
-                if (w.pbDemonstracao->isVisible()) progress << v;
+            connect(w.demoProgressBar, &QProgressBar::valueChanged, &w, [&progress, &w](int v) {
+                if (w.demoProgressBar->isVisible()) progress << v;
             });
-            QSignalSpy finished(&w, &TfrmPrimeiraExecucao::demoFinished);
-            w.btnCriarDemonstracao->click();
+            QSignalSpy finished(&w, &FirstRunWindow::demoFinished);
+            w.createDemoButton->click();
             QVERIFY(w.creating());
-            QVERIFY(w.pbDemonstracao->isVisible());
-            QVERIFY(!w.btnSair->isEnabled());
+            QVERIFY(w.demoProgressBar->isVisible());
+            QVERIFY(!w.quitButton->isEnabled());
             w.reject();  // Esc while the demo is made: nothing
             QVERIFY(w.isVisible());
             QVERIFY(finished.wait(120000));
             QCOMPARE(finished.at(0).at(0).toBool(), true);
         };
         dialogs.queueDialog([&use](QDialog& d) {
-            auto* w = qobject_cast<TfrmPrimeiraExecucao*>(&d);
+            auto* w = qobject_cast<FirstRunWindow*>(&d);
             if (!w) return int(QDialog::Rejected);
             use(*w);
             return w->result();
         });
 
         QVERIFY(openInstallationAtStart(dialogs, false));
-        QCOMPARE(dialogs.dialogs(), std::vector<std::string>{"frmPrimeiraExecucao"});
+        QCOMPARE(dialogs.dialogs(), std::vector<std::string>{"firstRunWindow"});
         QVERIFY(looked.contains(QStringLiteral("Procurado em:")));
         QVERIFY(looked.contains(q(fs::canonical(SIOPS_BIN_DIR).string() + "/")));
         QVERIFY(looked.contains(q(home_.str() + ".config/siops-nuva/instalacao.ini")));
@@ -167,7 +167,7 @@ private slots:
     void sairEndsTheProgramAndKeepsNothing() {
         ScriptedDialogService dialogs;
         dialogs.queueDialog([](QDialog& d) {
-            qobject_cast<TfrmPrimeiraExecucao*>(&d)->btnSair->click();
+            qobject_cast<FirstRunWindow*>(&d)->quitButton->click();
             return d.result();
         });
         QVERIFY(!openInstallationAtStart(dialogs, false));
@@ -187,12 +187,12 @@ private slots:
         dialogs.queueYesNo(false);
         dialogs.queueFolder(std::nullopt);  // then gives up
         dialogs.queueDialog([](QDialog& d) {
-            auto* w = qobject_cast<TfrmPrimeiraExecucao*>(&d);
-            w->btnCriarDemonstracao->click();
+            auto* w = qobject_cast<FirstRunWindow*>(&d);
+            w->createDemoButton->click();
             if (!w->isVisible() || w->creating()) return int(QDialog::Accepted);  // fails below
-            w->btnEscolherPasta->click();  // the picker given up at once
+            w->chooseFolderButton->click();  // the picker given up at once
             if (!w->isVisible()) return int(QDialog::Accepted);
-            w->btnSair->click();
+            w->quitButton->click();
             return w->result();
         });
         QVERIFY(!openInstallationAtStart(dialogs, false));

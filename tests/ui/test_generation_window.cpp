@@ -398,7 +398,7 @@ private slots:
         QStringList titles;
         int rows = 0;
         w.dialogs.queueDialog([&](QDialog& d) {
-            auto& preview = static_cast<TfrmPreviewRelatorio&>(d);
+            auto& preview = static_cast<ReportPreviewWindow&>(d);
             for (const auto& s : preview.report().sections) {
                 titles << QString::fromStdString(s.title);
                 if (titles.size() <= 3) rows += static_cast<int>(s.rows.size());
@@ -407,7 +407,7 @@ private slots:
         });
         QVERIFY(w.run());
         QCOMPARE(w.dialogs.messageTexts(), std::vector<std::string>{"Arquivos Gerados Com Sucesso!"});
-        QCOMPARE(w.dialogs.dialogs(), std::vector<std::string>{"frmPreviewRelatorio"});
+        QCOMPARE(w.dialogs.dialogs(), std::vector<std::string>{"reportPreviewWindow"});
         // The three sections, each ending with its totals row, and the conferência last.
         QCOMPARE(titles,
                  QStringList({QStringLiteral("RECEITA "), QStringLiteral("DESPESA"),

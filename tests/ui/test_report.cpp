@@ -316,27 +316,27 @@ private slots:
         ActionGuard guard{dialogs};
         QString pdf;
         {
-            TfrmPreviewRelatorio w(longReport(), dialogs, guard);
+            ReportPreviewWindow w(longReport(), dialogs, guard);
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             pdf = w.pdfPath();
             QVERIFY(QFileInfo::exists(pdf));
-            ReportPdfView* view = w.preview;
+            ReportPdfView* view = w.pageView;
             const int pages = view->document()->pageCount();
             QVERIFY2(pages >= 4, qPrintable(QString::number(pages)));
             QCOMPARE(view->pageMode(), QPdfView::PageMode::MultiPage);
             QCOMPARE(view->zoomFactor(), 1.0);
-            QCOMPARE(w.lblZoom->text(), QStringLiteral("Zoom: 100%"));
+            QCOMPARE(w.zoomLabel->text(), QStringLiteral("Zoom: 100%"));
             QCOMPARE(view->verticalScrollBar()->value(), 0);
 
             // The expense code is printed once, on a page after the first; Enter goes to it.
-            QTest::keyClicks(w.edSearch, QStringLiteral("987650123"));
-            QTest::keyClick(w.edSearch, Qt::Key_Return);
+            QTest::keyClicks(w.searchField, QStringLiteral("987650123"));
+            QTest::keyClick(w.searchField, Qt::Key_Return);
             QCOMPARE(view->matches().size(), size_t(1));
             const ReportPdfView::Match match = view->matches().front();
             QVERIFY(match.page > 0);
             QCOMPARE(view->currentMatch(), 0);
-            QCOMPARE(w.lblMatches->text(), QStringLiteral("1 de 1"));
+            QCOMPARE(w.matchesLabel->text(), QStringLiteral("1 de 1"));
             QVERIFY(dialogs.messages().empty());
 
             // Scrolled to it, and drawn over in the current match's colour.
@@ -352,31 +352,31 @@ private slots:
 
             // A code on two pages: next, next, round to the first; previous goes back.
             view->verticalScrollBar()->setValue(0);
-            w.edSearch->selectAll();
-            QTest::keyClicks(w.edSearch, QStringLiteral("CODE1149"));
-            w.actFindNext->trigger();
+            w.searchField->selectAll();
+            QTest::keyClicks(w.searchField, QStringLiteral("CODE1149"));
+            w.findNextAction->trigger();
             QCOMPARE(view->matches().size(), size_t(2));
             QVERIFY(view->matches()[0].page > 0 && view->matches()[1].page > view->matches()[0].page);
             QCOMPARE(view->currentMatch(), 0);
             const int firstScroll = view->verticalScrollBar()->value();
             QVERIFY(firstScroll > 0);
-            w.actFindNext->trigger();
+            w.findNextAction->trigger();
             QCOMPARE(view->currentMatch(), 1);
-            QCOMPARE(w.lblMatches->text(), QStringLiteral("2 de 2"));
+            QCOMPARE(w.matchesLabel->text(), QStringLiteral("2 de 2"));
             QVERIFY(view->verticalScrollBar()->value() > firstScroll);
-            w.actFindNext->trigger();
+            w.findNextAction->trigger();
             QCOMPARE(view->currentMatch(), 0);
             QCOMPARE(view->verticalScrollBar()->value(), firstScroll);
-            w.actFindPrevious->trigger();
+            w.findPreviousAction->trigger();
             QCOMPARE(view->currentMatch(), 1);
 
             // A text found nowhere says so.
-            w.edSearch->selectAll();
-            QTest::keyClicks(w.edSearch, QStringLiteral("XYZ123"));
-            QTest::keyClick(w.edSearch, Qt::Key_Return);
+            w.searchField->selectAll();
+            QTest::keyClicks(w.searchField, QStringLiteral("XYZ123"));
+            QTest::keyClick(w.searchField, Qt::Key_Return);
             QVERIFY(view->matches().empty());
             QCOMPARE(view->currentMatch(), -1);
-            QCOMPARE(w.lblMatches->text(), QString::fromUtf8(uitext::kPreviewNoMatch));
+            QCOMPARE(w.matchesLabel->text(), QString::fromUtf8(uitext::kPreviewNoMatch));
         }
         QVERIFY(!QFileInfo::exists(pdf));  // the preview's own PDF goes with it
     }
@@ -388,14 +388,14 @@ private slots:
         fs::create_directories(out);
         ScriptedDialogService dialogs;
         ActionGuard guard{dialogs};
-        TfrmPreviewRelatorio w(sample_, dialogs, guard, nullptr, QString::fromStdString(out));
+        ReportPreviewWindow w(sample_, dialogs, guard, nullptr, QString::fromStdString(out));
 
         dialogs.queueFile(out + "bimestre");
         dialogs.queueButton(true);  // "Abrir a Pasta"
-        w.actPdf->trigger();
+        w.savePdfAction->trigger();
         QVERIFY(test::readFile(out + "bimestre.pdf").rfind("%PDF-", 0) == 0);
         dialogs.queueFile(out + "planilha");
-        w.actXlsx->trigger();  // OK only
+        w.saveSpreadsheetAction->trigger();  // OK only
         QVERIFY(fs::exists(out + "planilha.xlsx"));
 
         const QString folder = QDir(QString::fromStdString(out)).absolutePath();
@@ -410,8 +410,8 @@ private slots:
         QCOMPARE(dialogs.opened(), (std::vector<std::string>{folder.toStdString(), out + "planilha.xlsx"}));
 
         ScriptedDialogService elsewhere;
-        TfrmPreviewRelatorio gone(sample_, elsewhere, guard, nullptr, QString::fromStdString(out + "sumiu/"));
-        gone.actPdf->trigger();  // cancelled
+        ReportPreviewWindow gone(sample_, elsewhere, guard, nullptr, QString::fromStdString(out + "sumiu/"));
+        gone.savePdfAction->trigger();  // cancelled
         QCOMPARE(elsewhere.suggestedPaths(),
                  std::vector<std::string>{
                      (QDir::homePath() + QStringLiteral("/SIOPS_BIMESTRAL.pdf")).toStdString()});
@@ -484,8 +484,8 @@ private slots:
 
         ScriptedDialogService dialogs;
         ActionGuard guard{dialogs};
-        TfrmPreviewRelatorio w(sample_, dialogs, guard);
-        w.actEmail->trigger();
+        ReportPreviewWindow w(sample_, dialogs, guard);
+        w.emailAction->trigger();
         QTRY_VERIFY(noProcessRunning());
 
         if (message.isEmpty()) {
