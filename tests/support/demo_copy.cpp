@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -35,9 +36,13 @@ std::pair<std::string, std::string> programAndBuild() {
     const fs::path exe = fs::read_symlink("/proc/self/exe");
     struct stat st {};
     if (::stat(exe.c_str(), &st) != 0) throw std::runtime_error("cannot read " + exe.string());
-    return {exe.filename().string(), std::to_string(st.st_mtim.tv_sec) + "." +
-                                         std::to_string(st.st_mtim.tv_nsec) + "." +
-                                         std::to_string(st.st_size)};
+    // The program is named with its build folder too: the builds of other trees (another worktree,
+    // the sanitizer builds) keep their installations while this one replaces its own older ones.
+    char tree[32];
+    std::snprintf(tree, sizeof tree, "%zx", std::hash<std::string>{}(exe.parent_path().string()));
+    return {exe.filename().string() + "@" + tree, std::to_string(st.st_mtim.tv_sec) + "." +
+                                                      std::to_string(st.st_mtim.tv_nsec) + "." +
+                                                      std::to_string(st.st_size)};
 }
 
 std::string optionsKey(const demo::InstallationOptions& o) {

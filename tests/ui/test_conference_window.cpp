@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -165,6 +166,25 @@ private slots:
         QVERIFY2(w.window->lblConferencia->text().endsWith(QStringLiteral(" fora dos arquivos")),
                  qPrintable(w.window->lblConferencia->text()));
         QVERIFY(!w.window->imgConferencia->pixmap().isNull());
+
+        // The first "Conferir" with the run's inputs opens the run's own conferência at once: no
+        // worker, no reading; its figures are the summary line's.
+        QSignalSpy shown(w.window.data(), &TfrmGerarBimestral::conferenceShown);
+        w.window->btnConferir->click();
+        QCOMPARE(shown.count(), 1);
+        auto* first = qobject_cast<ConferenceWindow*>(shown.at(0).at(0).value<QWidget*>());
+        QVERIFY(first);
+        QCOMPARE(first->summaryLabel->text(), w.window->lblConferencia->text());
+        // The next one reads the database again (the user may have related accounts meanwhile).
+        QSignalSpy done(w.window.data(), &TfrmGerarBimestral::conferenceDone);
+        w.window->btnConferir->click();
+        QCOMPARE(shown.count(), 1);
+        QVERIFY(done.wait(120000));
+        QCOMPARE(shown.count(), 2);
+        auto* second = qobject_cast<ConferenceWindow*>(shown.at(1).at(0).value<QWidget*>());
+        QVERIFY(second);
+        QCOMPARE(second->summaryLabel->text(), w.window->lblConferencia->text());
+        second->close();
     }
 };
 
