@@ -165,6 +165,18 @@ bool RelationshipModel::locateAccount(YearTab tab, const std::string& code) {
     return true;
 }
 
+bool RelationshipModel::locateKey(YearTab tab, const std::string& key) {
+    TabState& s = state(tab);
+    const MemTable& t = table(tab);
+    const int field = keyField(tab);
+    for (std::size_t p = 0; p < s.rows.size(); ++p)
+        if (asText(t.value(s.rows[p], field)) == key) {
+            s.cursor = p;
+            return true;
+        }
+    return false;
+}
+
 std::optional<std::size_t> RelationshipModel::currentRow(YearTab tab) const {
     const TabState& s = state(tab);
     if (!s.cursor || *s.cursor >= s.rows.size()) return std::nullopt;

@@ -117,6 +117,9 @@ public:
     void setCursor(YearTab tab, std::size_t position);
     // Moves the cursor to the row whose account code equals code; false when there is none.
     bool locateAccount(YearTab tab, const std::string& code);
+    // The cursor on the account whose key (revenue: FICHA; expense: CATEC) is this one: one account
+    // exactly, where an account code may be shared by several (one per entity). False: not there.
+    bool locateKey(YearTab tab, const std::string& key);
 
     // The user switches the year tab (current or following year): with unsaved changes in the tab
     // being left, asks whether to save them first; then loads the tab being entered afresh (what it

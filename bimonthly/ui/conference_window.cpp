@@ -244,7 +244,7 @@ void ConferenceWindow::itemActivated(QTreeWidgetItem* item) {
     const auto kind = static_cast<ConferenceKind>(item->data(0, kRoleKind).toInt());
     const QPointer<ConferenceWindow> self(this);
     emit accountActivated(kind == ConferenceKind::Revenue, item->data(0, kRoleFollowing).toBool(),
-                          item->data(0, kRoleAccountCode).toString());
+                          item->data(0, kRoleKey).toString());
     // The editor has closed: this window comes back to the front, not the window under it.
     if (!self) return;
     raise();

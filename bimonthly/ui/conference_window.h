@@ -45,8 +45,8 @@ public:
 
 signals:
     // An account double-clicked: revenue or expense (the sub-function kind lists categories), the
-    // year tab, and the account's code as the relationship editor shows it (CODRE or CATEC).
-    void accountActivated(bool revenue, bool following, const QString& accountCode);
+    // year tab, and the account's key (revenue: FICHA, one account of one entity; expense: CATEC).
+    void accountActivated(bool revenue, bool following, const QString& key);
 
 public slots:
     void copyToClipboard();

@@ -87,7 +87,7 @@ signals:
     // The conferência window it opened: shown, and its accounts lead to the relationship editor.
     void conferenceShown(QWidget* window);
     void conferenceDone();  // after a "Conferir", its window shown or its error
-    void relationshipAccountRequested(bool revenue, bool following, const QString& accountCode);
+    void relationshipAccountRequested(bool revenue, bool following, const QString& key);
 
 protected:
     void showEvent(QShowEvent* event) override;

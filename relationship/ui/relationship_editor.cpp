@@ -471,19 +471,19 @@ void openRelationshipEditor(Tdm& dm, DialogService& dialogs, ActionGuard& guard,
     dialogs.execDialog(editor);
 }
 
-void TFRelacionar::showAccount(YearTab tab, const std::string& accountCode) {
+void TFRelacionar::showAccount(YearTab tab, const std::string& key) {
     if (tab != core_->activeTab()) guard_.run([&] { core_->switchTab(tab); });
-    core_->locateAccount(core_->activeTab(), accountCode);
+    core_->locateKey(core_->activeTab(), key);
     refresh();
     grid(core_->activeTab())->setFocus();
 }
 
 void openRelationshipEditorOn(Tdm& dm, DialogService& dialogs, ActionGuard& guard, bool revenue, YearTab tab,
-                              const std::string& accountCode, QWidget* parent) {
+                              const std::string& key, QWidget* parent) {
     TFRelacionar editor(dm, dialogs, guard, revenue ? RelationshipMode::Revenue : RelationshipMode::Expense,
                         parent);
     // Once the editor has shown and loaded its tables.
-    QTimer::singleShot(0, &editor, [&editor, tab, accountCode] { editor.showAccount(tab, accountCode); });
+    QTimer::singleShot(0, &editor, [&editor, tab, key] { editor.showAccount(tab, key); });
     dialogs.execDialog(editor);
 }
 

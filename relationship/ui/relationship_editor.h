@@ -43,8 +43,8 @@ public:
     // The grid of a year tab of the open mode.
     QTableView* grid(YearTab tab) const;
     QString statusText() const;
-    // The tab of the year, with the cursor on the account whose code is accountCode (CODRE or CATEC).
-    void showAccount(YearTab tab, const std::string& accountCode);
+    // The tab of the year, with the cursor on the account whose key is this one (FICHA or CATEC).
+    void showAccount(YearTab tab, const std::string& key);
 
     QWidget* PnTitulo = nullptr;
     QLabel* lblTitulo = nullptr;
@@ -111,8 +111,8 @@ private:
 // Creates the editor in revenue or expense mode, shows it modally and destroys it when it closes.
 void openRelationshipEditor(Tdm& dm, DialogService& dialogs, ActionGuard& guard, bool revenue,
                             QWidget* parent = nullptr);
-// The same, opened on one account: the tab of its year, the cursor on it.
+// The same, opened on one account (its key: FICHA or CATEC): the tab of its year, the cursor on it.
 void openRelationshipEditorOn(Tdm& dm, DialogService& dialogs, ActionGuard& guard, bool revenue, YearTab tab,
-                              const std::string& accountCode, QWidget* parent = nullptr);
+                              const std::string& key, QWidget* parent = nullptr);
 
 }  // namespace siops

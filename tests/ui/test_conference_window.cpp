@@ -110,16 +110,23 @@ private slots:
         for (const bool byKeyboard : {false, true}) {
             YearTab tab = YearTab::Current;
             std::string selected;
-            int opened = 0;
+            int opened = 0, gridRow = -1, cursorRow = -2;
+            bool inView = false;
             w.dialogs.queueDialog([&](QDialog& d) {
                 ++opened;
                 auto& editor = static_cast<TFRelacionar&>(d);
                 QCoreApplication::processEvents();  // the editor places itself on the account from its event
                                                     // loop
                 tab = editor.model().activeTab();
-                if (const auto position = editor.model().cursor(tab))
+                if (const auto position = editor.model().cursor(tab)) {
                     selected = asText(
-                        editor.model().table(tab).value(editor.model().rowAt(tab, *position), "CODRE"));
+                        editor.model().table(tab).value(editor.model().rowAt(tab, *position), "FICHA"));
+                    // The grid shows that row as the current one, in view.
+                    QTableView* grid = editor.grid(tab);
+                    gridRow = grid->currentIndex().row();
+                    cursorRow = static_cast<int>(*position);
+                    inView = grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex()));
+                }
                 return int(QDialog::Rejected);
             });
             c->findingsTree->scrollToItem(item);
@@ -133,7 +140,9 @@ private slots:
             }
             QCOMPARE(opened, 1);
             QCOMPARE(tab, YearTab::Following);
-            QCOMPARE(selected, account->codre);
+            QCOMPARE(selected, std::to_string(account->ficha));  // that account, not another of its code
+            QCOMPARE(gridRow, cursorRow);
+            QVERIFY(inView);
             QCOMPARE(w.dialogs.dialogs().size(), size_t(byKeyboard ? 2 : 1));
         }
         c->close();
