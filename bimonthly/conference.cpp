@@ -556,3 +556,20 @@ const char* reasonTitle(FindingReason r) {
 }
 
 }  // namespace siops
+
+namespace siops {
+
+std::string columnTitle(const std::string& column) {
+    for (const auto& [name, title] : msg::kColumnTitles)
+        if (column == name) return title;
+    return column;
+}
+
+std::vector<std::string> columnTitles(const std::vector<std::string>& columns) {
+    std::vector<std::string> titles;
+    titles.reserve(columns.size());
+    for (const std::string& c : columns) titles.push_back(columnTitle(c));
+    return titles;
+}
+
+}  // namespace siops

@@ -134,5 +134,8 @@ const char* reasonName(FindingReason reason);  // "sem_codigo", ...
 // What a person reads.
 const char* kindTitle(ConferenceKind kind);
 const char* reasonTitle(FindingReason reason);
+// A column in the report's words ("ORC. INICIAL", "DEDUÇÕES"); an unknown column as it is.
+std::string columnTitle(const std::string& column);
+std::vector<std::string> columnTitles(const std::vector<std::string>& columns);
 
 }  // namespace siops

@@ -50,7 +50,7 @@ void valueLine(std::ostream& out, const std::string& label, const std::vector<Ce
 // with a blank before it: an amount is never cut (from a billion on, the lines grow past 100).
 size_t valueWidth(const KindConference& k) {
     size_t w = kValueWidth;
-    if (k.columns.size() == 1) w = std::max(w, utf8Length(k.columns[0]) + 2);
+    if (k.columns.size() == 1) w = std::max(w, utf8Length(columnTitle(k.columns[0])) + 2);
     const auto fit = [&w](Cents v) { w = std::max(w, formatCents(v).size() + 1); };
     for (size_t i = 0; i < k.columns.size(); ++i) {
         fit(k.totalBase[i]);
@@ -131,7 +131,7 @@ std::string conferenceText(const Conference& c, const std::string& title) {
         const size_t w = valueWidth(k);
         out << "\n" << yearTitle(k) << "\n";
         out << std::string(kLabelWidth, ' ');
-        for (const auto& col : k.columns) out << padLeft(col, w);
+        for (const auto& col : k.columns) out << padLeft(columnTitle(col), w);
         out << "\n";
         valueLine(out, msg::kConferenceBase, k.totalBase, w);
         valueLine(out, msg::kConferenceFiles, k.totalFiles, w);
@@ -154,7 +154,7 @@ std::string conferenceText(const Conference& c, const std::string& title) {
         out << std::string(kLabelWidth, ' ') << padLeft(msg::kConferenceExpense, w)
             << padLeft(msg::kConferenceSubFunctionShort, w) << padLeft(msg::kConferenceDifference, w) << "\n";
         for (const CrossFileRow& r : c.crossFile)
-            valueLine(out, "  " + r.column, {r.expense, r.subFunction, r.difference()}, w);
+            valueLine(out, "  " + columnTitle(r.column), {r.expense, r.subFunction, r.difference()}, w);
     }
     out << "\n" << conferenceSummary(c) << "\n";
     return out.str();
@@ -255,7 +255,7 @@ ReportSection conferenceReportSection(const Conference& c) {
         s.rows.push_back(std::move(row));
     };
     for (const KindConference& k : c.kinds) {
-        textRow(yearTitle(k), k.columns);
+        textRow(yearTitle(k), columnTitles(k.columns));
         valueRow(msg::kConferenceBase, k.totalBase);
         valueRow(msg::kConferenceFiles, k.totalFiles);
         valueRow(msg::kConferenceDifference, k.differences());
@@ -271,7 +271,7 @@ ReportSection conferenceReportSection(const Conference& c) {
         textRow(msg::kConferenceCrossFile,
                 {msg::kConferenceExpense, msg::kConferenceSubFunctionShort, msg::kConferenceDifference});
         for (const CrossFileRow& r : c.crossFile)
-            valueRow(r.column, {r.expense, r.subFunction, r.difference()});
+            valueRow(columnTitle(r.column), {r.expense, r.subFunction, r.difference()});
     }
     textRow(conferenceSummary(c), {});
     return s;

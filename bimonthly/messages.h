@@ -135,6 +135,22 @@ inline constexpr const char* kReasonRepeatedTableRow =
     "Código repetido na tabela do bimestre (valor gravado mais de uma vez)";
 inline constexpr const char* kReasonCategoryInFile = "Código de uma categoria que outro código já gravou";
 inline constexpr const char* kConferenceYear = " - exercício ";
+// The conferência's columns as a person reads them (the report's words); the JSON and the CSV keep
+// the query's column names.
+inline constexpr const char* kColumnTitles[][2] = {
+    {"ORCADA_INICIAL", "ORC. INICIAL"},
+    {"ORCADA_ATUAL", "ORC. ATUAL"},
+    {"REALIZADO", "REALIZADO"},
+    {"DEDUCOES", "DEDUÇÕES"},
+    {"FUNDEB", "FUNDEB"},
+    {"ORCADA_INICIAL_ATUAL", "ORC. INICIAL"},
+    {"PREV_INICIAL", "DOT. INICIAL"},
+    {"PREV_ATUAL", "DOT. ATUAL"},
+    {"EMPENHADO", "EMPENHADO"},
+    {"LIQUIDADO", "LIQUIDADO"},
+    {"PAGO", "PAGO"},
+    {"DOTACAO", "DOT. INICIAL"},
+};
 inline constexpr const char* kConferenceBase = "Na base";
 inline constexpr const char* kConferenceFiles = "Nos arquivos";
 inline constexpr const char* kConferenceDifference = "Diferença";

@@ -158,7 +158,8 @@ void ConferenceWindow::fillTotals() {
     for (const KindConference& k : conference_.kinds) {
         auto* top = new QTreeWidgetItem(totalsTree, {kindCaption(k)});
         for (size_t c = 0; c < k.columns.size(); ++c) {
-            auto* item = new QTreeWidgetItem(top, {q(k.columns[c])});
+            auto* item = new QTreeWidgetItem(top, {q(columnTitle(k.columns[c]))});
+            item->setToolTip(0, q(k.columns[c]));
             setValues(item, {k.totalBase[c], k.totalFiles[c], k.difference(c)});
         }
         if (k.largestDifference() != 0) top->setForeground(0, QColor(0xa0, 0x10, 0x10));
@@ -174,7 +175,7 @@ void ConferenceWindow::fillFindings() {
         auto* top = new QTreeWidgetItem(findingsTree, {kindCaption(k)});
         top->setFont(0, bold);
         for (size_t c = 0; c < k.columns.size(); ++c) {
-            top->setText(1 + static_cast<int>(c), q(k.columns[c]));
+            top->setText(1 + static_cast<int>(c), q(columnTitle(k.columns[c])));
             top->setTextAlignment(1 + static_cast<int>(c), Qt::AlignRight | Qt::AlignVCenter);
         }
         if (k.findings.empty()) new QTreeWidgetItem(top, {u(uitext::kConferenceNothingHere)});
@@ -217,7 +218,7 @@ void ConferenceWindow::fillCrossFile() {
     crossFileTable->setMaximumHeight(height);
     for (int r = 0; r < static_cast<int>(conference_.crossFile.size()); ++r) {
         const CrossFileRow& row = conference_.crossFile[static_cast<size_t>(r)];
-        crossFileTable->setItem(r, 0, new QTableWidgetItem(q(row.column)));
+        crossFileTable->setItem(r, 0, new QTableWidgetItem(q(columnTitle(row.column))));
         const Cents values[3] = {row.expense, row.subFunction, row.difference()};
         for (int c = 0; c < 3; ++c) {
             auto* item = new QTableWidgetItem(q(formatCents(values[c])));

@@ -57,7 +57,7 @@ private slots:
         QTreeWidgetItem* revenue = topItem(c->totalsTree, QStringLiteral("Receita - exercício 2016"));
         QVERIFY(revenue);
         QCOMPARE(revenue->childCount(), 5);
-        QCOMPARE(revenue->child(0)->text(0), QStringLiteral("ORCADA_INICIAL"));
+        QCOMPARE(revenue->child(0)->text(0), QStringLiteral("ORC. INICIAL"));  // the report's words
         QCOMPARE(revenue->child(0)->textAlignment(1) & Qt::AlignRight, int(Qt::AlignRight));
 
         QTreeWidgetItem* findings = topItem(c->findingsTree, QStringLiteral("Receita - exercício 2016"));
