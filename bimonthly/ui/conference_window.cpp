@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
@@ -79,6 +81,10 @@ ConferenceWindow::ConferenceWindow(Conference conference, std::string subtitle, 
     setWindowIcon(pictureIcon(QStringLiteral("generate")));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(980, 700);
+    // Never larger than the screen it opens on (at 200 % a screen of 1920 x 1080 is 960 x 540):
+    // the trees get less room and scroll, the buttons stay in view.
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        resize(size().boundedTo(screen->availableGeometry().size()));
     // Esc closes it, as it closes a dialog.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
@@ -107,6 +113,13 @@ ConferenceWindow::ConferenceWindow(Conference conference, std::string subtitle, 
     fillTotals();
     fillFindings();
     fillCrossFile();
+    // A finding's title ends with its code, the one thing the user needs of it: a title too long
+    // for the column loses the middle of its description, never the code (the whole in its tooltip).
+    findingsTree->setTextElideMode(Qt::ElideMiddle);
+    // Tab goes from one part of the window to the next, down to the buttons, never round the cells.
+    for (QAbstractItemView* view :
+         std::initializer_list<QAbstractItemView*>{totalsTree, findingsTree, crossFileTable})
+        view->setTabKeyNavigation(false);
 
     copyButton = new QPushButton(u(uitext::kConferenceCopy), this);
     saveCsvButton = new QPushButton(u(uitext::kConferenceSaveCsv), this);
@@ -183,6 +196,7 @@ void ConferenceWindow::fillFindings() {
             QString label = u(severityName(f.severity)) + QStringLiteral(": ") + u(reasonTitle(f.reason));
             if (f.code) label += u(msg::kConferenceCode) + q(*f.code);
             auto* finding = new QTreeWidgetItem(top, {label});
+            finding->setToolTip(0, label);
             setValues(finding, f.values);
             finding->setIcon(0, pictureIcon(f.severity == Severity::Error ? QStringLiteral("status-bad")
                                                                           : QStringLiteral("status-empty")));
@@ -193,7 +207,8 @@ void ConferenceWindow::fillFindings() {
                 account->setData(0, kRoleFollowing, k.following);
                 account->setData(0, kRoleKey, q(a.key));
                 account->setData(0, kRoleAccountCode, q(a.accountCode));
-                account->setToolTip(0, u(uitext::kConferenceDoubleClickHint));
+                account->setToolTip(
+                    0, q(accountLabel(a)) + QStringLiteral("\n") + u(uitext::kConferenceDoubleClickHint));
             }
         }
         for (const auto& note : k.notes) new QTreeWidgetItem(top, {q(note)});

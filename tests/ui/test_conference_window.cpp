@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
@@ -68,6 +69,28 @@ private slots:
                      QStringLiteral("erro: Código que a tabela do bimestre não tem - código 2421000000")),
                  qPrintable(reasons.join(QStringLiteral(" | "))));
         QCOMPARE(c->crossFileTable->rowCount(), 4);
+        // A finding's whole title, its code included, is in its tooltip.
+        const QTreeWidgetItem* notInTable = nullptr;
+        for (int i = 0; i < findings->childCount(); ++i)
+            if (findings->child(i)->text(0).endsWith(QStringLiteral("código 2421000000")))
+                notInTable = findings->child(i);
+        QVERIFY(notInTable);
+        QCOMPARE(notInTable->toolTip(0), notInTable->text(0));
+        QCOMPARE(c->findingsTree->textElideMode(), Qt::ElideMiddle);  // the code at the end stays
+        // The window fits the screen it opens on (the offscreen screen is smaller than its 980 x 700).
+        const QRect screen = c->screen()->availableGeometry();
+        QVERIFY2(c->width() <= screen.width() && c->height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                .arg(c->width())
+                                .arg(c->height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+        // Tab leaves the cross-file table for the buttons.
+        c->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(c));
+        c->crossFileTable->setFocus();
+        QTest::keyClick(c->crossFileTable, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), c->copyButton);
         QVERIFY(c->summaryLabel->text().startsWith(QStringLiteral("Conferência: ")));
 
         // Saved as CSV, PDF and spreadsheet, each saying where; the text form goes to the clipboard,
