@@ -10,11 +10,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPdfPageNavigator>
 #include <QPrintDialog>
 #include <QProcess>
 #include <QScreen>
+#include <QShortcut>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -87,14 +90,6 @@ ReportPreviewWindow::ReportPreviewWindow(BimonthlyReport report, DialogService& 
                              [this] { guard_.run([this] { saveSpreadsheet(); }); });
     emailAction = actionBar->addAction(pictureIcon(QStringLiteral("mail")), u(uitext::kPreviewEmail), this,
                                        [this] { guard_.run([this] { sendByEmail(); }); });
-    actionBar->addSeparator();
-    zoomOutAction = actionBar->addAction(pictureIcon(QStringLiteral("zoom-out")), u(uitext::kPreviewZoomOut),
-                                         this, [this] { zoomTo(pageView->zoomFactor() / kZoomStep); });
-    zoom100Action = actionBar->addAction(u(uitext::kPreviewZoom100), this, [this] { zoomTo(1.0); });
-    zoomInAction = actionBar->addAction(pictureIcon(QStringLiteral("zoom-in")), u(uitext::kPreviewZoomIn),
-                                        this, [this] { zoomTo(pageView->zoomFactor() * kZoomStep); });
-    zoomOutAction->setShortcut(QKeySequence::ZoomOut);
-    zoomInAction->setShortcut(QKeySequence::ZoomIn);
 
     auto* spacer = new QWidget(actionBar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -130,6 +125,15 @@ ReportPreviewWindow::ReportPreviewWindow(BimonthlyReport report, DialogService& 
     auto* gap = new QWidget(searchBar);
     gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     searchBar->addWidget(gap);
+    // The zoom's buttons beside the zoom shown, on the second bar: the first keeps room for its
+    // buttons on a narrow screen.
+    zoomOutAction = searchBar->addAction(pictureIcon(QStringLiteral("zoom-out")), u(uitext::kPreviewZoomOut),
+                                         this, [this] { zoomTo(pageView->zoomFactor() / kZoomStep); });
+    zoom100Action = searchBar->addAction(u(uitext::kPreviewZoom100), this, [this] { zoomTo(1.0); });
+    zoomInAction = searchBar->addAction(pictureIcon(QStringLiteral("zoom-in")), u(uitext::kPreviewZoomIn),
+                                        this, [this] { zoomTo(pageView->zoomFactor() * kZoomStep); });
+    zoomOutAction->setShortcut(QKeySequence::ZoomOut);
+    zoomInAction->setShortcut(QKeySequence::ZoomIn);
     zoomLabel = new QLabel(searchBar);
     zoomLabel->setObjectName(QStringLiteral("zoomLabel"));
     zoomLabel->setContentsMargins(6, 0, 10, 0);
@@ -156,6 +160,43 @@ ReportPreviewWindow::ReportPreviewWindow(BimonthlyReport report, DialogService& 
     addAction(focusSearch);
     connect(pageView, &ReportPdfView::currentMatchChanged, this, &ReportPreviewWindow::showMatch);
 
+    // The page in view, beside the zoom, and the keys that move through the pages.
+    pageLabel = new QLabel(searchBar);
+    pageLabel->setObjectName(QStringLiteral("pageLabel"));
+    pageLabel->setContentsMargins(6, 0, 6, 0);
+    searchBar->insertWidget(searchBar->actions().constLast(), pageLabel);
+    connect(pageView->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
+            [this](int) { showPage(); });
+    showPage();
+    const auto pageKey = [this](const QKeySequence& key, auto&& move) {
+        auto* shortcut = new QShortcut(key, pageView);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, move);
+    };
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Home), QKeySequence(Qt::CTRL | Qt::Key_Home)})
+        pageKey(key, [this] { goToPage(0); });
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_End), QKeySequence(Qt::CTRL | Qt::Key_End)})
+        pageKey(key, [this] { goToPage(document_.pageCount() - 1); });
+    pageKey(QKeySequence(Qt::Key_PageDown), [this] { goToPage(currentPage() + 1); });
+    pageKey(QKeySequence(Qt::Key_PageUp), [this] { goToPage(currentPage() - 1); });
+
+    // Every button of the bars by Tab, and by its keys: Alt and a letter, and the usual ones.
+    const auto keys = [](QAction* action, std::initializer_list<QKeySequence> sequences) {
+        action->setShortcuts(QList<QKeySequence>(sequences));
+        action->setToolTip(action->text() + QStringLiteral(" (") +
+                           action->shortcut().toString(QKeySequence::NativeText) + QStringLiteral(")"));
+    };
+    keys(printAction, {QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::ALT | Qt::Key_I)});
+    keys(savePdfAction, {QKeySequence(Qt::CTRL | Qt::Key_S), QKeySequence(Qt::ALT | Qt::Key_D)});
+    keys(saveSpreadsheetAction,
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), QKeySequence(Qt::ALT | Qt::Key_L)});
+    keys(emailAction, {QKeySequence(Qt::ALT | Qt::Key_E)});
+    keys(closeAction, {QKeySequence(Qt::ALT | Qt::Key_F)});
+    for (QToolBar* bar : {actionBar, searchBar})
+        for (QAction* action : bar->actions())
+            if (QWidget* button = bar->widgetForAction(action); button && qobject_cast<QToolButton*>(button))
+                button->setFocusPolicy(Qt::TabFocus);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -166,6 +207,19 @@ ReportPreviewWindow::ReportPreviewWindow(BimonthlyReport report, DialogService& 
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     resize(std::min(available.width() * 9 / 10, 1100), available.height() * 9 / 10);
+}
+
+int ReportPreviewWindow::currentPage() const { return pageView->pageNavigator()->currentPage(); }
+
+void ReportPreviewWindow::goToPage(int page) {
+    const int last = document_.pageCount() - 1;
+    if (last < 0) return;
+    pageView->pageNavigator()->jump(std::clamp(page, 0, last), QPointF(), pageView->zoomFactor());
+    showPage();
+}
+
+void ReportPreviewWindow::showPage() {
+    pageLabel->setText(u(uitext::kPreviewPageOf).arg(currentPage() + 1).arg(document_.pageCount()));
 }
 
 ReportPreviewWindow::~ReportPreviewWindow() {

@@ -43,6 +43,9 @@ public:
     void findNext();
     void findPrevious();
     void zoomTo(qreal factor);
+    // The page in view (from 0), and a move to a page (kept within the document).
+    int currentPage() const;
+    void goToPage(int page);
 
     const BimonthlyReport& report() const { return report_; }
     const QString& pdfPath() const { return pdfPath_; }
@@ -50,13 +53,14 @@ public:
     ReportPdfView* pageView = nullptr;
     QToolBar *actionBar = nullptr, *searchBar = nullptr;
     QLineEdit* searchField = nullptr;
-    QLabel *matchesLabel = nullptr, *zoomLabel = nullptr;
+    QLabel *matchesLabel = nullptr, *zoomLabel = nullptr, *pageLabel = nullptr;
     QAction *printAction = nullptr, *savePdfAction = nullptr, *saveSpreadsheetAction = nullptr,
             *emailAction = nullptr, *closeAction = nullptr;
     QAction *zoomOutAction = nullptr, *zoom100Action = nullptr, *zoomInAction = nullptr;
     QAction *findPreviousAction = nullptr, *findNextAction = nullptr;
 
 private:
+    void showPage();
     void searchIfChanged();
     // Asks for the file name (in the last folder used) with the extension added when none was typed.
     QString chooseFile(const char* title, const char* filter, const char* defaultName, const QString& suffix);

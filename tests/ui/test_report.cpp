@@ -7,6 +7,8 @@
 #include <QPdfDocument>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSet>
+#include <QToolButton>
 #include <QtTest>
 #include <filesystem>
 
@@ -309,6 +311,51 @@ private slots:
         QVERIFY2(failed.contains(QStringLiteral("Não foi possível gravar o relatório em ") + blocked),
                  qPrintable(failed));
         QVERIFY(fs::exists(out + "EXP_17_M221100_1614312_Receita.IMPT"));
+    }
+
+    // The preview by the keyboard alone: the page keys move through the pages and say where they
+    // are; Tab reaches the buttons; each button has its keys.
+    void previewByKeyboardAlone() {
+        ScriptedDialogService dialogs;
+        ActionGuard guard{dialogs};
+        ReportPreviewWindow w(longReport(), dialogs, guard);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const int pages = w.pageView->document()->pageCount();
+        QVERIFY(pages >= 4);
+        QCOMPARE(w.pageLabel->text(), QStringLiteral("Página 1 de %1").arg(pages));
+        w.pageView->setFocus();
+        struct Step {
+            QKeyCombination key;
+            int page;  // from 1
+        };
+        for (const Step& step :
+             {Step{Qt::Key_End, pages}, Step{Qt::Key_PageUp, pages - 1}, Step{Qt::Key_Home, 1},
+              Step{Qt::Key_PageDown, 2}, Step{QKeyCombination(Qt::ControlModifier, Qt::Key_End), pages},
+              Step{Qt::Key_PageDown, pages}, Step{QKeyCombination(Qt::ControlModifier, Qt::Key_Home), 1},
+              Step{Qt::Key_PageUp, 1}}) {
+            QTest::keyClick(w.pageView, step.key.key(), step.key.keyboardModifiers());
+            QCOMPARE(w.currentPage() + 1, step.page);
+            QCOMPARE(w.pageLabel->text(), QStringLiteral("Página %1 de %2").arg(step.page).arg(pages));
+        }
+        // Tab goes round every button of the bars.
+        QSet<QAction*> reached;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (auto* button = qobject_cast<QToolButton*>(QApplication::focusWidget()))
+                reached.insert(button->defaultAction());
+        }
+        for (QAction* a : {w.printAction, w.savePdfAction, w.saveSpreadsheetAction, w.emailAction,
+                           w.closeAction, w.zoomInAction, w.zoomOutAction, w.zoom100Action})
+            QVERIFY2(reached.contains(a), qPrintable(a->text()));
+        // The keys of the buttons.
+        QCOMPARE(w.printAction->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_P),
+                                                                  QKeySequence(Qt::ALT | Qt::Key_I)}));
+        QCOMPARE(w.savePdfAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        QCOMPARE(w.saveSpreadsheetAction->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+        // Alt+F closes it.
+        QTest::keyClick(&w, Qt::Key_F, Qt::AltModifier);
+        QVERIFY(!w.isVisible());
     }
 
     void previewFindsACodeOnALaterPageAndHighlightsIt() {
