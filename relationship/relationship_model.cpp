@@ -313,27 +313,28 @@ bool RelationshipModel::fitsColumn(const std::string& code) {
     return true;
 }
 
-bool RelationshipModel::unsavedChangesAnswered() {
-    if (!PENDENTES_) return true;
+RelationshipModel::UnsavedAnswer RelationshipModel::askAboutUnsavedChanges() {
+    if (isClean()) return UnsavedAnswer::NothingToAsk;
     switch (ui_.askYesNoOrCancel(msg::kAttention, msg::kUnsavedChanges)) {
         case Answer::Yes:
-            // The active tab is the one saved (at a switch, still the tab being left).
-            return save().saved;
+            // The active tab is the one saved (at a switch, still the tab being left), quietly.
+            return save(SaveMode::Quiet).saved ? UnsavedAnswer::Saved : UnsavedAnswer::SaveFailed;
         case Answer::No:
-            return true;
+            return UnsavedAnswer::Dropped;
         case Answer::Cancel:
             break;
     }
-    PENDENTES_ = false;  // Esc: nothing is saved or dropped, the changes stay pending
-    return false;
+    return UnsavedAnswer::Kept;  // Esc: nothing is saved or dropped, the changes stay pending
+}
+
+bool RelationshipModel::mayLeave(UnsavedAnswer answer) {
+    return answer != UnsavedAnswer::Kept && answer != UnsavedAnswer::SaveFailed;
 }
 
 bool RelationshipModel::switchTab(YearTab to) {
     if (to == activeTab_) return true;
     if (to == YearTab::Following && !followingVisible_) return false;
-    PENDENTES_ = !isClean();
-    if (!unsavedChangesAnswered()) return false;
-    PENDENTES_ = false;
+    if (!mayLeave(askAboutUnsavedChanges())) return false;
     activeTab_ = to;
     WaitScope wait(ui_);
     loadTab(to);
@@ -430,13 +431,8 @@ std::vector<std::string> RelationshipModel::pendingCodesNotAccepted(YearTab tab)
     return out;
 }
 
-SaveOutcome RelationshipModel::save() {
-    // Every save ends with PENDENTES false, also when it fails with an error.
-    struct ResetPending {
-        bool& flag;
-        ~ResetPending() { flag = false; }
-    } reset{PENDENTES_};
-    const bool quiet = PENDENTES_;
+SaveOutcome RelationshipModel::save(SaveMode mode) {
+    const bool quiet = mode == SaveMode::Quiet;
     const YearTab tab = activeTab_;
     SaveOutcome out;
     // Codes that the code table does not hold (shown red in the grid) are saved only when the user
@@ -563,12 +559,7 @@ SaveOutcome RelationshipModel::save() {
     return out;
 }
 
-bool RelationshipModel::close() {
-    PENDENTES_ = !isClean();
-    if (!unsavedChangesAnswered()) return false;
-    PENDENTES_ = false;
-    return true;
-}
+bool RelationshipModel::close() { return mayLeave(askAboutUnsavedChanges()); }
 
 AutomaticOutcome RelationshipModel::automaticRelationship() {
     dm_.qrCliente.open();
@@ -672,14 +663,13 @@ std::optional<CarryOverPlan> RelationshipModel::prepareCarryOver() {
 
     // The current year's codes are those of its database: unsaved edits of its tab are asked about
     // (Yes saves them, No drops them, Esc keeps them and opens nothing), as leaving the tab would.
-    if (activeTab_ == YearTab::Current && !isClean()) {
-        PENDENTES_ = true;
-        if (!unsavedChangesAnswered()) return std::nullopt;
-        if (PENDENTES_ && !isClean()) {  // No: the database's codes, read again
+    if (activeTab_ == YearTab::Current) {
+        const UnsavedAnswer answer = askAboutUnsavedChanges();
+        if (!mayLeave(answer)) return std::nullopt;
+        if (answer == UnsavedAnswer::Dropped) {  // No: the database's codes, read again
             WaitScope wait(ui_);
             loadTab(YearTab::Current);
         }
-        PENDENTES_ = false;
     }
     WaitScope wait(ui_);
     // The tab that is not active is read afresh; the active one is taken as it stands.

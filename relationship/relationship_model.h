@@ -97,7 +97,6 @@ public:
     const std::string& statusText() const { return status_; }
     bool codeTableLoaded() const { return validCodes_.has_value(); }
     std::string codeTablePath() const;
-    bool PENDENTES() const { return PENDENTES_; }
 
     // The grid of a tab: its columns, its rows in the table's order, a cell's value and colours.
     const std::vector<GridColumn>& columns() const;
@@ -157,8 +156,10 @@ public:
 
     // "Salvar" (btnOKClick): the active tab's pending changes, all or nothing. A save refused because
     // another user holds an account names every account of the save that is held, found without
-    // waiting for each.
-    SaveOutcome save();
+    // waiting for each. Quiet: a save the user asked for by answering the unsaved-changes question,
+    // which shows no success message.
+    enum class SaveMode { Announced, Quiet };
+    SaveOutcome save(SaveMode mode = SaveMode::Announced);
     // The pending codes of the tab that the code table does not hold, each with its account; the
     // save asks about them first.
     std::vector<std::string> pendingCodesNotAccepted(YearTab tab);
@@ -222,9 +223,12 @@ private:
     void loadTab(YearTab tab);
     // Loads a tab that is not the active one, keeping the status panel's text.
     void loadInBackground(YearTab tab);
-    // With PENDENTES set, the unsaved-changes question: Yes saves, No drops, Esc stays. True when
-    // the caller may go on (leave the tab, close the window).
-    bool unsavedChangesAnswered();
+    // The unsaved-changes question about the active tab, asked only when it has changes: Yes saves
+    // them (quietly), No leaves them to be dropped, Esc keeps them.
+    enum class UnsavedAnswer { NothingToAsk, Saved, SaveFailed, Dropped, Kept };
+    UnsavedAnswer askAboutUnsavedChanges();
+    // Whether the caller may go on (leave the tab, close the window) after that answer.
+    static bool mayLeave(UnsavedAnswer answer);
     // Runs one user operation on a tab's table and records the codes it changed as one step of the
     // tab's history; what it changed before failing with an error is recorded too (it stays pending).
     void recordEdit(YearTab tab, const char* caption, const std::function<void()>& edit);
@@ -246,7 +250,6 @@ private:
     bool followingVisible_ = false;
     YearTab activeTab_ = YearTab::Current;
     std::string status_;
-    bool PENDENTES_ = false;
     bool batch_ = false;
     std::vector<std::string> heldNotices_;
     std::optional<ValidCodeIndex> validCodes_;

@@ -203,7 +203,6 @@ TEST_F(Editor, NoAtATabSwitchDropsTheEditsYesSavesThemQuietly) {
     EXPECT_EQ(ui.questions,
               std::vector<std::string>{"Atenção|Existem Dados Sem Gravar, Deseja Gravar Antes de Fechar?"});
     EXPECT_EQ(m.activeTab(), Following);
-    EXPECT_FALSE(m.PENDENTES());
     ASSERT_TRUE(m.switchTab(Current));
     EXPECT_EQ(ui.questions.size(), 1u);  // nothing pending in the following year's tab
     EXPECT_EQ(codeOf(m, Current, "3.3.90.30"), stored.at("3.3.90.30"));  // the edit is gone
@@ -217,7 +216,6 @@ TEST_F(Editor, NoAtATabSwitchDropsTheEditsYesSavesThemQuietly) {
     ASSERT_TRUE(m.switchTab(Following));
     EXPECT_EQ(ui.questions.size(), 2u);
     EXPECT_TRUE(messages().empty());
-    EXPECT_FALSE(m.PENDENTES());
     EXPECT_FALSE(inst.codes(2016, false).at("3.3.90.30").has_value());
 }
 
@@ -318,8 +316,7 @@ TEST_F(Editor, AFailedSaveRollsBackTellsWhyAndKeepsTheChanges) {
         EXPECT_TRUE(m.hasPendingChanges(Current));
         EXPECT_EQ(m.table(Current).pendingRows().size(), 3u);
         EXPECT_EQ(asText(m.cellValue(Current, *m.cursor(Current), 1)), "3.3.90.30");  // on the failing row
-        EXPECT_FALSE(m.PENDENTES());
-        EXPECT_FALSE(m.isClean());  // still unsaved
+        EXPECT_FALSE(m.isClean());                                                    // still unsaved
 
         // At closing, Yes to the question with the same failure keeps the window open.
         ui.answer = true;
