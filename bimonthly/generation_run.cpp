@@ -356,6 +356,24 @@ std::vector<std::string> bimesterColumnsOf(const Kind& kind) {
     return columns;
 }
 
+// Where a kind's staging dataset keeps what the passes give its records, looked up once when the
+// dataset is made.
+struct StagingFields {
+    StagingFields() = default;
+    StagingFields(const Kind& kind, const MemTable& staging)
+        : tipo(staging.field("TIPO")),
+          codigo(staging.field("CODIGO")),
+          chave(staging.field("CHAVE")),
+          tag(staging.field("TAG")),
+          category(kind.categoryField ? staging.field(kind.categoryField) : -1),
+          following(staging.field(kind.followingField.field)) {
+        for (const FieldMapping& m : kind.bimesterFields)
+            if (m.field) bimester.push_back(staging.field(m.field));
+    }
+    int tipo = -1, codigo = -1, chave = -1, tag = -1, category = -1, following = -1;
+    std::vector<int> bimester;  // in the order of the kind's bimester columns
+};
+
 // The passes of one kind: its code table (QrAux1), walked by the bimester pass and, in the sixth
 // bimester, by the following-year pass. With a staging dataset the walk's records are made there
 // and the run's events told; without one (the conferência, or a table without rows) the walk is
@@ -391,6 +409,7 @@ private:
     const Kind& kind_;
     RunContext& run_;
     MemTable* staging_;
+    StagingFields fields_;
     MemTable codes_{"QrAux1"};
     std::optional<CodeTableWalk> walk_;
     KindWalkRecord record_;
@@ -438,6 +457,7 @@ void KindPass::bimesterPass() {
     }
     run_.events.partProgress(0, rows());
     kind_.create(*staging_, run_.dataDir);
+    fields_ = StagingFields(kind_, *staging_);
     const std::string caption = kind_.bimesterStatus + run_.ano;
     openStatus(caption);
     record_.bimester =
@@ -450,7 +470,7 @@ void KindPass::bimesterPass() {
             const size_t rec = append(step->codeRow);
             const std::vector<double>& values = pass.rows[step->queryRow].values;
             for (size_t c = 0; c < values.size(); ++c)
-                staging_->setValue(rec, staging_->field(kind_.bimesterFields[c].field),
+                staging_->setValue(rec, fields_.bimester[c],
                                    kind_.rounded ? ARREDONDA(2, values[c]) : values[c]);
             ++counter;
         }
@@ -479,8 +499,7 @@ void KindPass::followingPass() {
         for (; step != pass.steps.end() && step->position == position; ++step) {
             const size_t rec = step->newRecord ? append(step->codeRow) : step->record;
             const double v = pass.rows[step->queryRow].values[0];
-            staging_->setValue(rec, staging_->field(kind_.followingField.field),
-                               kind_.rounded ? ARREDONDA(2, v) : v);
+            staging_->setValue(rec, fields_.following, kind_.rounded ? ARREDONDA(2, v) : v);
             ++counter;
         }
         run_.events.partProgress(static_cast<int>(position) + 1, rows());
@@ -507,12 +526,11 @@ std::vector<WalkRow> KindPass::openQuery(const PassQuery& query, const fb::Date&
 size_t KindPass::append(size_t codeRow) {
     const CodeTableRow& row = record_.codeRows[codeRow];
     const size_t rec = staging_->appendEmptyRow();
-    staging_->setValue(rec, staging_->field("TIPO"), row.tipo);
-    staging_->setValue(rec, staging_->field("CODIGO"), row.codigo);
-    staging_->setValue(rec, staging_->field("CHAVE"), row.chave);
-    staging_->setValue(rec, staging_->field("TAG"), row.tag);
-    if (kind_.categoryField)
-        staging_->setValue(rec, staging_->field(kind_.categoryField), row.codigo.substr(0, 9));
+    staging_->setValue(rec, fields_.tipo, row.tipo);
+    staging_->setValue(rec, fields_.codigo, row.codigo);
+    staging_->setValue(rec, fields_.chave, row.chave);
+    staging_->setValue(rec, fields_.tag, row.tag);
+    if (fields_.category >= 0) staging_->setValue(rec, fields_.category, row.codigo.substr(0, 9));
     return rec;
 }
 
