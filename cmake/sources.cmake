@@ -84,6 +84,7 @@ set(SIOPS_SHELL_UI_FILES
   shell/ui/main_window.cpp shell/ui/main_window.h
   shell/ui/messages.h
   shell/ui/pictures.cpp shell/ui/pictures.h
+  shell/ui/screen_fit.cpp shell/ui/screen_fit.h
   shell/ui/translations.cpp shell/ui/translations.h
   shell/ui/wait_window.cpp shell/ui/wait_window.h
   resources/siops.qrc)

@@ -14,13 +14,22 @@ if [ ! -x "$program" ]; then
   exit 1
 fi
 
+# A screen of 1920 x 1080 (the offscreen platform's own is 800 x 600, and the windows keep to the
+# screen they open on); at QT_SCALE_FACTOR=2 it is 960 x 540 to the windows.
+screens=$(mktemp)
+trap 'rm -f "$screens"' EXIT
+cat >"$screens" <<'JSON'
+{"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1920, "height": 1080,
+              "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
+JSON
+
 # what the environment adds, then the windows
 shoot() {
   local environment=$1
   shift
   echo "screenshots: $*${environment:+ ($environment)}"
   # shellcheck disable=SC2086 # the environment's assignments are words of their own
-  env QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 $environment "$program" "$out" "$@" >"$out/shots.log" 2>&1 || {
+  env QT_QPA_PLATFORM="offscreen:configfile=$screens" LC_ALL=C.UTF-8 $environment "$program" "$out" "$@" >"$out/shots.log" 2>&1 || {
     cat "$out/shots.log" >&2
     echo "screenshots: siops-screenshots failed" >&2
     exit 1

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/messages.h"
 #include "shell/ui/pictures.h"
+#include "shell/ui/screen_fit.h"
 
 namespace siops {
 namespace {
@@ -140,8 +142,12 @@ FirstRunWindow::FirstRunWindow(DialogService& dialogs, const InstallationLookup&
     bottom->addSpacing(16);
     bottom->addWidget(quitButton, 0, Qt::AlignBottom);
 
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(24, 18, 24, 18);
+    // The texts and the two choices scroll when the screen is too small for them (200 %); "Sair"
+    // stays in view.
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("firstRunContent"));
+    auto* body = new QVBoxLayout(content);
+    body->setContentsMargins(24, 18, 24, 8);
     body->setSpacing(10);
     body->addWidget(heading);
     body->addWidget(explanation);
@@ -152,14 +158,24 @@ FirstRunWindow::FirstRunWindow(DialogService& dialogs, const InstallationLookup&
     body->addWidget(stepLabel);
     body->addWidget(demoProgressBar);
     body->addStretch(1);
-    body->addLayout(bottom);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("firstRunScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setWidget(content);
+    bottom->setContentsMargins(24, 8, 24, 18);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(top);
-    layout->addLayout(body, 1);
+    layout->addWidget(scroll_, 1);
+    layout->addLayout(bottom);
     setMinimumWidth(720);
+    keepOnScreen(this);
+    chooseFolderButton->setFocus();  // the scroll area does not take it first
 
     connect(chooseFolderButton, &QPushButton::clicked, this, &FirstRunWindow::chooseExistingInstallation);
     connect(createDemoButton, &QPushButton::clicked, this, &FirstRunWindow::createDemoInstallation);
@@ -206,11 +222,22 @@ void FirstRunWindow::createDemoInstallation() {
     if (const std::optional<std::string> folder = chooseDemoFolder()) createDemo(*folder);
 }
 
+void FirstRunWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fitContents();
+}
+
 void FirstRunWindow::fitContents() {
-    // The progress takes room of its own: the window grows rather than squeeze the rest.
+    // The window grows to show its contents whole (the progress takes room of its own), but never
+    // past its screen: there what does not fit scrolls.
     layout()->activate();
-    const int needed = std::max(heightForWidth(width()), sizeHint().height());
+    const QWidget* content = scroll_->widget();
+    const int viewportWidth = scroll_->viewport()->width();
+    const int contentHeight =
+        content->hasHeightForWidth() ? content->heightForWidth(viewportWidth) : content->sizeHint().height();
+    const int needed = height() - scroll_->viewport()->height() + contentHeight;
     if (needed > height()) resize(width(), needed);
+    if (isVisible()) fitToScreen(this);
 }
 
 void FirstRunWindow::setBusy(bool busy) {

@@ -18,6 +18,7 @@ class QCommandLinkButton;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 
 namespace siops {
 
@@ -54,6 +55,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The folder for the demo: empty (or, when the user agrees, not empty), writable and without an
@@ -65,6 +67,7 @@ private:
     void setBusy(bool busy);
     void fitContents();
 
+    QScrollArea* scroll_ = nullptr;  // the texts and the two choices
     DialogService& dialogs_;
     std::string installation_;
     std::string demoFolder_;  // the folder of the demo being made

@@ -5,6 +5,7 @@
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
 
 #include "shell/messages.h"
 
@@ -55,7 +56,7 @@ public:
             if (y_ + titleBandHeight(atTop()) + (s.rows.empty() ? 0 : rowHeight()) > bottom()) nextPage();
             titleBand(s, atTop());
             for (size_t r = 0; r < s.rows.size(); ++r) {
-                if (y_ + rowHeight() > bottom()) {
+                if (y_ + detailRowHeight(s.rows[r]) > bottom() && !atTitleBandEnd()) {
                     nextPage();
                     titleBand(s, true);
                 }
@@ -72,6 +73,8 @@ private:
         return QFontMetricsF(f, &device_).height() * factor;
     }
     double rowHeight() const { return lineHeight(detail_, 1.45); }
+    // The extra height of each further line of a wrapped label.
+    double wrapLineHeight() const { return lineHeight(detail_, 1.0); }
     double headerHeight() const { return lineHeight(small_, 1.0) * 2 + px(8); }
     double footerHeight() const { return lineHeight(small_, 1.0) + px(8); }
     double top() const { return headerHeight(); }
@@ -127,6 +130,50 @@ private:
         beginPage();
     }
 
+    // Right under a title band at the top of a page: a row taller than the page is drawn there
+    // rather than starting page after page.
+    bool atTitleBandEnd() const { return std::abs(y_ - (top() + titleBandHeight(true))) < 0.5; }
+
+    // A row with no value: its label has the whole width of the row (a title, a note, a summary).
+    static bool textOnly(const std::vector<ReportCell>& row) {
+        for (size_t c = 1; c < row.size(); ++c)
+            if (!row[c].text.empty() || row[c].number) return false;
+        return true;
+    }
+    double labelWidth(const std::vector<ReportCell>& row) const {
+        return (textOnly(row) ? width_ : columnRight(0)) - px(6);
+    }
+
+    // The label broken into lines at word boundaries (a word longer than the width anywhere) so
+    // that no part of it, above all the code at its end, is lost. A continued line keeps the
+    // label's indentation.
+    QStringList labelLines(const std::vector<ReportCell>& row) const {
+        const QString text = row.empty() ? QString() : q(row[0].text);
+        const double width = labelWidth(row);
+        const QFontMetricsF fm(detail_, &device_);
+        if (fm.horizontalAdvance(text) <= width) return {text};
+        qsizetype indentLength = 0;
+        while (indentLength < text.size() && text[indentLength] == u' ') ++indentLength;
+        const QString indent(indentLength, u' ');
+        QTextLayout layout(text.mid(indentLength), detail_, &device_);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        const double inner = std::max(width - fm.horizontalAdvance(indent), width / 2);
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(inner);
+            lines << indent + layout.text().mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return lines;
+    }
+    double detailRowHeight(const std::vector<ReportCell>& row) const {
+        return rowHeight() +
+               static_cast<double>(std::max<qsizetype>(labelLines(row).size(), 1) - 1) * wrapLineHeight();
+    }
+
     void titleBand(const ReportSection& s, bool atTop) {
         if (!atTop) y_ += px(12);
         const double th = lineHeight(title_, 1.15);
@@ -153,19 +200,27 @@ private:
         y_ += hh + px(3);
     }
 
+    // One detail line: the label wrapped at its column (or across the row when the row has no
+    // value), the values right-aligned on its first line and never cut: a value wider than its
+    // column reaches into the space left of it.
     void detailRow(const std::vector<ReportCell>& row, bool striped) {
-        const double rh = rowHeight();
+        const QStringList lines = labelLines(row);
+        const double rh = detailRowHeight(row);
         if (p_) {
             if (striped) p_->fillRect(QRectF(0, y_, width_, rh), kStripe);
             p_->setFont(detail_);
             p_->setPen(kInk);
-            const QFontMetricsF fm(detail_, &device_);
-            for (int c = 0; c < static_cast<int>(row.size()) && c < 6; ++c) {
-                const QRectF cell(columnLeft(c) + px(3), y_, columnRight(c) - columnLeft(c) - px(6), rh);
-                const QString text = fm.elidedText(q(row[c].text), Qt::ElideRight, cell.width());
-                p_->drawText(cell,
-                             static_cast<int>((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter),
-                             text);
+            const double first = rowHeight();
+            for (int l = 0; l < lines.size(); ++l) {
+                const double lineTop =
+                    l == 0 ? y_ : y_ + (first - wrapLineHeight()) / 2 + l * wrapLineHeight();
+                p_->drawText(QRectF(px(3), lineTop, labelWidth(row), l == 0 ? first : wrapLineHeight()),
+                             static_cast<int>(Qt::AlignLeft | Qt::AlignVCenter), lines[l]);
+            }
+            for (int c = 1; c < static_cast<int>(row.size()) && c < 6; ++c) {
+                const QRectF cell(columnLeft(c) + px(3), y_, columnRight(c) - columnLeft(c) - px(6), first);
+                p_->drawText(cell, static_cast<int>(Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip),
+                             q(row[c].text));
             }
         }
         y_ += rh;

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QTableWidget>
 #include <QTimer>
@@ -26,6 +25,7 @@
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/messages.h"
 #include "shell/ui/pictures.h"
+#include "shell/ui/screen_fit.h"
 
 namespace siops {
 namespace {
@@ -83,8 +83,7 @@ ConferenceWindow::ConferenceWindow(Conference conference, std::string subtitle, 
     resize(980, 700);
     // Never larger than the screen it opens on (at 200 % a screen of 1920 x 1080 is 960 x 540):
     // the trees get less room and scroll, the buttons stay in view.
-    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        resize(size().boundedTo(screen->availableGeometry().size()));
+    keepOnScreen(this);
     // Esc closes it, as it closes a dialog.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,6 +37,7 @@
 #include "shell/ui/help_window.h"
 #include "shell/ui/messages.h"
 #include "shell/ui/pictures.h"
+#include "shell/ui/screen_fit.h"
 
 namespace siops {
 namespace {
@@ -223,6 +225,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     setWindowTitle(u(uitext::kGenerationTitle));
     setWindowIcon(pictureIcon(QStringLiteral("generate")));
     setAttribute(Qt::WA_DeleteOnClose);
+    keepOnScreen(this);
 
     pTitulo = new TitleBand(this);
 
@@ -376,8 +379,12 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     bottom->addWidget(btnConferir);
     bottom->addWidget(btnGeraArq);
 
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(12, 10, 12, 12);
+    // The fields and the status scroll when the window is too small for them (a small screen, or
+    // 200 %); the bars and the buttons under them stay in view, whole.
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("generationContent"));
+    auto* body = new QVBoxLayout(content);
+    body->setContentsMargins(12, 10, 12, 4);
     body->setSpacing(8);
     body->addLayout(form);
     body->addLayout(kinds);
@@ -387,13 +394,21 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     body->addWidget(lstStatus, 1);
     body->addWidget(legend);
     body->addLayout(conferenceLine);
-    body->addLayout(bottom);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("generationScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(content);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    bottom->setContentsMargins(12, 4, 12, 12);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(pTitulo);
-    outer->addLayout(body, 1);
+    outer->addWidget(scroll, 1);
+    outer->addLayout(bottom);
 
     connect(btnGeraArq, &QPushButton::clicked, this, &TfrmGerarBimestral::btnGeraArqClick);
     connect(btnConferir, &QPushButton::clicked, this, &TfrmGerarBimestral::btnConferirClick);

@@ -31,6 +31,7 @@
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/messages.h"
 #include "shell/ui/pictures.h"
+#include "shell/ui/screen_fit.h"
 
 namespace siops {
 namespace {
@@ -207,6 +208,7 @@ ReportPreviewWindow::ReportPreviewWindow(BimonthlyReport report, DialogService& 
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     resize(std::min(available.width() * 9 / 10, 1100), available.height() * 9 / 10);
+    keepOnScreen(this);  // on the screen it is shown on, which may not be the one above
 }
 
 int ReportPreviewWindow::currentPage() const { return pageView->pageNavigator()->currentPage(); }

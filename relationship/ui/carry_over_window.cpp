@@ -11,6 +11,7 @@
 #include "relationship/messages.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/pictures.h"
+#include "shell/ui/screen_fit.h"
 
 namespace siops {
 namespace {
@@ -30,6 +31,7 @@ CarryOverWindow::CarryOverWindow(const CarryOverPlan& plan, QWidget* parent)
     setWindowTitle(u(msg::kCarryPreviewCaption));
     setWindowIcon(pictureIcon(QStringLiteral("relationship")));
     resize(1040, 560);
+    keepOnScreen(this);  // the list scrolls, the buttons stay in view
     const bool revenue = plan.mode == RelationshipMode::Revenue;
 
     titleLabel = new QLabel(

@@ -198,6 +198,48 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Página %1 de %1").arg(pages)));
     }
 
+    // A section of long labels (a conferência's findings and accounts) and text-only rows: each label
+    // wraps at its column, whole with the code at its end; a line without values (a summary, a note)
+    // takes the whole width; an amount wider than its column is never cut.
+    void longLabelsWrapAndAmountsAreNeverCut() {
+        const std::string finding = "erro: Código que a tabela do bimestre não tem - código 2421000000";
+        const std::string account =
+            "   60 242100000001 Transferências de Convênios da União para o Sistema Único de Saúde - SUS";
+        const std::string summary = "Conferência: 8 pendências, R$ 1.266.662.325,40 fora dos arquivos";
+        BimonthlyReport r;
+        r.title = "Conferência";
+        ReportSection s;
+        s.title = "CONFERÊNCIA";
+        s.headings = {"ITEM", "", "", "", "", ""};
+        const auto cells = [](const std::string& label, const std::vector<std::string>& values) {
+            std::vector<ReportCell> row{{label, std::nullopt}};
+            for (const auto& v : values)
+                row.push_back({v, v.empty() ? std::nullopt : std::optional<double>(1)});
+            return row;
+        };
+        s.rows.push_back(cells(finding, {"-1.266.662.325.123,40", "0,00", "1.266.662.325,40", "", ""}));
+        s.rows.push_back(cells(account, {"12,00", "", "", "", "-1.266.662.325.123,40"}));
+        for (int i = 0; i < 3; ++i) s.rows.push_back(cells("erro: linha " + std::to_string(i), {"1,00"}));
+        s.rows.push_back(cells(summary, {"", "", "", "", ""}));
+        r.sections.push_back(s);
+        const std::string pdf = dir_.str() + "conferencia-longa.pdf";
+        writeReportPdf(r, pdf);
+        const QString text = pdfText(pdf);
+        // The label's words in order, wherever a line breaks and whatever amounts come between them.
+        const auto wholeLabel = [&text](const std::string& label) {
+            QStringList words = QString::fromStdString(label).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (QString& w : words) w = QRegularExpression::escape(w);
+            return QRegularExpression(words.join(QStringLiteral("\\s+(?:[-0-9.,]+\\s+)*")))
+                .match(text)
+                .hasMatch();
+        };
+        for (const std::string& label : {finding, account, summary})
+            QVERIFY2(wholeLabel(label),
+                     qPrintable(QString::fromStdString(label) + QStringLiteral("\n") + text));
+        QCOMPARE(text.count(QStringLiteral("-1.266.662.325.123,40")), 2);
+        QVERIFY(!text.contains(QChar(0x2026)));  // nothing elided
+    }
+
     void aReportThatCannotBeWrittenLeavesNothingBehind_data() {
         QTest::addColumn<int>("format");  // 0 PDF, 1 spreadsheet
         QTest::newRow("pdf") << 0;
