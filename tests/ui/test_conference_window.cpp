@@ -15,6 +15,7 @@
 #include <QtTest>
 #include <filesystem>
 
+#include "bimonthly/conference.h"
 #include "bimonthly/ui/conference_window.h"
 #include "bimonthly/ui/generation_window.h"
 #include "collector/ui/status_list.h"
@@ -168,6 +169,58 @@ private slots:
             QVERIFY(inView);
             QCOMPARE(w.dialogs.dialogs().size(), size_t(byKeyboard ? 2 : 1));
         }
+        c->close();
+    }
+
+    // Enter on an account of each kind and year opens the editor once, on that year's tab with
+    // exactly that account current (revenue by its FICHA, expense by its CATEC).
+    void enterLandsOnTheAccountOfEachKindAndYear_data() {
+        QTest::addColumn<bool>("revenue");
+        QTest::addColumn<bool>("following");
+        QTest::newRow("revenue, this year") << true << false;
+        QTest::newRow("revenue, following year") << true << true;
+        QTest::newRow("expense, this year") << false << false;
+        QTest::newRow("expense, following year") << false << true;
+    }
+    void enterLandsOnTheAccountOfEachKindAndYear() {
+        QFETCH(bool, revenue);
+        QFETCH(bool, following);
+        Window w;
+        ConferenceWindow* c = w.conferir(6);
+        QVERIFY(c);
+        // An account behind a finding of that kind and year, as the conferência found it.
+        ConferenceInput in;
+        in.bimesterPosition = 5;
+        const Conference conference = CONFERIR(w.dm, in);
+        const ConferenceKind kind = revenue ? ConferenceKind::Revenue : ConferenceKind::Expense;
+        std::string key;
+        for (const KindConference& k : conference.kinds)
+            if (k.kind == kind && k.following == following)
+                for (const Finding& f : k.findings)
+                    if (key.empty() && !f.accounts.empty()) key = f.accounts.back().key;
+        QVERIFY(!key.empty());
+        QTreeWidgetItem* item = c->accountItem(kind, following, key);
+        QVERIFY(item);
+
+        int opened = 0;
+        YearTab tab = YearTab::Current;
+        std::string selected;
+        w.dialogs.queueDialog([&](QDialog& d) {
+            ++opened;
+            auto& editor = static_cast<TFRelacionar&>(d);
+            QCoreApplication::processEvents();  // the editor places itself on the account
+            tab = editor.model().activeTab();
+            if (const auto position = editor.model().cursor(tab))
+                selected = asText(editor.model().table(tab).value(editor.model().rowAt(tab, *position),
+                                                                  revenue ? "FICHA" : "CATEC"));
+            return int(QDialog::Rejected);
+        });
+        c->findingsTree->scrollToItem(item);
+        c->findingsTree->setCurrentItem(item);
+        QTest::keyClick(c->findingsTree, Qt::Key_Return);
+        QCOMPARE(opened, 1);
+        QCOMPARE(tab, following ? YearTab::Following : YearTab::Current);
+        QCOMPARE(selected, key);
         c->close();
     }
 
