@@ -60,13 +60,13 @@ format_gate() {
     exit 1
   fi
   if [ "$fix" -eq 1 ]; then
-    printf '%s\0' "${files[@]}" | xargs -0 -n 50 "$CLANG_FORMAT" -i
+    printf '%s\0' "${files[@]}" | xargs -0 -n 50 "$CLANG_FORMAT" --style=file:.clang-format -i
     echo "check-code: formatted ${#files[@]} files"
     return 0
   fi
   local log
   log=$(mktemp)
-  if printf '%s\0' "${files[@]}" | xargs -0 -n 50 "$CLANG_FORMAT" --dry-run --Werror 2>"$log"; then
+  if printf '%s\0' "${files[@]}" | xargs -0 -n 50 "$CLANG_FORMAT" --style=file:.clang-format --dry-run --Werror 2>"$log"; then
     rm -f "$log"
     echo "check-code: format: ${#files[@]} files as .clang-format leaves them"
     return 0
