@@ -518,7 +518,10 @@ SaveOutcome RelationshipModel::save(SaveMode mode) {
                 s.history.setClean();
                 out.saved = true;
                 out.rowsWritten = static_cast<int>(written.size());
-                s.cursor = s.rows.empty() ? std::nullopt : std::optional<std::size_t>(0);
+                // The grid stays on the row the user was on (going back to the first row lost
+                // the place in a long list after every save).
+                if (!s.cursor || *s.cursor >= s.rows.size())
+                    s.cursor = s.rows.empty() ? std::nullopt : std::optional<std::size_t>(0);
             } else {
                 tr.rollback();
                 s.cursor = s.positions[*firstFailed];

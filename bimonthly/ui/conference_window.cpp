@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -124,12 +125,20 @@ ConferenceWindow::ConferenceWindow(Conference conference, std::string subtitle, 
     saveCsvButton = new QPushButton(u(uitext::kConferenceSaveCsv), this);
     savePdfButton = new QPushButton(u(uitext::kPreviewPdf), this);
     saveSpreadsheetButton = new QPushButton(u(uitext::kPreviewXlsx), this);
+    recheckButton = new QPushButton(u(uitext::kConferenceRecheck), this);
     closeButton = new QPushButton(u(uitext::kPreviewClose), this);
     copyButton->setObjectName(QStringLiteral("copyButton"));
     saveCsvButton->setObjectName(QStringLiteral("saveCsvButton"));
     savePdfButton->setObjectName(QStringLiteral("savePdfButton"));
     saveSpreadsheetButton->setObjectName(QStringLiteral("saveSpreadsheetButton"));
+    recheckButton->setObjectName(QStringLiteral("recheckButton"));
     closeButton->setObjectName(QStringLiteral("closeButton"));
+    // Enter presses the button that has the focus, and, from the totals and the cross-file table,
+    // the default one ("Fechar"; "Conferir novamente" once the editor has been open).
+    for (QPushButton* b :
+         {copyButton, saveCsvButton, savePdfButton, saveSpreadsheetButton, recheckButton, closeButton})
+        b->setAutoDefault(true);
+    makeDefault(closeButton);
 
     auto* findingsLabel = new QLabel(u(uitext::kConferenceFindingsLabel), this);
     findingsLabel->setFont(bold);
@@ -142,6 +151,7 @@ ConferenceWindow::ConferenceWindow(Conference conference, std::string subtitle, 
     buttons->addWidget(savePdfButton);
     buttons->addWidget(saveSpreadsheetButton);
     buttons->addStretch(1);
+    buttons->addWidget(recheckButton);
     buttons->addWidget(closeButton);
 
     auto* layout = new QVBoxLayout(this);
@@ -160,10 +170,29 @@ ConferenceWindow::ConferenceWindow(Conference conference, std::string subtitle, 
     connect(savePdfButton, &QPushButton::clicked, this, &ConferenceWindow::savePdf);
     connect(saveSpreadsheetButton, &QPushButton::clicked, this, &ConferenceWindow::saveSpreadsheet);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
-    // Enter and a double-click both activate an item (a double-click also raises itemDoubleClicked:
-    // listening to both opened the editor twice).
+    connect(recheckButton, &QPushButton::clicked, this, [this] {
+        setBusy(true);
+        emit recheckRequested();
+    });
+    // A double-click activates an item (it also raises itemDoubleClicked: listening to both opened
+    // the editor twice); Enter is taken in eventFilter.
     connect(findingsTree, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item, int) { itemActivated(item); });
+    findingsTree->installEventFilter(this);
+}
+
+// Enter in the findings opens the current account and goes no further: the list would pass it on
+// to the window, which gives Enter to its default button.
+bool ConferenceWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == findingsTree && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier) {
+            itemActivated(findingsTree->currentItem());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ConferenceWindow::fillTotals() {
@@ -260,10 +289,42 @@ void ConferenceWindow::itemActivated(QTreeWidgetItem* item) {
     const QPointer<ConferenceWindow> self(this);
     emit accountActivated(kind == ConferenceKind::Revenue, item->data(0, kRoleFollowing).toBool(),
                           item->data(0, kRoleKey).toString());
-    // The editor has closed: this window comes back to the front, not the window under it.
+    // The editor has closed: this window comes back to the front, not the window under it, with
+    // "Conferir novamente" ready for Enter.
     if (!self) return;
     raise();
     activateWindow();
+    makeDefault(recheckButton);
+    recheckButton->setFocus();
+}
+
+void ConferenceWindow::makeDefault(QPushButton* button) {
+    for (QPushButton* b : {recheckButton, closeButton}) b->setDefault(b == button);
+}
+
+void ConferenceWindow::setBusy(bool busy) {
+    recheckButton->setEnabled(!busy);
+    if (busy) {
+        setCursor(Qt::BusyCursor);
+        summaryLabel->setText(u(uitext::kConferring));
+    } else {
+        unsetCursor();
+        summaryLabel->setText(q(conferenceSummary(conference_)));
+    }
+}
+
+void ConferenceWindow::keyPressEvent(QKeyEvent* event) {
+    // Enter that a list passed on (the totals, the files compared) presses the default button, as in
+    // a dialog.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier) {
+        for (QPushButton* b : {recheckButton, closeButton})
+            if (b->isDefault() && b->isEnabled()) {
+                b->click();
+                return;
+            }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ConferenceWindow::copyToClipboard() {

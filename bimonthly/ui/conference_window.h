@@ -6,12 +6,15 @@
 // text form on the clipboard; "Salvar CSV", "Salvar PDF" and "Salvar Planilha" write it to a file
 // (the PDF and the spreadsheet through the report's writers). Double-clicking an account asks for
 // the relationship editor on that account (accountActivated); the window that opened this one
-// decides what opens.
+// decides what opens. "Conferir novamente" asks that window for a fresh conferência of the same
+// inputs (recheckRequested), which takes this window's place; after the editor closes it is the
+// default button, so that Enter shows what the changes did.
 
 #include <QWidget>
 
 #include "bimonthly/conference.h"
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -41,12 +44,18 @@ public:
     QPushButton* saveCsvButton = nullptr;
     QPushButton* savePdfButton = nullptr;
     QPushButton* saveSpreadsheetButton = nullptr;
+    QPushButton* recheckButton = nullptr;
     QPushButton* closeButton = nullptr;
+
+    // While a fresh conferência is made for this window: the summary says so, under a busy pointer,
+    // and "Conferir novamente" waits.
+    void setBusy(bool busy);
 
 signals:
     // An account double-clicked: revenue or expense (the sub-function kind lists categories), the
     // year tab, and the account's key (revenue: FICHA, one account of one entity; expense: CATEC).
     void accountActivated(bool revenue, bool following, const QString& key);
+    void recheckRequested();
 
 public slots:
     void copyToClipboard();
@@ -54,12 +63,17 @@ public slots:
     void savePdf();
     void saveSpreadsheet();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void fillTotals();
     void fillFindings();
     void fillCrossFile();
     void itemActivated(QTreeWidgetItem* item);
     void confirmSaved(const std::string& path);
+    void makeDefault(QPushButton* button);
 
     Conference conference_;
     std::string subtitle_;

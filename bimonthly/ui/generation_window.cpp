@@ -179,6 +179,9 @@ public:
         });
     }
     void printReport(const GenerationRun& run) override {
+        // Said while the report is put together and its pages drawn (a large city's take a few
+        // seconds): the status line and the busy pointer of the run.
+        post([w = w_] { w->lblStatus->setText(q(uitext::kPreparingReport)); });
         // The run's conferência, computed once for the report, the summary line and "Conferir";
         // the report goes without its section when that fails.
         const Conference* conference = nullptr;
@@ -728,38 +731,56 @@ void TfrmGerarBimestral::btnConferirClick() {
     if (running_) return;
     guard_.run([&] {
         const GenerationInput in = input();
-        const ConferenceInput c = ConferenceInput::of(in);
-        if (c.bimesterPosition < 0) {
+        if (ConferenceInput::of(in).bimesterPosition < 0) {
             dialogs_.showMessage(
                 {true, msg::kCaption, msg::kChooseBimester, MessageIcon::Information, false});
             cboReferencia->setFocus();
             return;
         }
-        if (std::optional<Conference> kept = takeRunConference(c)) {
-            conferirDone(std::move(kept), nullptr);
-            return;
-        }
-        auto conference = std::make_shared<std::optional<Conference>>();
-        lblStatus->setText(q(uitext::kConferring));
-        startWorker(
-            QStringLiteral("conference"), [this, c, conference] { *conference = CONFERIR(dm_, c); },
-            [this, conference](const std::exception_ptr& error) {
-                conferirDone(std::move(*conference), error);
-            });
+        startConference(in, false);
     });
 }
 
-void TfrmGerarBimestral::conferirDone(std::optional<Conference> conference, const std::exception_ptr& error) {
+// A conferência of these inputs in its window: the run's own when it is of the same inputs and not
+// yet shown (unless fresh is asked for), else read from the database on the worker.
+void TfrmGerarBimestral::startConference(const GenerationInput& in, bool fresh) {
+    const ConferenceInput c = ConferenceInput::of(in);
+    if (std::optional<Conference> kept = takeRunConference(c); kept && !fresh) {
+        conferirDone(std::move(kept), nullptr, in);
+        return;
+    }
+    auto conference = std::make_shared<std::optional<Conference>>();
+    lblStatus->setText(q(uitext::kConferring));
+    startWorker(
+        QStringLiteral("conference"), [this, c, conference] { *conference = CONFERIR(dm_, c); },
+        [this, conference, in](const std::exception_ptr& error) {
+            conferirDone(std::move(*conference), error, in);
+        });
+}
+
+void TfrmGerarBimestral::conferirDone(std::optional<Conference> conference, const std::exception_ptr& error,
+                                      const GenerationInput& in) {
     lblStatus->clear();
+    // A window waiting on "Conferir novamente" shows its own figures again when this failed.
+    if (!conference && conferenceWindow_) conferenceWindow_->setBusy(false);
     guard_.show(error);
     if (conference) {
-        const GenerationInput in = input();
         std::string subtitle =
             reportSubtitle(std::to_string(conference->year), in.bimesterPosition, in.entity, in.entityName);
         auto* window =
             new ConferenceWindow(std::move(*conference), std::move(subtitle), dialogs_, guard_, this);
         connect(window, &ConferenceWindow::accountActivated, this,
                 &TfrmGerarBimestral::relationshipAccountRequested);
+        // "Conferir novamente": the same inputs read again, whatever the fields say now.
+        connect(window, &ConferenceWindow::recheckRequested, this, [this, window, in] {
+            if (running_) {
+                window->setBusy(false);
+                dialogs_.showMessage(
+                    {true, uitext::kAttention, uitext::kWaitForTheRun, MessageIcon::Information, false});
+                return;
+            }
+            guard_.run([&] { startConference(in, true); });
+        });
         // A second "Conferir" takes the place of the window of the first, out of date by now.
         if (conferenceWindow_) {
             window->setGeometry(conferenceWindow_->geometry());
@@ -775,7 +796,10 @@ void TfrmGerarBimestral::conferirDone(std::optional<Conference> conference, cons
 }
 
 void TfrmGerarBimestral::printReport(const BimonthlyReport& report, const QString& outputFolder) {
-    IMPRIME_RELATORIO(report, dialogs_, guard_, window(), outputFolder);
+    // The status line said the report was being made until now (a large city's pages take a few
+    // seconds to draw); it goes when the preview shows.
+    lblStatus->setText(q(uitext::kPreparingReport));
+    IMPRIME_RELATORIO(report, dialogs_, guard_, window(), outputFolder, [this] { lblStatus->clear(); });
 }
 
 }  // namespace siops

@@ -32,6 +32,7 @@ class QToolButton;
 namespace siops {
 
 class ActionGuard;
+class ConferenceWindow;
 class DialogService;
 class StatusList;
 
@@ -105,7 +106,9 @@ private:
     QWidget* fieldWidget(InputField field) const;
     void conferAfterRun(const GenerationInput& in);  // on the worker, after a successful run
     void showConferenceSummary();
-    void conferirDone(std::optional<Conference> conference, const std::exception_ptr& error);
+    void startConference(const GenerationInput& in, bool fresh);
+    void conferirDone(std::optional<Conference> conference, const std::exception_ptr& error,
+                      const GenerationInput& in);
     std::optional<Conference> takeRunConference(const ConferenceInput& in);
 
     Tdm& dm_;
@@ -117,10 +120,10 @@ private:
     bool running_ = false;
     bool shown_ = false;
     std::optional<InputField> pendingFocus_;
-    QPointer<QWidget> conferenceWindow_;  // the conferência window open, if any
-    RunConference runConference_;         // the last run's, for its report and summary line
-    std::optional<Conference> afterRun_;  // set by the worker; handed to the first "Conferir"
-    ConferenceInput afterRunInput_;       // the inputs of the run it is of
+    QPointer<ConferenceWindow> conferenceWindow_;  // the conferência window open, if any
+    RunConference runConference_;                  // the last run's, for its report and summary line
+    std::optional<Conference> afterRun_;           // set by the worker; handed to the first "Conferir"
+    ConferenceInput afterRunInput_;                // the inputs of the run it is of
 };
 
 }  // namespace siops

@@ -9,6 +9,7 @@ inline constexpr const char* kTitleRightBottom = "Versão 1.3.0";
 inline constexpr const char* kGroupBimester = " Selecione o Bimestre";
 // Shown under the progress bars while the conferência reads the database.
 inline constexpr const char* kConferring = "Conferindo os arquivos...";
+inline constexpr const char* kPreparingReport = "Montando o relatório...";
 inline constexpr const char* kGroupFolder = " Salvo Arquivos em: ";
 inline constexpr const char* kGroupEntity = " Entidade Contábil: ";
 inline constexpr const char* kGroupMunicipality = " Código Município SIOPS:";
@@ -80,6 +81,7 @@ inline constexpr const char* kConferenceFindingsLabel =
     "Pendências (duplo clique numa conta abre o relacionamento)";
 inline constexpr const char* kConferenceNothingHere = "Nenhuma pendência";
 inline constexpr const char* kConferenceColumn = "Coluna";
+inline constexpr const char* kConferenceRecheck = "Conferir &novamente";
 inline constexpr const char* kConferenceCopy = "Copiar";
 inline constexpr const char* kConferenceCopied = "Copiado";
 // After a save of the conferência: the file written (+ its path), with "Abrir a Pasta".

@@ -340,8 +340,9 @@ void ReportPreviewWindow::zoomTo(qreal factor) {
 }
 
 void IMPRIME_RELATORIO(const BimonthlyReport& report, DialogService& dialogs, ActionGuard& guard,
-                       QWidget* parent, const QString& startFolder) {
+                       QWidget* parent, const QString& startFolder, const std::function<void()>& ready) {
     ReportPreviewWindow preview(report, dialogs, guard, parent, startFolder);
+    if (ready) ready();
     dialogs.execDialog(preview);
 }
 

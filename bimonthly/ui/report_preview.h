@@ -10,6 +10,7 @@
 #include <QPdfDocument>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "bimonthly/report.h"
 
@@ -78,8 +79,10 @@ private:
     QPdfDocument document_;
 };
 
-// Shows the report's preview modally through the dialog service.
+// Shows the report's preview modally through the dialog service; ready, when given, is called once
+// its pages are drawn, just before it is shown.
 void IMPRIME_RELATORIO(const BimonthlyReport& report, DialogService& dialogs, ActionGuard& guard,
-                       QWidget* parent, const QString& startFolder = {});
+                       QWidget* parent, const QString& startFolder = {},
+                       const std::function<void()>& ready = {});
 
 }  // namespace siops

@@ -5,8 +5,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
 
 #include "relationship/messages.h"
 #include "shell/ui/dialog_service.h"
@@ -82,11 +85,30 @@ CarryOverWindow::CarryOverWindow(const CarryOverPlan& plan, QWidget* parent)
         group->setExpanded(outcome != CarryOutcome::AlreadyEqual && outcome != CarryOutcome::NoCurrentCode);
         groups_.push_back(group);
     }
+    // Every column as wide as its longest text, descriptions included (a description cut short is
+    // what the user has to read to decide), and the user may still drag them. A list wider than the
+    // window scrolls sideways; the window opens as wide as the list, as far as its screen allows.
     QHeaderView* header = proposalsView->header();
-    header->setStretchLastSection(false);
-    for (int c : {ColAccount, ColCurrent, ColFollowing}) proposalsView->setColumnWidth(c, c == 0 ? 165 : 118);
-    header->setSectionResizeMode(ColName, QHeaderView::Stretch);
-    header->setSectionResizeMode(ColReason, QHeaderView::ResizeToContents);
+    header->setStretchLastSection(true);
+    proposalsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The width every row needs, closed groups included:
+    // the texts, the margins of a cell, the indentation and the check box of the first column.
+    const QFontMetrics metrics(proposalsView->font());
+    constexpr int kCellMargins = 16;
+    std::array<int, ColumnCount> widths{};
+    for (int c = 0; c < ColumnCount; ++c) widths[c] = header->sectionSizeHint(c);
+    for (QTreeWidgetItem* group : groups_)
+        for (int i = 0; i < group->childCount(); ++i)
+            for (int c = 0; c < ColumnCount; ++c)
+                widths[c] =
+                    std::max(widths[c], metrics.horizontalAdvance(group->child(i)->text(c)) + kCellMargins);
+    widths[ColAccount] += proposalsView->indentation() + metrics.height() + kCellMargins;
+    int listWidth = 2 * proposalsView->frameWidth() + proposalsView->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < ColumnCount; ++c) {
+        header->resizeSection(c, widths[c]);
+        listWidth += widths[c];
+    }
+    resize(std::max(width(), listWidth + 20), height());
 
     allDifferentCheckBox = new QCheckBox(u(msg::kCarryMarkAllDifferent), this);
     allDifferentCheckBox->setObjectName(QStringLiteral("allDifferentCheckBox"));

@@ -246,7 +246,9 @@ TEST_F(Editor, SaveWritesOnlyTheCodeAndOnlyToTheTabsDatabase) {
     EXPECT_EQ(messages().back(),
               "Alteração Salva Com Sucesso [Bimestral/Anual - Exercicio Atual]\rContas gravadas: 2");
     EXPECT_FALSE(m.hasPendingChanges(Current));
-    EXPECT_EQ(m.cursor(Current), 0u);
+    // The grid stays where the user was: on the last account changed.
+    ASSERT_TRUE(m.cursor(Current));
+    EXPECT_EQ(asText(m.table(Current).value(m.rowAt(Current, *m.cursor(Current)), "CODRE")), child);
 
     auto expected = codes2016;
     for (const auto& a : inst.model().current.revenue) {

@@ -108,12 +108,27 @@ private slots:
         const auto stored2017 = inst_->codes(2017, true);
         {
             Editor e(RelationshipMode::Revenue);
-            e.dialogs.queueDialog([](QDialog& d) {
-                QTest::mouseClick(static_cast<CarryOverWindow&>(d).cancelButton, Qt::LeftButton);
+            QStringList cut;
+            e.dialogs.queueDialog([&cut](QDialog& d) {
+                auto& preview = static_cast<CarryOverWindow&>(d);
+                d.show();
+                if (!QTest::qWaitForWindowExposed(&d)) cut << QStringLiteral("(the window was never shown)");
+                // The revenue descriptions are long: none is cut, closed groups opened too.
+                QTreeWidget* view = preview.proposalsView;
+                view->expandAll();
+                const QFontMetrics metrics(view->font());
+                for (int g = 0; g < view->topLevelItemCount(); ++g)
+                    for (int i = 0; i < view->topLevelItem(g)->childCount(); ++i) {
+                        const QTreeWidgetItem* row = view->topLevelItem(g)->child(i);
+                        const QString name = row->text(3);
+                        if (view->columnWidth(3) < metrics.horizontalAdvance(name)) cut << name;
+                    }
+                QTest::mouseClick(preview.cancelButton, Qt::LeftButton);
                 return d.result();
             });
             QTest::mouseClick(e.window.BitCopiarSeguinte, Qt::LeftButton);
             QCOMPARE(e.dialogs.dialogs().size(), std::size_t{1});
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
             QCOMPARE(e.window.model().activeTab(), YearTab::Current);
             QVERIFY(e.window.model().isClean());
         }

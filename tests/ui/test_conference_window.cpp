@@ -20,6 +20,7 @@
 #include "bimonthly/ui/generation_window.h"
 #include "collector/ui/status_list.h"
 #include "fixtures/demo_installation.h"
+#include "relationship/relationship_model.h"
 #include "relationship/ui/relationship_editor.h"
 #include "shell/action_guard.h"
 #include "shell/data_module.h"
@@ -172,6 +173,63 @@ private slots:
         c->close();
     }
 
+    // The account given a code in the editor: the conferência comes back to the front with
+    // "Conferir novamente" as its default button, and Enter shows the account no longer left out.
+    void afterTheEditorConferirNovamenteShowsTheFix() {
+        Window w;
+        QPointer<ConferenceWindow> c = w.conferir(6);
+        QVERIFY(c);
+        c->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(c.data()));
+        QVERIFY(c->closeButton->isDefault() && !c->recheckButton->isDefault());
+        // The following year's account without a code, and the code of one the files take.
+        const demo::RevenueAccount* account = nullptr;
+        std::string code;
+        for (const auto& a : inst_.model.following.revenue) {
+            if (a.codre == "172199990001") account = &a;
+            if (code.empty() && a.codre.rfind("1721", 0) == 0 && !a.siopsCode.empty() &&
+                !c->accountItem(ConferenceKind::Revenue, true, std::to_string(a.ficha)))
+                code = a.siopsCode;
+        }
+        QVERIFY(account && !code.empty());
+        const std::string key = std::to_string(account->ficha);
+        QTreeWidgetItem* item = c->accountItem(ConferenceKind::Revenue, true, key);
+        QVERIFY(item);
+
+        bool saved = false;
+        w.dialogs.queueDialog([&](QDialog& d) {
+            auto& editor = static_cast<TFRelacionar&>(d);
+            QCoreApplication::processEvents();  // the editor places itself on the account
+            RelationshipModel& m = editor.model();
+            if (const auto position = m.cursor(m.activeTab()))
+                saved = m.typeCode(*position, code) && m.save(RelationshipModel::SaveMode::Quiet).saved;
+            return int(QDialog::Accepted);
+        });
+        c->findingsTree->scrollToItem(item);
+        c->findingsTree->setCurrentItem(item);
+        QTest::keyClick(c->findingsTree, Qt::Key_Return);
+        QVERIFY(saved);
+        QTRY_VERIFY(QApplication::activeWindow() == c.data());
+        QVERIFY(c->recheckButton->isDefault() && !c->closeButton->isDefault());
+        QCOMPARE(QApplication::focusWidget(), c->recheckButton);
+
+        w.window->cboReferencia->setCurrentIndex(0);  // the generation window moved on meanwhile
+        QSignalSpy shown(w.window.data(), &TfrmGerarBimestral::conferenceShown);
+        QSignalSpy done(w.window.data(), &TfrmGerarBimestral::conferenceDone);
+        QTest::keyClick(c->recheckButton, Qt::Key_Return);
+        QCOMPARE(c->summaryLabel->text(), QStringLiteral("Conferindo os arquivos..."));  // at once
+        QVERIFY(!c->recheckButton->isEnabled());
+        QVERIFY(done.wait(120000));
+        QCOMPARE(shown.count(), 1);
+        auto* again = qobject_cast<ConferenceWindow*>(shown.at(0).at(0).value<QWidget*>());
+        QVERIFY(again && again != c.data());
+        QTRY_VERIFY(!c);  // the window it replaces is gone
+        QVERIFY(!again->accountItem(ConferenceKind::Revenue, true, key));
+        // The same bimester, whatever the generation window's fields say meanwhile.
+        QCOMPARE(again->conference().bimester, 6);
+        again->close();
+    }
+
     // Enter on an account of each kind and year opens the editor once, on that year's tab with
     // exactly that account current (revenue by its FICHA, expense by its CATEC).
     void enterLandsOnTheAccountOfEachKindAndYear_data() {
@@ -224,7 +282,7 @@ private slots:
         c->close();
     }
 
-    // A second "Conferir" takes the place of the first window; Esc closes it.
+    // A second "Conferir" takes the place of the first window; Esc closes it, and so does Enter.
     void aSecondConferirReplacesTheWindowAndEscClosesIt() {
         Window w;
         QPointer<ConferenceWindow> first = w.conferir(1);
@@ -237,6 +295,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(second.data()));
         QTest::keyClick(second.data(), Qt::Key_Escape);
         QTRY_VERIFY(!second);
+        // Enter in the totals presses the default button, "Fechar" until the editor has been open.
+        QPointer<ConferenceWindow> third = w.conferir(1);
+        QVERIFY(third && third->closeButton->isDefault());
+        third->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(third.data()));
+        third->totalsTree->setFocus();
+        QTest::keyClick(third->totalsTree, Qt::Key_Return);
+        QTRY_VERIFY(!third);
     }
 
     void aRunEndsWithTheSummaryLine() {

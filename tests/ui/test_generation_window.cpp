@@ -397,8 +397,11 @@ private slots:
         w.window->CheckRel->setChecked(true);
         QStringList titles;
         int rows = 0;
+        QString statusWhileShown = QStringLiteral("(not shown)");
         w.dialogs.queueDialog([&](QDialog& d) {
             auto& preview = static_cast<ReportPreviewWindow&>(d);
+            // "Montando o relatório..." was for the wait before it; the preview shown, it goes.
+            statusWhileShown = w.window->lblStatus->text();
             for (const auto& s : preview.report().sections) {
                 titles << QString::fromStdString(s.title);
                 if (titles.size() <= 3) rows += static_cast<int>(s.rows.size());
@@ -408,6 +411,7 @@ private slots:
         QVERIFY(w.run());
         QCOMPARE(w.dialogs.messageTexts(), std::vector<std::string>{"Arquivos Gerados Com Sucesso!"});
         QCOMPARE(w.dialogs.dialogs(), std::vector<std::string>{"reportPreviewWindow"});
+        QCOMPARE(statusWhileShown, QString());
         // The three sections, each ending with its totals row, and the conferência last.
         QCOMPARE(titles,
                  QStringList({QStringLiteral("RECEITA "), QStringLiteral("DESPESA"),

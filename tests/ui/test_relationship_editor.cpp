@@ -159,7 +159,9 @@ private slots:
                  std::vector<std::string>{
                      "Alteração Salva Com Sucesso [Bimestral/Anual - Exercicio Atual]\rContas gravadas: 1"});
         QVERIFY(!inst_->codes(2016, false).at("3.3.90.30").has_value());
-        QCOMPARE(e.grid()->currentIndex().row(), 0);
+        // The grid stays on the saved row, and shows it.
+        QCOMPARE(e.grid()->currentIndex().row(), row);
+        QVERIFY(e.grid()->viewport()->rect().intersects(e.grid()->visualRect(e.grid()->currentIndex())));
     }
 
     void switchingTheYearTabAsksAboutPendingChanges() {
