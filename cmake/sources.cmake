@@ -3,6 +3,7 @@
 # The fuzz programs (fuzz/CMakeLists.txt) compile the core's sources from these lists too.
 
 set(SIOPS_SHELL_FILES
+  shell/accounting_sql.h
   shell/action_guard.cpp shell/action_guard.h
   shell/config.cpp shell/config.h shell/config_messages.h
   shell/data_module.cpp shell/data_module.h

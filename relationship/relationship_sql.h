@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "shell/accounting_sql.h"
+
 namespace siops::sql {
 
 // The grid tables (the same text on the current and on the following year's connection).
@@ -19,7 +21,7 @@ inline constexpr const char* kRevenueAccounts =
     "INNER JOIN RECTAB ON RECTAB.CODRE=RECDIS.CODRE\r\n"
     "WHERE\r\n"
     "        (RECDIS.EXTRA='N')\r\n"
-    "AND (SUBSTRING(RECDIS.CODRE FROM 1 FOR 4) <> '9510')\r\n"
+    "AND " SIOPS_SQL_NOT_9510("RECDIS") "\r\n"
     "order by RECDIS.CODRE";
 
 inline constexpr const char* kExpenseCategories =
@@ -33,15 +35,15 @@ inline constexpr const char* kExpenseCategories =
     "    (\r\n"
     "     (EXISTS (SELECT Z.CATEC FROM DESDIS Z WHERE\r\n"
     "                                              (Z.CATEC = T.CATEC)\r\n"
-    "                                          AND (NOT Z.EXTRA = 'S')\r\n"
-    "                                          AND (Z.FUNCAO LIKE '10%')))\r\n"
+    "                                          AND " SIOPS_SQL_NOT_EXTRA("Z") "\r\n"
+    "                                          AND " SIOPS_SQL_HEALTH("Z") "))\r\n"
     "     or\r\n"
     "     (EXISTS (SELECT Z.CATEC FROM DESPES Z\r\n"
     "                             INNER JOIN DESDIS D ON D.FICHA = Z.FICHA\r\n"
     "                                           WHERE\r\n"
     "                                              (Z.CATEC = T.CATEC)\r\n"
-    "                                          AND (NOT D.EXTRA = 'S')\r\n"
-    "                                          AND (D.FUNCAO LIKE '10%')))\r\n"
+    "                                          AND " SIOPS_SQL_NOT_EXTRA("D") "\r\n"
+    "                                          AND " SIOPS_SQL_HEALTH("D") "))\r\n"
     "     )\r\n"
     "ORDER BY T.CATEC";
 // clang-format on
@@ -58,9 +60,9 @@ inline std::string automaticRevenue(const std::string& yy) {
            "FROM RECEITA_NIVEL('01.01." + yy + "','31.12." + yy + "') A " +
            " INNER JOIN RECDIS R ON R.FICHA = A.FICHA " +
            " WHERE " +
-           "     (R.EXTRA = 'N') " +
+           "     " SIOPS_SQL_BUDGET("R") " " +
            " AND (A.MES <> 0) " +
-           " AND (SUBSTRING(R.CODRE FROM 1 FOR 4) <> '9510') " +
+           " AND " SIOPS_SQL_NOT_9510("R") " " +
            "GROUP BY R.CODRE, SUBSTRING(COALESCE(A.N7, '') FROM 1 FOR 13) ";
 }
 
@@ -70,8 +72,8 @@ inline std::string automaticExpense(const std::string& yy) {
            "from DESPESA_NIVEL('01.01." + yy + "','31.12." + yy + "') AS A " +
            "INNER JOIN DESDIS AS D ON D.FICHA=A.FICHA " +
            "WHERE " +
-           "    (NOT D.EXTRA = 'S') " +
-           "AND (D.FUNCAO LIKE '10%')";
+           "    " SIOPS_SQL_NOT_EXTRA("D") " " +
+           "AND " SIOPS_SQL_HEALTH("D");
 }
 // clang-format on
 
