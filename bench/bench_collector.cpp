@@ -42,15 +42,15 @@ MemTable staging(CollectorKind kind, int n) {
 // The three files of a 6th bimester from 100,000 staging records in all (40,000 revenue, 40,000
 // expense, 20,000 by sub-function; a large city has about 5,000).
 void BM_WriteThreeCollectorFiles(benchmark::State& state) {
-    const MemTable rec = staging(CollectorKind::Revenue, kRecords * 4 / 10);
-    const MemTable des = staging(CollectorKind::Expense, kRecords * 4 / 10);
-    const MemTable sub = staging(CollectorKind::SubFunction, kRecords * 2 / 10);
+    const StagingRecords records = stagingRecordsOf(staging(CollectorKind::Revenue, kRecords * 4 / 10),
+                                                    staging(CollectorKind::Expense, kRecords * 4 / 10),
+                                                    staging(CollectorKind::SubFunction, kRecords * 2 / 10));
     const std::string dir = (std::filesystem::temp_directory_path() / "siops-bench-collector/").string();
     std::filesystem::create_directories(dir);
     for (auto _ : state) {
-        writeCollectorFile(CollectorKind::Revenue, rec, 6, dir + "EXP_17_M1_1602312_Receita.IMPT");
-        writeCollectorFile(CollectorKind::Expense, des, 6, dir + "EXP_18_M1_1602312_Despesa.IMPT");
-        writeCollectorFile(CollectorKind::SubFunction, sub, 6, dir + "EXP_19_M1_1602312_SubFunc.IMPT");
+        writeCollectorFile(CollectorKind::Revenue, records, 6, dir + "EXP_17_M1_1602312_Receita.IMPT");
+        writeCollectorFile(CollectorKind::Expense, records, 6, dir + "EXP_18_M1_1602312_Despesa.IMPT");
+        writeCollectorFile(CollectorKind::SubFunction, records, 6, dir + "EXP_19_M1_1602312_SubFunc.IMPT");
     }
     state.counters["records"] = kRecords;
     std::filesystem::remove_all(dir);

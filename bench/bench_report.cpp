@@ -47,8 +47,9 @@ struct LargeCity {
     MemTable rec = staging(revenueStagingFields(), kRevenue, 10);
     MemTable des = staging(expenseStagingFields(), kExpense, 8);
     MemTable sub = staging(subFunctionStagingFields(), kSubFunction, 3);
+    StagingRecords records = stagingRecordsOf(rec, des, sub);
     BimonthlyReport report() const {
-        return buildBimonthlyReport(rec, des, sub, "Exercício 2016 - 6º Bimestre - Dados Consolidados");
+        return buildBimonthlyReport(records, "Exercício 2016 - 6º Bimestre - Dados Consolidados");
     }
 };
 

@@ -287,8 +287,7 @@ BimonthlyReport conferenceReport(const Conference& c, const std::string& subtitl
 
 BimonthlyReport buildRunReport(const GenerationRun& run, const Conference* conference,
                                const std::string& subtitle) {
-    BimonthlyReport report =
-        buildBimonthlyReport(run.cdsGERAR_REC, run.cdsGERAR_DES, run.cdsGERAR_DES_SUB, subtitle);
+    BimonthlyReport report = buildBimonthlyReport(run.staging(), subtitle);
     if (conference) report.sections.push_back(conferenceReportSection(*conference));
     return report;
 }

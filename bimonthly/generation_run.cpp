@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -40,12 +41,6 @@ struct PassQuery {
     const char* consolidated;
 };
 
-// A staging value field and the query column it takes.
-struct FieldMapping {
-    const char* field = nullptr;
-    const char* column = nullptr;
-};
-
 // When a code-table row that the bimester query has figures for gets a staging record.
 enum class AppendWhen {
     Always,
@@ -63,18 +58,33 @@ struct Kind {
     PassQuery bimesterQuery;
     PassQuery followingQuery;
     int followingStartMonth;         // the following year's dates: this month to December
-    FieldMapping bimesterFields[5];  // in this order; ends at the first empty mapping
-    FieldMapping followingField;
-    bool rounded;               // every value through ARREDONDA to 2 decimals
-    const char* categoryField;  // takes the first 9 characters of CODIGO; nullptr: none
+    const char* bimesterColumns[5];  // the query columns the records take; ends at the first nullptr
+    const char* followingColumn;     // the following year's
+    bool rounded;                    // every value through ARREDONDA to 2 decimals
     AppendWhen appendWhen;
     const char* bimesterStatus;   // + ano
     const char* followingStatus;  // + (ano + 1)
-    MemTable GenerationRun::*staging;
+    // The kind's records: a new one for a code-table row (its texts, and for expense its category),
+    // the bimester columns' values in their order, the following year's value.
+    size_t (*append)(StagingRecords& records, const CodeTableRow& row);
+    void (*setBimester)(StagingRecords& records, size_t record, const double* values);
+    void (*setFollowing)(StagingRecords& records, size_t record, double value);
+    MemTable GenerationRun::*staging;  // the dataset of its data packets
     void (*create)(MemTable& staging, const std::string& dataDir);
     const char* stagingBimester;  // saved after the bimester pass
     const char* stagingPlain;     // saved after the following-year pass
 };
+
+template <class Record>
+size_t appendTo(std::vector<Record>& records, const CodeTableRow& row) {
+    Record& rec = records.emplace_back();
+    rec.tipo = row.tipo;
+    rec.codigo = row.codigo;
+    rec.chave = row.chave;
+    rec.tag = row.tag;
+    if constexpr (std::is_same_v<Record, ExpenseRecord>) rec.catec = row.codigo.substr(0, 9);
+    return records.size() - 1;
+}
 
 // In the order of a run: revenue, expense, expense by sub-function.
 constexpr Kind kKinds[] = {
@@ -94,17 +104,23 @@ constexpr Kind kKinds[] = {
                            .perEntity = sql::kRevenueFollowingPerEntity,
                            .consolidated = sql::kRevenueFollowingConsolidated},
         .followingStartMonth = 1,
-        .bimesterFields = {{"VALOR1", "ORCADA_INICIAL"},
-                           {"VALOR2", "ORCADA_ATUAL"},
-                           {"VALOR3", "REALIZADO"},
-                           {"VALOR4", "DEDUCOES"},
-                           {"VALOR6", "FUNDEB"}},
-        .followingField = {"VALOR7", "ORCADA_INICIAL_ATUAL"},
+        .bimesterColumns = {"ORCADA_INICIAL", "ORCADA_ATUAL", "REALIZADO", "DEDUCOES", "FUNDEB"},
+        .followingColumn = "ORCADA_INICIAL_ATUAL",
         .rounded = false,
-        .categoryField = nullptr,
         .appendWhen = AppendWhen::Always,
         .bimesterStatus = msg::kRevenueBimesterStatus,
         .followingStatus = msg::kRevenueFollowingStatus,
+        .append = [](StagingRecords& r, const CodeTableRow& row) { return appendTo(r.revenue, row); },
+        .setBimester =
+            [](StagingRecords& r, size_t i, const double* v) {
+                RevenueRecord& rec = r.revenue[i];
+                rec.orcadaInicial = v[0];
+                rec.orcadaAtual = v[1];
+                rec.realizado = v[2];
+                rec.deducoes = v[3];
+                rec.fundeb = v[4];
+            },
+        .setFollowing = [](StagingRecords& r, size_t i, double v) { r.revenue[i].orcadaInicialSeguinte = v; },
         .staging = &GenerationRun::cdsGERAR_REC,
         .create = CRIA_XML_RECEITA,
         .stagingBimester = kRevenueStagingFileBim,
@@ -126,17 +142,23 @@ constexpr Kind kKinds[] = {
                            .perEntity = sql::kExpenseFollowingPerEntity,
                            .consolidated = sql::kExpenseFollowingConsolidated},
         .followingStartMonth = 11,
-        .bimesterFields = {{"VALOR1", "PREV_INICIAL"},
-                           {"VALOR2", "PREV_ATUAL"},
-                           {"VALOR3", "EMPENHADO"},
-                           {"VALOR4", "LIQUIDADO"},
-                           {"VALOR5", "PAGO"}},
-        .followingField = {"VALOR7", "DOTACAO"},
+        .bimesterColumns = {"PREV_INICIAL", "PREV_ATUAL", "EMPENHADO", "LIQUIDADO", "PAGO"},
+        .followingColumn = "DOTACAO",
         .rounded = true,
-        .categoryField = "CATEC",
         .appendWhen = AppendWhen::CategoryNotStaged,
         .bimesterStatus = msg::kExpenseBimesterStatus,
         .followingStatus = msg::kExpenseFollowingStatus,
+        .append = [](StagingRecords& r, const CodeTableRow& row) { return appendTo(r.expense, row); },
+        .setBimester =
+            [](StagingRecords& r, size_t i, const double* v) {
+                ExpenseRecord& rec = r.expense[i];
+                rec.previsaoInicial = v[0];
+                rec.previsaoAtual = v[1];
+                rec.empenhado = v[2];
+                rec.liquidado = v[3];
+                rec.pago = v[4];
+            },
+        .setFollowing = [](StagingRecords& r, size_t i, double v) { r.expense[i].dotacaoSeguinte = v; },
         .staging = &GenerationRun::cdsGERAR_DES,
         .create = CRIA_XML_DESPESA,
         .stagingBimester = kExpenseStagingFileBim,
@@ -160,14 +182,22 @@ constexpr Kind kKinds[] = {
                            .perEntity = sql::kSubFunctionFollowingPerEntity,
                            .consolidated = sql::kSubFunctionFollowingConsolidated},
         .followingStartMonth = 11,
-        .bimesterFields =
-            {{"VALOR1", "PREV_ATUAL"}, {"VALOR2", "EMPENHADO"}, {"VALOR3", "LIQUIDADO"}, {"VALOR4", "PAGO"}},
-        .followingField = {"VALOR5", "DOTACAO"},
+        .bimesterColumns = {"PREV_ATUAL", "EMPENHADO", "LIQUIDADO", "PAGO", nullptr},
+        .followingColumn = "DOTACAO",
         .rounded = true,
-        .categoryField = nullptr,
         .appendWhen = AppendWhen::Always,
         .bimesterStatus = msg::kSubFunctionBimesterStatus,
         .followingStatus = msg::kSubFunctionFollowingStatus,
+        .append = [](StagingRecords& r, const CodeTableRow& row) { return appendTo(r.subFunction, row); },
+        .setBimester =
+            [](StagingRecords& r, size_t i, const double* v) {
+                SubFunctionRecord& rec = r.subFunction[i];
+                rec.previsaoAtual = v[0];
+                rec.empenhado = v[1];
+                rec.liquidado = v[2];
+                rec.pago = v[3];
+            },
+        .setFollowing = [](StagingRecords& r, size_t i, double v) { r.subFunction[i].dotacaoSeguinte = v; },
         .staging = &GenerationRun::cdsGERAR_DES_SUB,
         .create = CRIA_XML_DESPESA_SUB,
         .stagingBimester = kSubFunctionStagingFileBim,
@@ -351,37 +381,19 @@ void RunChecks::checkOutputFiles(int bimester) {
 // The query columns a kind's records take, in the staging order.
 std::vector<std::string> bimesterColumnsOf(const Kind& kind) {
     std::vector<std::string> columns;
-    for (const FieldMapping& m : kind.bimesterFields)
-        if (m.field) columns.emplace_back(m.column);
+    for (const char* c : kind.bimesterColumns)
+        if (c) columns.emplace_back(c);
     return columns;
 }
 
-// Where a kind's staging dataset keeps what the passes give its records, looked up once when the
-// dataset is made.
-struct StagingFields {
-    StagingFields() = default;
-    StagingFields(const Kind& kind, const MemTable& staging)
-        : tipo(staging.field("TIPO")),
-          codigo(staging.field("CODIGO")),
-          chave(staging.field("CHAVE")),
-          tag(staging.field("TAG")),
-          category(kind.categoryField ? staging.field(kind.categoryField) : -1),
-          following(staging.field(kind.followingField.field)) {
-        for (const FieldMapping& m : kind.bimesterFields)
-            if (m.field) bimester.push_back(staging.field(m.field));
-    }
-    int tipo = -1, codigo = -1, chave = -1, tag = -1, category = -1, following = -1;
-    std::vector<int> bimester;  // in the order of the kind's bimester columns
-};
-
 // The passes of one kind: its code table (QrAux1), walked by the bimester pass and, in the sixth
-// bimester, by the following-year pass. With a staging dataset the walk's records are made there
-// and the run's events told; without one (the conferência, or a table without rows) the walk is
-// only recorded.
+// bimester, by the following-year pass. With staging records the walk's records are made there,
+// saved through the kind's staging dataset after each pass, and the run's events told; without them
+// (the conferência, or a table without rows) the walk is only recorded.
 class KindPass {
 public:
-    KindPass(const Kind& kind, RunContext& run, MemTable* staging)
-        : kind_(kind), run_(run), staging_(staging) {
+    KindPass(const Kind& kind, RunContext& run, StagingRecords* records, MemTable* table)
+        : kind_(kind), run_(run), records_(records), table_(table) {
         record_.collector = kind.collector;
     }
 
@@ -390,8 +402,8 @@ public:
     bool loadCodeTable();
     void bimesterPass();
     void followingPass();
-    // Without a staging dataset from here on: the passes only record their walk.
-    void recordOnly() { staging_ = nullptr; }
+    // Without staging records from here on: the passes only record their walk.
+    void recordOnly() { records_ = nullptr; }
     KindWalkRecord takeRecord() {
         if (walk_) record_.recordRows = walk_->recordRows();
         return std::move(record_);
@@ -403,13 +415,12 @@ private:
     void openStatus(const std::string& caption);
     std::vector<WalkRow> openQuery(const PassQuery& query, const fb::Date& first, const fb::Date& last,
                                    const std::vector<std::string>& columns);
-    size_t append(size_t codeRow);
     void closePass(const std::string& caption, const char* stagingFile, int counter);
 
     const Kind& kind_;
     RunContext& run_;
-    MemTable* staging_;
-    StagingFields fields_;
+    StagingRecords* records_;
+    MemTable* table_;
     MemTable codes_{"QrAux1"};
     std::optional<CodeTableWalk> walk_;
     KindWalkRecord record_;
@@ -421,7 +432,7 @@ bool KindPass::loadCodeTable() {
         throw StopRun{{true, msg::kCaption, msg::kCodeTableMissing, MessageIcon::Information, false}};
     const std::string path = fileInDirectory(run_.tableDir, kind_.codeTables[position]);
     loadDataPacket(codes_, path);
-    if (staging_) checkLineText(std::filesystem::path(path).filename().string());
+    if (records_) checkLineText(std::filesystem::path(path).filename().string());
     walk_.emplace(codes_, kind_.walkInCodeOrder, kind_.appendWhen == AppendWhen::CategoryNotStaged);
     record_.codeRows = walk_->codeRows();
     return !codes_.empty();
@@ -450,14 +461,14 @@ void KindPass::checkLineText(const std::string& tableName) {
 // The bimester pass: the staging dataset made anew, the query, the walk, the staging file.
 void KindPass::bimesterPass() {
     const std::vector<std::string> columns = bimesterColumnsOf(kind_);
-    if (!staging_) {
+    if (!records_) {
         record_.bimester = walk_->bimester(
             openQuery(kind_.bimesterQuery, run_.periodStart, run_.periodEnd, columns), columns);
         return;
     }
     run_.events.partProgress(0, rows());
-    kind_.create(*staging_, run_.dataDir);
-    fields_ = StagingFields(kind_, *staging_);
+    kind_.create(*table_, run_.dataDir);
+    records_->clear(kind_.collector);
     const std::string caption = kind_.bimesterStatus + run_.ano;
     openStatus(caption);
     record_.bimester =
@@ -467,11 +478,11 @@ void KindPass::bimesterPass() {
     auto step = pass.steps.begin();
     for (size_t position = 0; position < walk_->size(); ++position) {
         for (; step != pass.steps.end() && step->position == position; ++step) {
-            const size_t rec = append(step->codeRow);
-            const std::vector<double>& values = pass.rows[step->queryRow].values;
-            for (size_t c = 0; c < values.size(); ++c)
-                staging_->setValue(rec, fields_.bimester[c],
-                                   kind_.rounded ? ARREDONDA(2, values[c]) : values[c]);
+            const size_t rec = kind_.append(*records_, record_.codeRows[step->codeRow]);
+            std::vector<double> values = pass.rows[step->queryRow].values;
+            if (kind_.rounded)
+                for (double& v : values) v = ARREDONDA(2, v);
+            kind_.setBimester(*records_, rec, values.data());
             ++counter;
         }
         run_.events.partProgress(static_cast<int>(position) + 1, rows());
@@ -481,10 +492,10 @@ void KindPass::bimesterPass() {
 
 // The following year's budget, on the same code table and staging dataset.
 void KindPass::followingPass() {
-    const std::vector<std::string> columns{kind_.followingField.column};
+    const std::vector<std::string> columns{kind_.followingColumn};
     const fb::Date first = dateOf(1, kind_.followingStartMonth, run_.year + 1);
     const fb::Date last = dateOf(31, 12, run_.year + 1);
-    if (!staging_) {
+    if (!records_) {
         record_.following = walk_->following(openQuery(kind_.followingQuery, first, last, columns), columns);
         return;
     }
@@ -497,9 +508,10 @@ void KindPass::followingPass() {
     auto step = pass.steps.begin();
     for (size_t position = 0; position < walk_->size(); ++position) {
         for (; step != pass.steps.end() && step->position == position; ++step) {
-            const size_t rec = step->newRecord ? append(step->codeRow) : step->record;
+            const size_t rec =
+                step->newRecord ? kind_.append(*records_, record_.codeRows[step->codeRow]) : step->record;
             const double v = pass.rows[step->queryRow].values[0];
-            staging_->setValue(rec, fields_.following, kind_.rounded ? ARREDONDA(2, v) : v);
+            kind_.setFollowing(*records_, rec, kind_.rounded ? ARREDONDA(2, v) : v);
             ++counter;
         }
         run_.events.partProgress(static_cast<int>(position) + 1, rows());
@@ -522,24 +534,13 @@ std::vector<WalkRow> KindPass::openQuery(const PassQuery& query, const fb::Date&
     return walkRowsOf(slot.table(), kind_.keyColumn, columns, run_.entity);
 }
 
-// A staging record for a code-table row: TIPO, CODIGO, CHAVE and TAG of the row, and the category.
-size_t KindPass::append(size_t codeRow) {
-    const CodeTableRow& row = record_.codeRows[codeRow];
-    const size_t rec = staging_->appendEmptyRow();
-    staging_->setValue(rec, fields_.tipo, row.tipo);
-    staging_->setValue(rec, fields_.codigo, row.codigo);
-    staging_->setValue(rec, fields_.chave, row.chave);
-    staging_->setValue(rec, fields_.tag, row.tag);
-    if (fields_.category >= 0) staging_->setValue(rec, fields_.category, row.codigo.substr(0, 9));
-    return rec;
-}
-
 // The end of a pass: the staging file, GTodos, and the status row closed.
 void KindPass::closePass(const std::string& caption, const char* stagingFile, int counter) {
-    saveDataPacket(*staging_, run_.dataDir + stagingFile);
+    fillStagingTable(*records_, kind_.collector, *table_);
+    saveDataPacket(*table_, run_.dataDir + stagingFile);
     run_.events.totalProgress(++run_.total, kTotalMaximum);
-    run_.events.ESCREVE_ESTATUS(
-        caption, staging_->empty() ? StatusState::NothingFound : StatusState::Generated, counter, 0);
+    run_.events.ESCREVE_ESTATUS(caption, table_->empty() ? StatusState::NothingFound : StatusState::Generated,
+                                counter, 0);
     run_.events.processEvents();
 }
 
@@ -554,8 +555,9 @@ struct PreparedFile {
 // record. A stop asked for is honoured before each pass and before the collector file. The walk of
 // the passes goes to the run's record, also for a table without rows (its query rows are then all
 // left out).
-std::optional<PreparedFile> runKind(const Kind& kind, RunContext& run, MemTable& staging, RunRecord& record) {
-    KindPass pass(kind, run, &staging);
+std::optional<PreparedFile> runKind(const Kind& kind, RunContext& run, StagingRecords& records,
+                                    MemTable& table, RunRecord& record) {
+    KindPass pass(kind, run, &records, &table);
     stopIfRequested(run.events);
     const bool rows = pass.loadCodeTable();
     if (!rows) pass.recordOnly();
@@ -570,7 +572,7 @@ std::optional<PreparedFile> runKind(const Kind& kind, RunContext& run, MemTable&
     const GenerationInput& in = run.in;
     std::string path =
         collectorFilePath(kind.collector, in.folder, in.municipalityCode, run.bimester, in.version);
-    std::unique_ptr<SafeFile> file = prepareCollectorFile(kind.collector, staging, run.bimester, path);
+    std::unique_ptr<SafeFile> file = prepareCollectorFile(kind.collector, records, run.bimester, path);
     if (!file) return std::nullopt;
     return PreparedFile{std::move(path), std::move(file)};
 }
@@ -775,7 +777,7 @@ RunRecord walkWithoutWriting(Tdm& dm, int year, int bimester, std::optional<long
                      .kinds = {}};
     for (const Kind& kind : kKinds) {
         if (!(in.*kind.runsWhen)) continue;
-        KindPass pass(kind, context, nullptr);
+        KindPass pass(kind, context, nullptr, nullptr);
         try {
             pass.loadCodeTable();
         } catch (const StopRun& stop) {
@@ -843,7 +845,8 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
     std::vector<PreparedFile> prepared;
     for (const Kind& kind : kKinds) {
         if (!(in.*kind.runsWhen)) continue;
-        if (std::optional<PreparedFile> file = runKind(kind, *context, this->*kind.staging, record_))
+        if (std::optional<PreparedFile> file =
+                runKind(kind, *context, staging_, this->*kind.staging, record_))
             prepared.push_back(std::move(*file));
     }
 
@@ -874,7 +877,8 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
     if (!earlierNote.empty()) earlierNote.insert(0, "\r\r");
 
     // The message of the end, and the report when it is asked for.
-    const bool nothingToPrint = cdsGERAR_REC.empty() && cdsGERAR_DES.empty() && cdsGERAR_DES_SUB.empty();
+    const bool nothingToPrint =
+        staging_.revenue.empty() && staging_.expense.empty() && staging_.subFunction.empty();
     if (filesWritten_.empty()) {
         // No success without a file: the reason, and the files of an earlier run the folder holds.
         const std::string entity = trimBlanks(in.entity);

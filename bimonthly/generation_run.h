@@ -92,7 +92,10 @@ public:
     // The run's query slots, as its last run left them.
     const RunQueries& queries() const { return queries_; }
 
-    // The staging datasets keep their last content between runs; the report reads them.
+    // The staging records keep their last content between runs; the collector files and the report
+    // are made of them.
+    const StagingRecords& staging() const { return staging_; }
+    // The staging datasets: the records as their data packets were last saved.
     MemTable cdsGERAR_REC{"cdsGERAR_REC"};
     MemTable cdsGERAR_DES{"cdsGERAR_DES"};
     MemTable cdsGERAR_DES_SUB{"cdsGERAR_DES_SUB"};
@@ -124,6 +127,7 @@ private:
     bool running_ = false;
     std::string ano_;
     RunRecord record_;
+    StagingRecords staging_;
     std::vector<std::string> setPaths_;  // the run's set, once its checks are passed
     std::vector<std::string> filesWritten_;
     std::vector<std::string> filesReplaced_;

@@ -1,5 +1,7 @@
 #include "bimonthly/report.h"
 
+#include <array>
+
 #include "bimonthly/messages.h"
 #include "collector/formatting.h"
 #include "collector/staging.h"
@@ -8,34 +10,36 @@
 namespace siops {
 namespace {
 
-// The value fields under the five value headings. The revenue records keep FUNDEB in VALOR6 (their
-// VALOR5 is never assigned), so the revenue section shows VALOR6 under "FUNDEB".
-constexpr const char* kRevenueValues[5] = {"VALOR1", "VALOR2", "VALOR3", "VALOR4", "VALOR6"};
-constexpr const char* kOtherValues[5] = {"VALOR1", "VALOR2", "VALOR3", "VALOR4", "VALOR5"};
+// The values under the five value headings. The revenue section shows FUNDEB (VALOR6) under
+// "FUNDEB"; the sub-function section shows the following year's appropriation (VALOR5) in the fifth
+// column, where the expense section shows what was paid.
+std::array<StagingAmount, 5> valuesOf(const RevenueRecord& r) {
+    return {r.orcadaInicial, r.orcadaAtual, r.realizado, r.deducoes, r.fundeb};
+}
+std::array<StagingAmount, 5> valuesOf(const ExpenseRecord& r) {
+    return {r.previsaoInicial, r.previsaoAtual, r.empenhado, r.liquidado, r.pago};
+}
+std::array<StagingAmount, 5> valuesOf(const SubFunctionRecord& r) {
+    return {r.previsaoAtual, r.empenhado, r.liquidado, r.pago, r.dotacaoSeguinte};
+}
 
-ReportSection section(const char* title, const char* codeHeading, const MemTable& staging,
-                      const char* const (&fields)[5]) {
+template <class Record>
+ReportSection section(const char* title, const char* codeHeading, const std::vector<Record>& records) {
     ReportSection s;
     s.title = title;
     s.headings.emplace_back(codeHeading);
     for (const char* h : msg::kValueHeadings) s.headings.emplace_back(h);
 
-    const int code = staging.fieldIndex("CODIGO");
-    int values[5];
-    for (int i = 0; i < 5; ++i) values[i] = staging.fieldIndex(fields[i]);
-    if (code < 0) return s;  // never created: nothing to list
-
-    s.rows.reserve(staging.rowCount());
-    for (const size_t r : codigoOrder(staging)) {
+    s.rows.reserve(records.size());
+    for (const size_t r : codigoOrder(records)) {
         std::vector<ReportCell> row;
-        row.push_back({asText(staging.value(r, code)), std::nullopt});
-        for (int f : values) {
-            if (f < 0 || isNull(staging.value(r, f))) {
+        row.push_back({records[r].codigo, std::nullopt});
+        for (const StagingAmount& v : valuesOf(records[r])) {
+            if (!v) {
                 row.push_back({});
                 continue;
             }
-            const Value& v = staging.value(r, f);
-            row.push_back({formatReportValue(v), asDouble(v)});
+            row.push_back({formatMoney(*v), *v});
         }
         s.rows.push_back(std::move(row));
     }
@@ -65,17 +69,13 @@ bool BimonthlyReport::empty() const {
     return true;
 }
 
-BimonthlyReport buildBimonthlyReport(const MemTable& cdsGERAR_REC, const MemTable& cdsGERAR_DES,
-                                     const MemTable& cdsGERAR_DES_SUB, const std::string& subtitle) {
+BimonthlyReport buildBimonthlyReport(const StagingRecords& staging, const std::string& subtitle) {
     BimonthlyReport report;
     report.title = msg::kReportTitle;
     report.subtitle = subtitle;
-    report.sections.push_back(
-        section(msg::kRevenueSection, msg::kCodeCatecHeading, cdsGERAR_REC, kRevenueValues));
-    report.sections.push_back(
-        section(msg::kExpenseSection, msg::kCodeCatecHeading, cdsGERAR_DES, kOtherValues));
-    report.sections.push_back(
-        section(msg::kSubFunctionSection, msg::kCodeHeading, cdsGERAR_DES_SUB, kOtherValues));
+    report.sections.push_back(section(msg::kRevenueSection, msg::kCodeCatecHeading, staging.revenue));
+    report.sections.push_back(section(msg::kExpenseSection, msg::kCodeCatecHeading, staging.expense));
+    report.sections.push_back(section(msg::kSubFunctionSection, msg::kCodeHeading, staging.subFunction));
     return report;
 }
 
@@ -88,11 +88,6 @@ std::string reportSubtitle(const std::string& ano, int bimesterPosition, const s
     const std::string number = trimBlanks(entity);
     if (number.empty()) return subtitle + msg::kReportConsolidated;
     return subtitle + msg::kReportEntity + number + (entityName.empty() ? "" : " - " + entityName);
-}
-
-std::string formatReportValue(const Value& value) {
-    if (isNull(value)) return {};
-    return formatMoney(asDouble(value));
 }
 
 }  // namespace siops

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/mem_table.h"
+#include "collector/staging.h"
 
 namespace siops {
 
@@ -31,20 +31,17 @@ struct BimonthlyReport {
     bool empty() const;  // no section holds a row
 };
 
-// The report of the three staging datasets, each in CODIGO order (the order of its collector file),
-// each section ending with a row "TOTAL" of its value columns (when it has rows).
-// A dataset that was never created (no fields) gives a section without rows.
-BimonthlyReport buildBimonthlyReport(const MemTable& cdsGERAR_REC, const MemTable& cdsGERAR_DES,
-                                     const MemTable& cdsGERAR_DES_SUB, const std::string& subtitle = {});
+// The report of a run's staging records, each kind in CODIGO order (the order of its collector
+// file), each section ending with a row "TOTAL" of its value columns (when it has rows). A value
+// shows as "#,0.00;-#,0.00"; one not assigned shows nothing. A kind without records gives a section
+// without rows.
+BimonthlyReport buildBimonthlyReport(const StagingRecords& staging, const std::string& subtitle = {});
 
 // The line under the page header: "Exercício 2016 - <bimester> - Dados Consolidados", or
 // "... - Entidade 2 - <name>" for one entity (its name when known). The window's report and the
 // command line's PDF say the same.
 std::string reportSubtitle(const std::string& ano, int bimesterPosition, const std::string& entity,
                            const std::string& entityName);
-
-// One value as the report shows it: "#,0.00;-#,0.00"; NULL shows nothing.
-std::string formatReportValue(const Value& value);
 
 // The texts of the report, byte for byte.
 namespace msg {

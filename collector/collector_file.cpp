@@ -79,55 +79,55 @@ private:
 
 long double twentyPercent(double v) { return static_cast<long double>(v) * 20 / 100; }
 
-// Reads a staging record's fields by their indices, looked up once.
-class Record {
-public:
-    Record(const MemTable& table, int valueCount) : table_(table) {
-        tipo_ = table.field("TIPO");
-        codigo_ = table.field("CODIGO");
-        chave_ = table.field("CHAVE");
-        tag_ = table.field("TAG");
-        for (int i = 1; i <= valueCount; ++i) values_.push_back(table.field("VALOR" + std::to_string(i)));
-    }
-    void at(std::size_t row) { row_ = row; }
-    std::string tipo() const { return asText(table_.value(row_, tipo_)); }
-    std::string codigo() const { return asText(table_.value(row_, codigo_)); }
-    std::string chave() const { return asText(table_.value(row_, chave_)); }
-    std::string tag() const { return asText(table_.value(row_, tag_)); }
-    double valor(int n) const { return asDouble(table_.value(row_, values_.at(n - 1))); }  // NULL reads 0
+// A value not assigned (NULL in the staging dataset) is written as 0.
+double amount(const StagingAmount& v) { return v.value_or(0.0); }
 
-private:
-    const MemTable& table_;
-    std::size_t row_ = 0;
-    int tipo_, codigo_, chave_, tag_;
-    std::vector<int> values_;
-};
-
-void revenueItems(Line& line, const Record& rec, int bimester) {
+void revenueItems(Line& line, const RevenueRecord& rec, int bimester) {
+    const double v1 = amount(rec.orcadaInicial), v2 = amount(rec.orcadaAtual), v3 = amount(rec.realizado),
+                 v4 = amount(rec.deducoes), v5 = amount(rec.valor5), v6 = amount(rec.fundeb),
+                 v7 = amount(rec.orcadaInicialSeguinte), v8 = amount(rec.valor8);
     if (bimester <= 2) {
-        for (int n = 0; n <= 7; ++n) line.value(n, rec.valor(n + 1));
+        line.value(0, v1).value(1, v2).value(2, v3).value(3, v4).value(4, v5).value(5, v6).value(6, v7);
+        line.value(7, v8);
         return;
     }
     // Items 3, 10 and 17 are not written: an empty item holds each place.
-    line.value(0, rec.valor(1)).value(1, rec.valor(5)).value(2, rec.valor(5)).empty();
-    line.value(4, rec.valor(4)).value(5, twentyPercent(rec.valor(1))).value(6, rec.valor(5));
-    line.value(7, rec.valor(2)).value(8, rec.valor(5)).value(9, rec.valor(4)).empty();
-    line.value(11, rec.valor(5)).value(12, twentyPercent(rec.valor(2))).value(13, rec.valor(5));
-    line.value(14, rec.valor(3)).value(15, rec.valor(5)).value(16, rec.valor(4)).empty();
-    line.value(18, rec.valor(5)).value(19, twentyPercent(rec.valor(3))).value(20, rec.valor(5));
-    if (bimester == 6) line.value(21, rec.valor(7));
+    line.value(0, v1).value(1, v5).value(2, v5).empty();
+    line.value(4, v4).value(5, twentyPercent(v1)).value(6, v5);
+    line.value(7, v2).value(8, v5).value(9, v4).empty();
+    line.value(11, v5).value(12, twentyPercent(v2)).value(13, v5);
+    line.value(14, v3).value(15, v5).value(16, v4).empty();
+    line.value(18, v5).value(19, twentyPercent(v3)).value(20, v5);
+    if (bimester == 6) line.value(21, v7);
 }
 
-int valueCountOf(CollectorKind kind) {
-    switch (kind) {
-        case CollectorKind::Revenue:
-            return 9;
-        case CollectorKind::Expense:
-            return 7;
-        case CollectorKind::SubFunction:
-            return 5;
+void expenseItems(Line& line, const ExpenseRecord& rec, int bimester) {
+    line.value(0, amount(rec.previsaoInicial))
+        .value(1, amount(rec.previsaoAtual))
+        .value(2, amount(rec.empenhado));
+    line.value(3, amount(rec.liquidado)).value(4, amount(rec.pago)).value(5, amount(rec.valor6));
+    if (bimester == 6) line.value(6, amount(rec.dotacaoSeguinte));
+}
+
+void subFunctionItems(Line& line, const SubFunctionRecord& rec, int bimester) {
+    line.value(0, amount(rec.previsaoAtual)).value(1, amount(rec.empenhado)).value(2, amount(rec.liquidado));
+    line.value(3, amount(rec.pago));
+    if (bimester == 6) line.value(4, amount(rec.dotacaoSeguinte));
+}
+
+// The lines of one kind's records, in CODIGO order.
+template <class Record, class Items>
+void recordLines(std::string& out, const std::vector<Record>& records, int bimester, bool formattedCode,
+                 Items items) {
+    for (const std::size_t r : codigoOrder(records)) {
+        const Record& rec = records[r];
+        Line line(out);
+        line.item(ZEROS_ESQUERDA(rec.tipo, 2));
+        line.item(formattedCode ? FORMATA_CODIGO_SIOPS(rec.codigo) : rec.codigo);
+        items(line, rec, bimester);
+        line.item(rec.chave).item(rec.tag);
+        line.end();
     }
-    return 0;
 }
 
 void expenseFixedLine(std::string& out, const char* code, const char* chave, int bimester) {
@@ -165,46 +165,30 @@ std::string collectorFilePath(CollectorKind kind, const std::string& folder,
            suffixOf(kind);
 }
 
-std::string collectorFileBytes(CollectorKind kind, const MemTable& staging, int bimester) {
+std::string collectorFileBytes(CollectorKind kind, const StagingRecords& records, int bimester) {
     checkBimester(bimester);
-    Record rec(staging, valueCountOf(kind));
-
-    const std::vector<std::size_t> order = codigoOrder(staging);
-
     std::string out;
-    out.reserve(staging.rowCount() * (kind == CollectorKind::Revenue ? 480 : 200));
-    for (const std::size_t r : order) {
-        rec.at(r);
-        Line line(out);
-        line.item(ZEROS_ESQUERDA(rec.tipo(), 2));
-        line.item(kind == CollectorKind::SubFunction ? rec.codigo() : FORMATA_CODIGO_SIOPS(rec.codigo()));
-        switch (kind) {
-            case CollectorKind::Revenue:
-                revenueItems(line, rec, bimester);
-                break;
-            case CollectorKind::Expense:
-                for (int n = 0; n <= 5; ++n) line.value(n, rec.valor(n + 1));
-                if (bimester == 6) line.value(6, rec.valor(7));
-                break;
-            case CollectorKind::SubFunction:
-                for (int n = 0; n <= 3; ++n) line.value(n, rec.valor(n + 1));
-                if (bimester == 6) line.value(4, rec.valor(5));
-                break;
-        }
-        line.item(rec.chave()).item(rec.tag());
-        line.end();
-    }
-    if (kind == CollectorKind::Expense) {
-        expenseFixedLine(out, "8.8.88.88.88.88.05", "#L317", bimester);
-        expenseFixedLine(out, "8.8.88.88.88.88.06", "#L318", bimester);
+    out.reserve(records.count(kind) * (kind == CollectorKind::Revenue ? 480 : 200));
+    switch (kind) {
+        case CollectorKind::Revenue:
+            recordLines(out, records.revenue, bimester, true, revenueItems);
+            break;
+        case CollectorKind::Expense:
+            recordLines(out, records.expense, bimester, true, expenseItems);
+            expenseFixedLine(out, "8.8.88.88.88.88.05", "#L317", bimester);
+            expenseFixedLine(out, "8.8.88.88.88.88.06", "#L318", bimester);
+            break;
+        case CollectorKind::SubFunction:
+            recordLines(out, records.subFunction, bimester, false, subFunctionItems);
+            break;
     }
     return out;
 }
 
-std::unique_ptr<SafeFile> prepareCollectorFile(CollectorKind kind, const MemTable& staging, int bimester,
-                                               const std::string& path) {
-    if (staging.empty()) return nullptr;
-    const std::string bytes = collectorFileBytes(kind, staging, bimester);
+std::unique_ptr<SafeFile> prepareCollectorFile(CollectorKind kind, const StagingRecords& records,
+                                               int bimester, const std::string& path) {
+    if (records.count(kind) == 0) return nullptr;
+    const std::string bytes = collectorFileBytes(kind, records, bimester);
     try {
         auto file = std::make_unique<SafeFile>(path);
         file->write(bytes);
@@ -215,8 +199,9 @@ std::unique_ptr<SafeFile> prepareCollectorFile(CollectorKind kind, const MemTabl
     }
 }
 
-bool writeCollectorFile(CollectorKind kind, const MemTable& staging, int bimester, const std::string& path) {
-    const std::unique_ptr<SafeFile> file = prepareCollectorFile(kind, staging, bimester, path);
+bool writeCollectorFile(CollectorKind kind, const StagingRecords& records, int bimester,
+                        const std::string& path) {
+    const std::unique_ptr<SafeFile> file = prepareCollectorFile(kind, records, bimester, path);
     if (!file) return false;
     try {
         file->commit();

@@ -7,13 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "collector/staging.h"
 #include "shell/errors.h"
-#include "shell/mem_table.h"
 #include "shell/safe_file.h"
 
 namespace siops {
-
-enum class CollectorKind { Revenue, Expense, SubFunction };
 
 // A collector file could not be written. Its text is the warning the user sees
 // (msg::kCollectorWriteFailed); detail() holds the system's reason, naming the file.
@@ -44,20 +42,20 @@ std::optional<LineTextFault> lineTextFault(std::string_view text);
 std::string collectorFilePath(CollectorKind kind, const std::string& folder,
                               const std::string& municipalityCode, int bimester, const std::string& version);
 
-// The whole file for a staging dataset (the expense file ends with its two fixed lines). The
-// staging table's rows and view are not changed.
-std::string collectorFileBytes(CollectorKind kind, const MemTable& staging, int bimester);
+// The whole file of the kind's staging records (the expense file ends with its two fixed lines).
+std::string collectorFileBytes(CollectorKind kind, const StagingRecords& records, int bimester);
 
-// The collector file of a staging dataset that holds at least one record, written whole to a
+// The collector file of the kind's staging records when there is at least one, written whole to a
 // temporary file beside path and synced (SafeFile::prepare); the file named path is not touched
 // until the caller puts it in place (SafeFile::putInPlace). Without records: nothing. On any failure
 // the temporary file is removed, the file named path is left as it was, and CollectorWriteError is
 // raised.
-std::unique_ptr<SafeFile> prepareCollectorFile(CollectorKind kind, const MemTable& staging, int bimester,
-                                               const std::string& path);
+std::unique_ptr<SafeFile> prepareCollectorFile(CollectorKind kind, const StagingRecords& records,
+                                               int bimester, const std::string& path);
 
 // The same, put in place at once: true when a file was written, false without records (a file of
 // that name is then left alone).
-bool writeCollectorFile(CollectorKind kind, const MemTable& staging, int bimester, const std::string& path);
+bool writeCollectorFile(CollectorKind kind, const StagingRecords& records, int bimester,
+                        const std::string& path);
 
 }  // namespace siops

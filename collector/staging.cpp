@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <numeric>
+#include <type_traits>
+#include <utility>
 
 #include "shell/data_packet.h"
 
@@ -74,15 +75,150 @@ std::optional<std::size_t> findStagingRecord(const MemTable& staging, std::strin
     return std::nullopt;
 }
 
-std::vector<std::size_t> codigoOrder(const MemTable& staging) {
-    const int codigo = staging.field("CODIGO");
-    std::vector<std::string> keys(staging.rowCount());
-    for (std::size_t r = 0; r < keys.size(); ++r) keys[r] = asText(staging.value(r, codigo));
-    std::vector<std::size_t> order(staging.rowCount());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    return order;
+namespace {
+
+// Where each kind keeps its values among the VALORn fields: written once, for the data packet both
+// ways.
+template <class Record>
+using ValueFields = std::vector<std::pair<const char*, StagingAmount Record::*>>;
+
+const ValueFields<RevenueRecord>& valueFields(const RevenueRecord*) {
+    static const ValueFields<RevenueRecord> f{
+        {"VALOR1", &RevenueRecord::orcadaInicial}, {"VALOR2", &RevenueRecord::orcadaAtual},
+        {"VALOR3", &RevenueRecord::realizado},     {"VALOR4", &RevenueRecord::deducoes},
+        {"VALOR6", &RevenueRecord::fundeb},        {"VALOR7", &RevenueRecord::orcadaInicialSeguinte},
+        {"VALOR5", &RevenueRecord::valor5},        {"VALOR8", &RevenueRecord::valor8},
+        {"VALOR9", &RevenueRecord::valor9}};
+    return f;
+}
+const ValueFields<ExpenseRecord>& valueFields(const ExpenseRecord*) {
+    static const ValueFields<ExpenseRecord> f{{"VALOR1", &ExpenseRecord::previsaoInicial},
+                                              {"VALOR2", &ExpenseRecord::previsaoAtual},
+                                              {"VALOR3", &ExpenseRecord::empenhado},
+                                              {"VALOR4", &ExpenseRecord::liquidado},
+                                              {"VALOR5", &ExpenseRecord::pago},
+                                              {"VALOR7", &ExpenseRecord::dotacaoSeguinte},
+                                              {"VALOR6", &ExpenseRecord::valor6}};
+    return f;
+}
+const ValueFields<SubFunctionRecord>& valueFields(const SubFunctionRecord*) {
+    static const ValueFields<SubFunctionRecord> f{{"VALOR1", &SubFunctionRecord::previsaoAtual},
+                                                  {"VALOR2", &SubFunctionRecord::empenhado},
+                                                  {"VALOR3", &SubFunctionRecord::liquidado},
+                                                  {"VALOR4", &SubFunctionRecord::pago},
+                                                  {"VALOR5", &SubFunctionRecord::dotacaoSeguinte}};
+    return f;
+}
+
+// The text fields of a record (the category only for expense).
+template <class Record>
+std::vector<std::pair<const char*, std::string Record::*>> textFields() {
+    std::vector<std::pair<const char*, std::string Record::*>> f{{"TIPO", &Record::tipo},
+                                                                 {"CODIGO", &Record::codigo},
+                                                                 {"CHAVE", &Record::chave},
+                                                                 {"TAG", &Record::tag}};
+    if constexpr (std::is_same_v<Record, ExpenseRecord>) f.emplace_back("CATEC", &ExpenseRecord::catec);
+    return f;
+}
+
+template <class Record>
+void fill(const std::vector<Record>& records, MemTable& table) {
+    table.clear();
+    table.reserve(records.size());
+    std::vector<std::pair<int, std::string Record::*>> texts;
+    for (const auto& [name, member] : textFields<Record>()) texts.emplace_back(table.field(name), member);
+    std::vector<std::pair<int, StagingAmount Record::*>> values;
+    for (const auto& [name, member] : valueFields(static_cast<const Record*>(nullptr)))
+        values.emplace_back(table.field(name), member);
+    for (const Record& rec : records) {
+        const std::size_t r = table.appendEmptyRow();
+        for (const auto& [f, member] : texts) table.setValue(r, f, rec.*member);
+        for (const auto& [f, member] : values)
+            if (rec.*member) table.setValue(r, f, *(rec.*member));
+    }
+}
+
+template <class Record>
+std::vector<Record> read(const MemTable& table) {
+    if (table.empty()) return {};  // a dataset never created has no fields either
+    std::vector<Record> out(table.rowCount());
+    for (const auto& [name, member] : textFields<Record>()) {
+        const int f = table.field(name);
+        for (std::size_t r = 0; r < out.size(); ++r) out[r].*member = asText(table.value(r, f));
+    }
+    for (const auto& [name, member] : valueFields(static_cast<const Record*>(nullptr))) {
+        const int f = table.field(name);
+        for (std::size_t r = 0; r < out.size(); ++r)
+            if (const Value& v = table.value(r, f); !isNull(v)) out[r].*member = asDouble(v);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::size_t StagingRecords::count(CollectorKind kind) const {
+    switch (kind) {
+        case CollectorKind::Revenue:
+            return revenue.size();
+        case CollectorKind::Expense:
+            return expense.size();
+        case CollectorKind::SubFunction:
+            return subFunction.size();
+    }
+    return 0;
+}
+
+void StagingRecords::clear(CollectorKind kind) {
+    switch (kind) {
+        case CollectorKind::Revenue:
+            revenue.clear();
+            break;
+        case CollectorKind::Expense:
+            expense.clear();
+            break;
+        case CollectorKind::SubFunction:
+            subFunction.clear();
+            break;
+    }
+}
+
+void fillStagingTable(const StagingRecords& records, CollectorKind kind, MemTable& staging) {
+    switch (kind) {
+        case CollectorKind::Revenue:
+            fill(records.revenue, staging);
+            break;
+        case CollectorKind::Expense:
+            fill(records.expense, staging);
+            break;
+        case CollectorKind::SubFunction:
+            fill(records.subFunction, staging);
+            break;
+    }
+}
+
+StagingRecords stagingRecordsOf(CollectorKind kind, const MemTable& staging) {
+    StagingRecords out;
+    switch (kind) {
+        case CollectorKind::Revenue:
+            out.revenue = read<RevenueRecord>(staging);
+            break;
+        case CollectorKind::Expense:
+            out.expense = read<ExpenseRecord>(staging);
+            break;
+        case CollectorKind::SubFunction:
+            out.subFunction = read<SubFunctionRecord>(staging);
+            break;
+    }
+    return out;
+}
+
+StagingRecords stagingRecordsOf(const MemTable& cdsGERAR_REC, const MemTable& cdsGERAR_DES,
+                                const MemTable& cdsGERAR_DES_SUB) {
+    StagingRecords out;
+    out.revenue = read<RevenueRecord>(cdsGERAR_REC);
+    out.expense = read<ExpenseRecord>(cdsGERAR_DES);
+    out.subFunction = read<SubFunctionRecord>(cdsGERAR_DES_SUB);
+    return out;
 }
 
 }  // namespace siops

@@ -1,9 +1,11 @@
 // The fuzz targets of what a run reads from outside and writes: a code table's rows into the lines
 // of the collector files, a mapping file through the import, the generation settings saved and read
 // back, the command line's arguments, and the conferência written as JSON, CSV and text.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -442,7 +444,7 @@ int collectorLine(const std::uint8_t* data, std::size_t size) {
             staging.setValue(rec, staging.field("VALOR" + std::to_string(v)), amounts[r][v - 1]);
     }
 
-    const std::string bytes = collectorFileBytes(kind, staging, bimester);
+    const std::string bytes = collectorFileBytes(kind, stagingRecordsOf(kind, staging), bimester);
     const std::size_t fixedLines = kind == CollectorKind::Expense ? 2 : 0;
     std::vector<std::string> lines = split(bytes, "\r\n");
     check(lines.back().empty(), "the file ends with CR LF");
@@ -450,7 +452,12 @@ int collectorLine(const std::uint8_t* data, std::size_t size) {
     check(lines.size() == staging.rowCount() + fixedLines, "one line per record, and no other",
           std::to_string(lines.size()));
     const std::vector<int> numbers = valueItemNumbers(kind, bimester);
-    const std::vector<std::size_t> order = codigoOrder(staging);
+    // The lines in CODIGO order: the bytes of the text, equal codes in the table's order.
+    std::vector<std::size_t> order(staging.rowCount());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return asText(staging.value(a, "CODIGO")) < asText(staging.value(b, "CODIGO"));
+    });
     for (std::size_t l = 0; l < order.size(); ++l) {
         const std::string& line = lines[l];
         check(line.find_first_of("\r\n") == std::string::npos, "no line break inside a line", line);

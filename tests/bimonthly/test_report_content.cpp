@@ -25,7 +25,7 @@ TEST(ReportContent, EachSectionShowsItsFiveValues) {
     const MemTable des = stagingWith(
         expenseStagingFields(), {{"VALOR1", 1}, {"VALOR2", 2}, {"VALOR3", 3}, {"VALOR4", 4}, {"VALOR5", -5}});
     const MemTable sub = stagingWith(subFunctionStagingFields(), {{"VALOR1", 1}, {"VALOR4", 4}});
-    const BimonthlyReport report = buildBimonthlyReport(rec, des, sub);
+    const BimonthlyReport report = buildBimonthlyReport(stagingRecordsOf(rec, des, sub));
     ASSERT_EQ(report.sections.size(), 3u);
     const auto texts = [&](size_t section) {
         std::vector<std::string> out;
@@ -42,13 +42,13 @@ TEST(ReportContent, EachSectionShowsItsFiveValues) {
     const size_t r = two.appendEmptyRow();
     two.setValue(r, two.field("CODIGO"), std::string("301"));
     two.setValue(r, two.field("VALOR1"), 1000.25);
-    const BimonthlyReport totals = buildBimonthlyReport(rec, des, two);
+    const BimonthlyReport totals = buildBimonthlyReport(stagingRecordsOf(rec, des, two));
     const auto& last = totals.sections[2].rows.back();
     std::vector<std::string> got;
     for (const auto& cell : last) got.push_back(cell.text);
     EXPECT_EQ(got, (std::vector<std::string>{"TOTAL", "1.001,25", "", "", "4,00", ""}));
     EXPECT_EQ(totals.sections[2].rows.size(), 3u);
-    EXPECT_TRUE(buildBimonthlyReport(MemTable{}, MemTable{}, MemTable{}).empty());
+    EXPECT_TRUE(buildBimonthlyReport(stagingRecordsOf(MemTable{}, MemTable{}, MemTable{})).empty());
 }
 
 }  // namespace

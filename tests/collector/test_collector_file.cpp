@@ -80,10 +80,11 @@ TEST(CollectorFileBytes, WorkedExampleOfTheFirstBimester) {
     const std::string workedExample =
         "01;1.1.12.02.00.00;V0:[>1.234.567,89<];V1:[>0,00<];V2:[>250,00<];V3:[>0,00<];V4:[>0,00<];"
         "V5:[>0,00<];V6:[>0,00<];V7:[>0,00<];#L12;#C3;\r\n";
-    EXPECT_EQ(collectorFileBytes(CollectorKind::Revenue, t, 1), workedExample);
+    EXPECT_EQ(collectorFileBytes(CollectorKind::Revenue, stagingRecordsOf(CollectorKind::Revenue, t), 1),
+              workedExample);
     // The second bimester has the same layout; VALOR9 is never written.
     addRecord(t, "1", "1112020001", {{2, -2}, {8, 8}, {9, 9}}, "#L13", "#C3");
-    EXPECT_EQ(collectorFileBytes(CollectorKind::Revenue, t, 2),
+    EXPECT_EQ(collectorFileBytes(CollectorKind::Revenue, stagingRecordsOf(CollectorKind::Revenue, t), 2),
               workedExample +
                   "01;1.1.12.02.00.01;V0:[>0,00<];V1:[>-2,00<];V2:[>0,00<];V3:[>0,00<];V4:[>0,00<];"
                   "V5:[>0,00<];V6:[>0,00<];V7:[>8,00<];#L13;#C3;\r\n");
@@ -99,23 +100,26 @@ TEST(CollectorFileBytes, RevenueFromTheThirdBimesterHasEmptyItemsAndTwentyPercen
         "V7:[>200,00<];V8:[>0,50<];V9:[>4,00<];;V11:[>0,50<];V12:[>40,00<];V13:[>0,50<];V14:[>0,17<];"
         "V15:[>0,50<];V16:[>4,00<];;V18:[>0,50<];V19:[>0,03<];V20:[>0,50<];";
     for (int bimester : {3, 4, 5})
-        EXPECT_EQ(collectorFileBytes(CollectorKind::Revenue, t, bimester), common + "#L5;#C1;\r\n")
+        EXPECT_EQ(
+            collectorFileBytes(CollectorKind::Revenue, stagingRecordsOf(CollectorKind::Revenue, t), bimester),
+            common + "#L5;#C1;\r\n")
             << bimester;
-    EXPECT_EQ(collectorFileBytes(CollectorKind::Revenue, t, 6), common + "V21:[>7.000,00<];#L5;#C1;\r\n");
+    EXPECT_EQ(collectorFileBytes(CollectorKind::Revenue, stagingRecordsOf(CollectorKind::Revenue, t), 6),
+              common + "V21:[>7.000,00<];#L5;#C1;\r\n");
 }
 
 TEST(CollectorFileBytes, ExpenseEndsWithTheTwoFixedLines) {
     MemTable t = staging(expenseStagingFields());
     addRecord(t, "3", "3190110000", {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}, "#L40", "#C2");
     t.setValue(0, t.field("CATEC"), std::string("31901100"));  // never written
-    EXPECT_EQ(collectorFileBytes(CollectorKind::Expense, t, 5),
+    EXPECT_EQ(collectorFileBytes(CollectorKind::Expense, stagingRecordsOf(CollectorKind::Expense, t), 5),
               "03;3.1.90.11.00.00;V0:[>1,00<];V1:[>2,00<];V2:[>3,00<];V3:[>4,00<];V4:[>5,00<];V5:[>6,00<];#"
               "L40;#C2;\r\n"
               "18;8.8.88.88.88.88.05;V0:[>0,00<];V1:[>0,00<];V2:[>0,00<];V3:[>0,00<];V4:[>0,00<];V5:[>0,00<];"
               "#L317;#C7;\r\n"
               "18;8.8.88.88.88.88.06;V0:[>0,00<];V1:[>0,00<];V2:[>0,00<];V3:[>0,00<];V4:[>0,00<];V5:[>0,00<];"
               "#L318;#C7;\r\n");
-    EXPECT_EQ(collectorFileBytes(CollectorKind::Expense, t, 6),
+    EXPECT_EQ(collectorFileBytes(CollectorKind::Expense, stagingRecordsOf(CollectorKind::Expense, t), 6),
               "03;3.1.90.11.00.00;V0:[>1,00<];V1:[>2,00<];V2:[>3,00<];V3:[>4,00<];V4:[>5,00<];V5:[>6,00<];V6:"
               "[>7,00<];#L40;#C2;\r\n"
               "18;8.8.88.88.88.88.05;V0:[>0,00<];V1:[>0,00<];V2:[>0,00<];V3:[>0,00<];V4:[>0,00<];V5:[>0,00<];"
@@ -127,16 +131,19 @@ TEST(CollectorFileBytes, ExpenseEndsWithTheTwoFixedLines) {
 TEST(CollectorFileBytes, SubFunctionWritesTheCodeAsStored) {
     MemTable t = staging(subFunctionStagingFields());
     addRecord(t, "4", "301", {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}}, "#S1", "#C9");
-    EXPECT_EQ(collectorFileBytes(CollectorKind::SubFunction, t, 1),
-              "04;301;V0:[>1,00<];V1:[>2,00<];V2:[>3,00<];V3:[>4,00<];#S1;#C9;\r\n");
-    EXPECT_EQ(collectorFileBytes(CollectorKind::SubFunction, t, 6),
-              "04;301;V0:[>1,00<];V1:[>2,00<];V2:[>3,00<];V3:[>4,00<];V4:[>5,00<];#S1;#C9;\r\n");
+    EXPECT_EQ(
+        collectorFileBytes(CollectorKind::SubFunction, stagingRecordsOf(CollectorKind::SubFunction, t), 1),
+        "04;301;V0:[>1,00<];V1:[>2,00<];V2:[>3,00<];V3:[>4,00<];#S1;#C9;\r\n");
+    EXPECT_EQ(
+        collectorFileBytes(CollectorKind::SubFunction, stagingRecordsOf(CollectorKind::SubFunction, t), 6),
+        "04;301;V0:[>1,00<];V1:[>2,00<];V2:[>3,00<];V3:[>4,00<];V4:[>5,00<];#S1;#C9;\r\n");
 }
 
 TEST(CollectorFileBytes, LinesFollowCodigoOrderWithoutReorderingTheTable) {
     MemTable t = staging(subFunctionStagingFields());
     for (const char* code : {"2", "11", "1", "10"}) addRecord(t, "1", code, {}, "#", "#");
-    const std::string bytes = collectorFileBytes(CollectorKind::SubFunction, t, 1);
+    const std::string bytes =
+        collectorFileBytes(CollectorKind::SubFunction, stagingRecordsOf(CollectorKind::SubFunction, t), 1);
     const std::string values = "V0:[>0,00<];V1:[>0,00<];V2:[>0,00<];V3:[>0,00<];#;#;\r\n";
     EXPECT_EQ(bytes, "01;1;" + values + "01;10;" + values + "01;11;" + values + "01;2;" + values);
     EXPECT_EQ(asText(t.value(0, "CODIGO")), "2");
@@ -152,13 +159,15 @@ TEST(CollectorFileBytes, TipoIsPaddedToTwoAndTextIsWindows1252) {
         MemTable t = staging(subFunctionStagingFields());
         addRecord(t, c.tipo, "301", {}, "#", "#");
         EXPECT_EQ(
-            collectorFileBytes(CollectorKind::SubFunction, t, 1).substr(0, std::string(c.written).size()),
+            collectorFileBytes(CollectorKind::SubFunction, stagingRecordsOf(CollectorKind::SubFunction, t), 1)
+                .substr(0, std::string(c.written).size()),
             c.written);
     }
     MemTable t = staging(subFunctionStagingFields());
     addRecord(t, "1", "301", {{1, -5}}, "#Ação", "#C1");
-    EXPECT_EQ(collectorFileBytes(CollectorKind::SubFunction, t, 1),
-              "01;301;V0:[>-5,00<];V1:[>0,00<];V2:[>0,00<];V3:[>0,00<];#A\xE7\xE3o;#C1;\r\n");
+    EXPECT_EQ(
+        collectorFileBytes(CollectorKind::SubFunction, stagingRecordsOf(CollectorKind::SubFunction, t), 1),
+        "01;301;V0:[>-5,00<];V1:[>0,00<];V2:[>0,00<];V3:[>0,00<];#A\xE7\xE3o;#C1;\r\n");
 }
 
 class CollectorFileWrite : public ::testing::Test {
@@ -184,30 +193,41 @@ protected:
 
 TEST_F(CollectorFileWrite, WritesTheWholeFileAndReplacesAnOlderOne) {
     test::writeFile(path(), "older run\r\n");
-    EXPECT_TRUE(writeCollectorFile(CollectorKind::Revenue, revenue, 1, path()));
-    EXPECT_EQ(test::readFile(path()), collectorFileBytes(CollectorKind::Revenue, revenue, 1));
+    EXPECT_TRUE(writeCollectorFile(CollectorKind::Revenue, stagingRecordsOf(CollectorKind::Revenue, revenue),
+                                   1, path()));
+    EXPECT_EQ(
+        test::readFile(path()),
+        collectorFileBytes(CollectorKind::Revenue, stagingRecordsOf(CollectorKind::Revenue, revenue), 1));
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"EXP_17_M1_16121_Receita.IMPT"});
 }
 
 TEST_F(CollectorFileWrite, AnEmptyDatasetWritesNothingAndLeavesAnOlderFile) {
     const MemTable empty = staging(expenseStagingFields());
-    EXPECT_FALSE(writeCollectorFile(CollectorKind::Expense, empty, 1, path("new.IMPT")));
+    EXPECT_FALSE(writeCollectorFile(CollectorKind::Expense, stagingRecordsOf(CollectorKind::Expense, empty),
+                                    1, path("new.IMPT")));
     EXPECT_FALSE(fs::exists(path("new.IMPT")));
     test::writeFile(path("old.IMPT"), "older run\r\n");
-    EXPECT_FALSE(writeCollectorFile(CollectorKind::Expense, empty, 1, path("old.IMPT")));
+    EXPECT_FALSE(writeCollectorFile(CollectorKind::Expense, stagingRecordsOf(CollectorKind::Expense, empty),
+                                    1, path("old.IMPT")));
     EXPECT_EQ(test::readFile(path("old.IMPT")), "older run\r\n");
 }
 
 TEST_F(CollectorFileWrite, AFolderThatIsAFileRaisesTheWarningAndLeavesNoFile) {
     test::writeFile(path("plain"), "x");
-    expectWarning([&] { writeCollectorFile(CollectorKind::Revenue, revenue, 1, path("plain/EXP.IMPT")); });
+    expectWarning([&] {
+        writeCollectorFile(CollectorKind::Revenue, stagingRecordsOf(CollectorKind::Revenue, revenue), 1,
+                           path("plain/EXP.IMPT"));
+    });
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"plain"});
 }
 
 TEST_F(CollectorFileWrite, ATargetThatIsAFolderRaisesTheWarningAndLeavesNoTemporaryFile) {
     fs::create_directory(path("EXP.IMPT"));
     test::writeFile(path("EXP.IMPT/inside"), "x");
-    expectWarning([&] { writeCollectorFile(CollectorKind::Revenue, revenue, 1, path("EXP.IMPT")); });
+    expectWarning([&] {
+        writeCollectorFile(CollectorKind::Revenue, stagingRecordsOf(CollectorKind::Revenue, revenue), 1,
+                           path("EXP.IMPT"));
+    });
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"EXP.IMPT"});
     EXPECT_TRUE(fs::is_directory(path("EXP.IMPT")));  // a folder is never removed
     EXPECT_TRUE(fs::exists(path("EXP.IMPT/inside")));
@@ -222,7 +242,8 @@ TEST_F(CollectorFileWrite, AFailedWriteLeavesTheOlderFileAsItWasAndNoPartialOne)
     for (int i = 0; i < 500; ++i) addRecord(revenue, "1", std::to_string(i), {{1, i * 1.5}}, "#L", "#C");
     const int code = test::runWithFileSizeLimit(1024, [&] {
         try {
-            writeCollectorFile(CollectorKind::Revenue, revenue, 1, path());
+            writeCollectorFile(CollectorKind::Revenue, stagingRecordsOf(CollectorKind::Revenue, revenue), 1,
+                               path());
             return 1;
         } catch (const CollectorWriteError& e) {
             return std::string(e.what()) == msg::kCollectorWriteFailed ? 0 : 2;

@@ -73,11 +73,8 @@ void expectWholeSet(const DemoInstallation& inst, const GenerationRun& run, int 
     std::vector<std::string> names;
     for (CollectorKind kind : {CollectorKind::Revenue, CollectorKind::Expense, CollectorKind::SubFunction}) {
         const std::string path = collectorFilePath(kind, inst.out(), "221100", bimester, "3.1.2");
-        const MemTable& staging = kind == CollectorKind::Revenue   ? run.cdsGERAR_REC
-                                  : kind == CollectorKind::Expense ? run.cdsGERAR_DES
-                                                                   : run.cdsGERAR_DES_SUB;
-        ASSERT_FALSE(staging.empty());
-        EXPECT_EQ(readFile(path), collectorFileBytes(kind, staging, bimester)) << path;
+        ASSERT_NE(run.staging().count(kind), 0u);
+        EXPECT_EQ(readFile(path), collectorFileBytes(kind, run.staging(), bimester)) << path;
         EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask, mode) << path;
         names.push_back(fs::path(path).filename().string());
     }

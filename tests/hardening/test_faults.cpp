@@ -154,11 +154,7 @@ TEST_F(CollectorWriteFault, AFailingFileLeavesTheEarlierSetAsItWas) {
                          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(generation.filesReplaced().size(), 3u);
     for (CollectorKind kind : {CollectorKind::Expense, CollectorKind::SubFunction})
-        EXPECT_TRUE(collectorFileBytes(kind,
-                                       kind == CollectorKind::Expense ? generation.cdsGERAR_DES
-                                                                      : generation.cdsGERAR_DES_SUB,
-                                       bimester)
-                        .size() > 512)
+        EXPECT_TRUE(collectorFileBytes(kind, generation.staging(), bimester).size() > 512)
             << "each file must be larger than the limit of the full disk";
 }
 

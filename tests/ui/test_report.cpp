@@ -88,9 +88,10 @@ BimonthlyReport longReport() {
     std::vector<std::pair<std::string, std::vector<double>>> many;
     for (int i = 0; i < 150; ++i)
         many.push_back({"CODE" + std::to_string(1000 + i), {double(i), 1, 2, 3, 4}});
-    return buildBimonthlyReport(staging(revenueStagingFields(), many),
-                                staging(expenseStagingFields(), {{"987650123", {1, 2, 3, 4, 5}}}),
-                                staging(subFunctionStagingFields(), many));
+    return buildBimonthlyReport(
+        stagingRecordsOf(staging(revenueStagingFields(), many),
+                         staging(expenseStagingFields(), {{"987650123", {1, 2, 3, 4, 5}}}),
+                         staging(subFunctionStagingFields(), many)));
 }
 
 // The program's dialog service, with the messages recorded instead of shown.
@@ -122,7 +123,7 @@ private slots:
         const MemTable des = staging(expenseStagingFields(), {{"331900100", {10, 20, 30, 40, 50}}});
         const MemTable sub =
             staging(subFunctionStagingFields(), {{"301", {1234567.891, kNone, kNone, kNone, 7}}});
-        sample_ = buildBimonthlyReport(rec, des, sub, "Exercício 2016 - teste");
+        sample_ = buildBimonthlyReport(stagingRecordsOf(rec, des, sub), "Exercício 2016 - teste");
     }
 
     void sectionsTitlesHeadingsAndFormattedValues() {
@@ -156,7 +157,8 @@ private slots:
     }
 
     void aDatasetNeverCreatedGivesAnEmptySection() {
-        const BimonthlyReport r = buildBimonthlyReport(MemTable("a"), MemTable("b"), MemTable("c"));
+        const BimonthlyReport r =
+            buildBimonthlyReport(stagingRecordsOf(MemTable("a"), MemTable("b"), MemTable("c")));
         QCOMPARE(r.sections.size(), size_t(3));
         QVERIFY(r.empty());
     }
@@ -184,9 +186,9 @@ private slots:
         std::vector<std::pair<std::string, std::vector<double>>> many;
         for (int i = 0; i < 180; ++i)
             many.push_back({"CODE" + std::to_string(1000 + i), {double(i), 1, 2, 3, 4}});
-        const BimonthlyReport r =
-            buildBimonthlyReport(staging(revenueStagingFields(), many), staging(expenseStagingFields(), {}),
-                                 staging(subFunctionStagingFields(), many));
+        const BimonthlyReport r = buildBimonthlyReport(
+            stagingRecordsOf(staging(revenueStagingFields(), many), staging(expenseStagingFields(), {}),
+                             staging(subFunctionStagingFields(), many)));
         const std::string pdf = dir_.str() + "longo.pdf";
         writeReportPdf(r, pdf);
         const QString info = run(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
