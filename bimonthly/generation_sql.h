@@ -34,40 +34,49 @@
 
 // The revenue columns of the bimester: per entity (the deductions of the code's accounts of the same
 // entity) or consolidated.
-#define SIOPS_SQL_REVENUE_DEDUCTIONS(kind, entity)                     \
-    "(SELECT      " SIOPS_SQL_DEDUCTED                                 \
-    "    FROM RECORC_DEDUCOES D    INNER JOIN RECDIS F ON F.FICHA  = " \
-    "D.FICHA    WHERE        " SIOPS_SQL_BUDGET(                       \
-        "F") "    AND " kind "    AND (F.CONTA_SIOPS_2016 = R.CONTA_SIOPS_2016)" entity ")"
-#define SIOPS_SQL_REVENUE_BIMESTER(empresa, entity, groupBy)                                                                                 \
-    "SELECT    " empresa ",    R.CONTA_SIOPS_2016 AS CODRE,    " SIOPS_SQL_INITIAL                                                           \
-    " AS \"ORCADA_INICIAL\",    " SIOPS_SQL_UPDATED " AS \"ORCADA_ATUAL\",    " SIOPS_SQL_REALIZED                                           \
-    " AS \"REALIZADO\",    " SIOPS_SQL_REVENUE_DEDUCTIONS(SIOPS_SQL_DEDUCTION, entity) " AS \"DEDUCOES\",    " SIOPS_SQL_REVENUE_DEDUCTIONS( \
-        SIOPS_SQL_FUNDEB, entity) " AS \"FUNDEB\"   " SIOPS_SQL_REVENUE_FROM                                                                 \
-                                  "  WHERE      " SIOPS_SQL_BUDGET("R") " AND " SIOPS_SQL_NOT_9510(                                          \
-                                      "R") " GROUP BY " groupBy " " SIOPS_SQL_REVENUE_MOVED " ORDER BY 2"
-#define SIOPS_SQL_REVENUE_FOLLOWING(empresa, groupBy, deductionsEmpresa)                               \
-    "SELECT    " empresa ",    R.CONTA_SIOPS_2016 AS CODRE,    " SIOPS_SQL_INITIAL                     \
-    " AS ORCADA_INICIAL_ATUAL  " SIOPS_SQL_REVENUE_FROM                                                \
-    "  WHERE      " SIOPS_SQL_BUDGET("R") "  AND " SIOPS_SQL_NOT_9510(                                 \
-        "R") " GROUP BY " groupBy " " SIOPS_SQL_REVENUE_BUDGETED " UNION SELECT    " deductionsEmpresa \
-             ",    A.CONTA_SIOPS,    (SUM(A.VALOR)*-1) AS "                                            \
-             "ORCADA_INICIAL_ATUAL FROM RECORC_DEDUCOES A GROUP BY A.CONTA_SIOPS"
-#define SIOPS_SQL_EXPENSE(empresa, columns, filter)                                     \
-    "SELECT   " empresa ",   C.CONTA_SIOPS_2016 AS " columns " " SIOPS_SQL_EXPENSE_FROM \
-    " INNER JOIN " SIOPS_SQL_CATEGORY " WHERE     " filter " AND " SIOPS_SQL_HEALTH("D") " GROUP BY 1,2"
-#define SIOPS_SQL_EXPENSE_BIMESTER_COLUMNS                                                             \
-    "\"CATEC\",   " SIOPS_SQL_APPROPRIATION " AS \"PREV_INICIAL\",   " SIOPS_SQL_UPDATED_APPROPRIATION \
-    " AS \"PREV_ATUAL\",   " SIOPS_SQL_COMMITTED " AS \"EMPENHADO\",   " SIOPS_SQL_LIQUIDATED          \
-    " AS \"LIQUIDADO\",   " SIOPS_SQL_PAID " AS \"PAGO\""
+// clang-format off
+#define SIOPS_SQL_REVENUE_DEDUCTIONS(kind, entity)                                               \
+    "(SELECT      " SIOPS_SQL_DEDUCTED "    FROM RECORC_DEDUCOES D"                              \
+    "    INNER JOIN RECDIS F ON F.FICHA  = D.FICHA    WHERE        " SIOPS_SQL_BUDGET("F")        \
+    "    AND " kind "    AND (F.CONTA_SIOPS_2016 = R.CONTA_SIOPS_2016)" entity ")"
+#define SIOPS_SQL_REVENUE_BIMESTER(empresa, entity, groupBy)                                     \
+    "SELECT    " empresa ",    R.CONTA_SIOPS_2016 AS CODRE,"                                     \
+    "    " SIOPS_SQL_INITIAL " AS \"ORCADA_INICIAL\","                                           \
+    "    " SIOPS_SQL_UPDATED " AS \"ORCADA_ATUAL\","                                             \
+    "    " SIOPS_SQL_REALIZED " AS \"REALIZADO\","                                               \
+    "    " SIOPS_SQL_REVENUE_DEDUCTIONS(SIOPS_SQL_DEDUCTION, entity) " AS \"DEDUCOES\","         \
+    "    " SIOPS_SQL_REVENUE_DEDUCTIONS(SIOPS_SQL_FUNDEB, entity) " AS \"FUNDEB\""               \
+    "   " SIOPS_SQL_REVENUE_FROM                                                                 \
+    "  WHERE      " SIOPS_SQL_BUDGET("R") " AND " SIOPS_SQL_NOT_9510("R")                        \
+    " GROUP BY " groupBy " " SIOPS_SQL_REVENUE_MOVED " ORDER BY 2"
+#define SIOPS_SQL_REVENUE_FOLLOWING(empresa, groupBy, deductionsEmpresa)                         \
+    "SELECT    " empresa ",    R.CONTA_SIOPS_2016 AS CODRE,"                                     \
+    "    " SIOPS_SQL_INITIAL " AS ORCADA_INICIAL_ATUAL  " SIOPS_SQL_REVENUE_FROM                 \
+    "  WHERE      " SIOPS_SQL_BUDGET("R") "  AND " SIOPS_SQL_NOT_9510("R")                       \
+    " GROUP BY " groupBy " " SIOPS_SQL_REVENUE_BUDGETED                                          \
+    " UNION SELECT    " deductionsEmpresa ",    A.CONTA_SIOPS,"                                  \
+    "    (SUM(A.VALOR)*-1) AS ORCADA_INICIAL_ATUAL FROM RECORC_DEDUCOES A GROUP BY A.CONTA_SIOPS"
+#define SIOPS_SQL_EXPENSE(empresa, columns, filter)                                              \
+    "SELECT   " empresa ",   C.CONTA_SIOPS_2016 AS " columns                                     \
+    " " SIOPS_SQL_EXPENSE_FROM " INNER JOIN " SIOPS_SQL_CATEGORY                                 \
+    " WHERE     " filter " AND " SIOPS_SQL_HEALTH("D") " GROUP BY 1,2"
+#define SIOPS_SQL_EXPENSE_BIMESTER_COLUMNS                                                       \
+    "\"CATEC\","                                                                                 \
+    "   " SIOPS_SQL_APPROPRIATION " AS \"PREV_INICIAL\","                                        \
+    "   " SIOPS_SQL_UPDATED_APPROPRIATION " AS \"PREV_ATUAL\","                                  \
+    "   " SIOPS_SQL_COMMITTED " AS \"EMPENHADO\","                                               \
+    "   " SIOPS_SQL_LIQUIDATED " AS \"LIQUIDADO\","                                              \
+    "   " SIOPS_SQL_PAID " AS \"PAGO\""
 #define SIOPS_SQL_EXPENSE_FOLLOWING_COLUMNS "CATEC,   " SIOPS_SQL_APPROPRIATION " AS DOTACAO"
-#define SIOPS_SQL_SUBFUNCTION(empresa, columns, filter)                                               \
-    "SELECT   " empresa ",   D.SUBFUNCAO,   " columns " " SIOPS_SQL_EXPENSE_FROM " WHERE     " filter \
-    " AND " SIOPS_SQL_HEALTH("D") " GROUP BY 1,2"
-#define SIOPS_SQL_SUBFUNCTION_BIMESTER_COLUMNS                                              \
-    SIOPS_SQL_UPDATED_APPROPRIATION_BY_SUBFUNCTION " AS PREV_ATUAL,   " SIOPS_SQL_COMMITTED \
-                                                   " AS EMPENHADO,   " SIOPS_SQL_LIQUIDATED \
-                                                   " AS LIQUIDADO,   " SIOPS_SQL_PAID " AS PAGO"
+#define SIOPS_SQL_SUBFUNCTION(empresa, columns, filter)                                          \
+    "SELECT   " empresa ",   D.SUBFUNCAO,   " columns " " SIOPS_SQL_EXPENSE_FROM                 \
+    " WHERE     " filter " AND " SIOPS_SQL_HEALTH("D") " GROUP BY 1,2"
+#define SIOPS_SQL_SUBFUNCTION_BIMESTER_COLUMNS                                                   \
+    SIOPS_SQL_UPDATED_APPROPRIATION_BY_SUBFUNCTION " AS PREV_ATUAL,"                             \
+    "   " SIOPS_SQL_COMMITTED " AS EMPENHADO,"                                                   \
+    "   " SIOPS_SQL_LIQUIDATED " AS LIQUIDADO,"                                                  \
+    "   " SIOPS_SQL_PAID " AS PAGO"
+// clang-format on
 
 namespace siops::sql {
 

@@ -20,7 +20,7 @@ inline constexpr const char* kRevenueAccounts =
     "FROM RECDIS\r\n"
     "INNER JOIN RECTAB ON RECTAB.CODRE=RECDIS.CODRE\r\n"
     "WHERE\r\n"
-    "        (RECDIS.EXTRA='N')\r\n"
+    "        " SIOPS_SQL_BUDGET("RECDIS") "\r\n"
     "AND " SIOPS_SQL_NOT_9510("RECDIS") "\r\n"
     "order by RECDIS.CODRE";
 
