@@ -78,6 +78,7 @@ set(SIOPS_CLI_FILES
   app/cli/cmd_conferir.cpp
   app/cli/cmd_demo.cpp
   app/cli/cmd_gerar.cpp
+  app/cli/cmd_historico.cpp
   app/cli/cmd_relacionamento.cpp
   app/cli/messages.h
   app/cli/terminal_ui.cpp app/cli/terminal_ui.h)

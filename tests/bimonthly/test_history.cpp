@@ -15,9 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace history;
 
-std::string line(const std::string& code, const std::vector<std::string>& values, const std::string& chave = "#L1") {
+std::string line(const std::string& code, const std::vector<std::string>& values,
+                 const std::string& chave = "#L1") {
     std::string out = "01;" + code + ";";
-    for (std::size_t i = 0; i < values.size(); ++i) out += "V" + std::to_string(i) + ":[>" + values[i] + "<];";
+    for (std::size_t i = 0; i < values.size(); ++i)
+        out += "V" + std::to_string(i) + ":[>" + values[i] + "<];";
     return out + chave + ";#C1;\r\n";
 }
 
@@ -29,9 +31,11 @@ FileSet revenueOnly(const std::string& bytes) {
 }
 
 TEST(HistoryDifferences, AddedRemovedAndChangedLinesWithTheirTotals) {
-    const std::string before = line("1.1.1.0.00.00", {"100,00", "0,00"}) + line("1.2.0.0.00.00", {"200,00", "5,00"}) +
+    const std::string before = line("1.1.1.0.00.00", {"100,00", "0,00"}) +
+                               line("1.2.0.0.00.00", {"200,00", "5,00"}) +
                                line("1.3.0.0.00.00", {"50,00", "0,00"});
-    const std::string after = line("1.1.1.0.00.00", {"150,00", "0,00"}) + line("1.2.0.0.00.00", {"200,00", "5,00"}) +
+    const std::string after = line("1.1.1.0.00.00", {"150,00", "0,00"}) +
+                              line("1.2.0.0.00.00", {"200,00", "5,00"}) +
                               line("1.4.0.0.00.00", {"-10,00", "1.000,01"});
     const Differences d = compareFileSets(revenueOnly(before), revenueOnly(after), 2016, 1);
     EXPECT_FALSE(d.identical);
@@ -73,20 +77,37 @@ TEST(HistoryDifferences, CasesOfOneLine) {
         long long changed;
     };
     const std::vector<Case> cases = {
-        {"only the key at the end of a line changed", line("1.1", {"1,00"}, "#L1"), line("1.1", {"1,00"}, "#L2"), 1,
-         {1}, 1},
-        {"a code repeated in the file: the second line changed", line("1.1", {"1,00"}) + line("1.1", {"2,00"}),
-         line("1.1", {"1,00"}) + line("1.1", {"3,00"}), 1, {1}, 1},
+        {"only the key at the end of a line changed",
+         line("1.1", {"1,00"}, "#L1"),
+         line("1.1", {"1,00"}, "#L2"),
+         1,
+         {1},
+         1},
+        {"a code repeated in the file: the second line changed",
+         line("1.1", {"1,00"}) + line("1.1", {"2,00"}),
+         line("1.1", {"1,00"}) + line("1.1", {"3,00"}),
+         1,
+         {1},
+         1},
         {"6th bimester: only the following year's figure changed",
          line("1.1", {"1,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00"}),
-         line("1.1", {"1,00", "0,00", "0,00", "0,00", "0,00", "0,00", "9,00"}), 6, {0, 1}, 1},
+         line("1.1", {"1,00", "0,00", "0,00", "0,00", "0,00", "0,00", "9,00"}),
+         6,
+         {0, 1},
+         1},
         {"6th bimester: a line added with this year's figures only",
          line("1.1", {"1,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00"}),
          line("1.1", {"1,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00"}) +
              line("1.2", {"4,00", "0,00", "0,00", "0,00", "0,00", "0,00", "0,00"}),
-         6, {1, 0}, 1},
-        {"LF line ends in place of CR LF: no line differs, the files do", line("1.1", {"1,00"}),
-         "01;1.1;V0:[>1,00<];#L1;#C1;\n", 1, {0}, 0},
+         6,
+         {1, 0},
+         1},
+        {"LF line ends in place of CR LF: no line differs, the files do",
+         line("1.1", {"1,00"}),
+         "01;1.1;V0:[>1,00<];#L1;#C1;\n",
+         1,
+         {0},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,7 +129,8 @@ struct KeptRuns {
     std::string out = dir.str() + "out/", root = dir.str() + "HISTORICO_SIOPS/";
     KeptRuns() { fs::create_directories(out); }
 
-    KeepResult keep(const std::string& revenue, const std::string& finished, const std::string& user = "maria") {
+    KeepResult keep(const std::string& revenue, const std::string& finished,
+                    const std::string& user = "maria") {
         const std::string path = out + "EXP_17_M221100_1612312_Receita.IMPT";
         test::writeFile(path, revenue);
         RunToKeep r;
@@ -163,12 +185,15 @@ TEST(History, ARunIsKeptWholeAndReadBack) {
     EXPECT_NE(summary.find("Mudanças desde a geração anterior ("), std::string::npos) << summary;
     EXPECT_NE(summary.find(", maria): 1 linha, R$ 2,00"), std::string::npos) << summary;
     const KeepResult again = h.keep(line("1.1", {"1.234,56", "0,00"}), "2026-12-13T14:31:00.000Z");
-    EXPECT_EQ(changesSummary(h.root, listEntries(h.root), *again.kept, again.files).rfind("Nenhuma mudança", 0), 0u);
+    EXPECT_EQ(
+        changesSummary(h.root, listEntries(h.root), *again.kept, again.files).rfind("Nenhuma mudança", 0),
+        0u);
     // Another municipality's runs are kept apart.
     Manifest other = *again.kept;
     other.municipalityCode = "221101";
     other.id = "x";
-    EXPECT_EQ(changesSummary(h.root, listEntries(h.root), other, again.files), "Primeira geração deste bimestre");
+    EXPECT_EQ(changesSummary(h.root, listEntries(h.root), other, again.files),
+              "Primeira geração deste bimestre");
 }
 
 // An entry that cannot be used is listed with the reason and skipped by the comparisons.
@@ -182,12 +207,13 @@ TEST(History, DamagedEntriesAreListedWithTheirReason) {
     const std::vector<Case> cases = {
         {"a foreign file in it", [](const std::string& e) { test::writeFile(e + "/leia-me.txt", "x"); },
          "arquivo estranho: leia-me.txt"},
-        {"a manifest that is no JSON", [](const std::string& e) { test::writeFile(e + "/manifesto.json", "{x"); },
-         "manifesto ilegível"},
+        {"a manifest that is no JSON",
+         [](const std::string& e) { test::writeFile(e + "/manifesto.json", "{x"); }, "manifesto ilegível"},
         {"no manifest", [](const std::string& e) { fs::remove(e + "/manifesto.json"); }, "sem manifesto"},
         {"a collector file missing", [&file](const std::string& e) { fs::remove(e + "/" + file); },
          "falta o arquivo EXP_17_M221100_1612312_Receita.IMPT"},
-        {"a collector file cut short", [&file](const std::string& e) { test::writeFile(e + "/" + file, "01;"); },
+        {"a collector file cut short",
+         [&file](const std::string& e) { test::writeFile(e + "/" + file, "01;"); },
          "tamanho diferente do manifesto"},
         {"a manifest naming a file outside the entry",
          [](const std::string& e) {
@@ -216,8 +242,9 @@ TEST(History, DamagedEntriesAreListedWithTheirReason) {
         EXPECT_NE(entriesJson(entries).find("\"danificada\""), std::string::npos);
         // The next run compares with the first, the damaged one skipped.
         const KeepResult third = h.keep(line("1.1", {"1,00"}), "2026-12-13T14:20:00.000Z");
-        EXPECT_EQ(changesSummary(h.root, listEntries(h.root), *third.kept, third.files).rfind("Nenhuma mudança", 0),
-                  0u);
+        EXPECT_EQ(
+            changesSummary(h.root, listEntries(h.root), *third.kept, third.files).rfind("Nenhuma mudança", 0),
+            0u);
     }
     // The content of a file changed, its size kept: found when the files are read.
     KeptRuns h;
