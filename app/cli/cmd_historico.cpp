@@ -1,3 +1,4 @@
+#include <memory>
 #include <ostream>
 
 #include "app/cli/cli.h"
@@ -78,10 +79,19 @@ int restore(Context& ctx, const std::string& root, const std::vector<history::En
             }
         }
     }
+    // The files are put in place together, after each was written whole: a failure (a full disk, a
+    // folder that cannot be written) leaves the folder as it was.
+    std::vector<std::unique_ptr<SafeFile>> prepared;
     for (const history::KeptFile& f : e->manifest->files) {
-        writeFileAtomically(folder + f.name, files->bytes.at(f.kind));
-        ctx.out << msg::fileRestored(folder + f.name) << "\n";
+        prepared.push_back(std::make_unique<SafeFile>(folder + f.name));
+        prepared.back()->write(files->bytes.at(f.kind));
+        prepared.back()->prepare();
     }
+    for (const auto& file : prepared) {
+        file->putInPlace();
+        ctx.out << msg::fileRestored(file->path()) << "\n";
+    }
+    if (!prepared.empty()) syncFolderOf(prepared.back()->path());
     return kOk;
 }
 

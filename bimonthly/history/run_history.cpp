@@ -121,7 +121,7 @@ std::optional<Manifest> parseManifest(const std::string& bytes, std::string& why
     const QJsonDocument doc = QJsonDocument::fromJson(
         QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), &error);
     if (error.error != QJsonParseError::NoError) {
-        why = error.errorString().toStdString();
+        why = "não é um JSON válido (posição " + std::to_string(error.offset) + ")";
         return std::nullopt;
     }
     if (!doc.isObject()) {

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 
+#include "app/cli/cli.h"
 #include "bimonthly/history/run_history.h"
 #include "hardening/hardening_support.h"
 #include "support/demo_copy.h"
@@ -117,6 +119,76 @@ TEST(HistoryFaults, TwoRunsAtOnceLeaveTwoWholeEntries) {
     }
     EXPECT_EQ(namesIn(root).size(), 2u);  // no temporary folder left
     EXPECT_EQ(test::filesContaining(root, "S3cr3t-Hist"), std::vector<std::string>{});
+}
+
+// Found by trying the commands: a restore that fails half-way, and a manifest's fault said in the
+// JSON reader's English.
+TEST(HistoryFaults, CommandsOnAKeptRunThatMeetAFault) {
+    struct Case {
+        const char* name;
+        std::size_t fileLimit;  // as a full disk
+        std::function<void(const std::string& entry)> damage;
+        std::vector<std::string>
+            args;  // after the command's name; "ID" and "OUT" stand for the run and the folder
+        int exit;
+        const char* says;  // in the output, when the child can write it
+    };
+    const std::vector<Case> cases = {
+        {"a full disk while the files are restored",
+         30000,
+         [](const std::string&) {},
+         {"historico", "--restaurar", "ID", "--saida", "OUT"},
+         3,
+         ""},
+        {"a manifest that is no JSON, compared",
+         1 << 30,
+         [](const std::string& e) { test::writeFile(e + "/manifesto.json", "{\"exercicio\": 2016"); },
+         {"diferencas", "ID"},
+         3,
+         "não é um JSON válido (posição "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::DemoInstallation inst;
+        fs::create_directories(inst.out());
+        const std::string root = inst.data() + "HISTORICO_SIOPS/", source = inst.root() + "source/";
+        fs::create_directories(source);
+        // Two files, the second large enough to meet the limit after the first was written whole.
+        history::RunToKeep run;
+        run.year = 2016;
+        run.bimester = 1;
+        run.municipalityCode = "221100";
+        run.started = run.finished = history::utcTimestamp();
+        run.kindsAsked = {"receita", "despesa"};
+        run.files = {source + "EXP_17_M221100_1612312_Receita.IMPT",
+                     source + "EXP_18_M221100_1612312_Despesa.IMPT"};
+        test::writeFile(run.files[0], "01;1.1;V0:[>1,00<];#L1;#C1;\r\n");
+        test::writeFile(run.files[1], std::string(40000, 'x'));
+        const history::KeepResult k = history::keepRun(root, run);
+        ASSERT_TRUE(k.kept) << k.notKeptReason;
+        c.damage(root + k.kept->id);
+        std::vector<std::string> args = {"siops", "--config-dir", inst.inst()};
+        for (const std::string& a : c.args)
+            args.push_back(a == "ID" ? k.kept->id : a == "OUT" ? inst.out() : a);
+        const std::string said = inst.root() + "said";
+        const int code = test::runWithFileSizeLimit(c.fileLimit, [&] {
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            std::ostringstream out, err;
+            const int rc = cli::run(static_cast<int>(argv.size()), argv.data(), out, err);
+            try {
+                test::writeFile(said, out.str() + err.str());
+            } catch (...) {  // the full disk
+            }
+            return rc;
+        });
+        EXPECT_EQ(code, c.exit);
+        if (*c.says) {
+            EXPECT_NE(test::readFile(said).find(c.says), std::string::npos) << test::readFile(said);
+        }
+        // Nothing restored, not even the first file; no temporary file left.
+        EXPECT_EQ(namesIn(inst.out()), std::vector<std::string>{});
+    }
 }
 
 }  // namespace
