@@ -160,7 +160,7 @@ inline constexpr const char* kHistoricoSummary =
     "lista as gerações guardadas e restaura os arquivos de uma delas";
 inline constexpr const char* kHistoricoHelp =
     "Uso: siops [--config-dir PASTA] historico [opções]\n"
-    "       siops [--config-dir PASTA] historico --restaurar ID --saida PASTA [--substituir]\n"
+    "     siops [--config-dir PASTA] historico --restaurar ID --saida PASTA [--substituir]\n"
     "\n"
     "Lista, da mais nova para a mais antiga, as gerações guardadas na pasta HISTORICO_SIOPS do\n"
     "diretório de dados do ano (cada geração com sucesso guarda lá os arquivos do coletor como foram\n"

@@ -7,7 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "collector/formatting.h"
+#include "shell/data_module.h"
+#include "shell/firebird.h"
 #include "support/demo_copy.h"
+#include "support/recording_user_interface.h"
 #include "support/test_support.h"
 
 namespace siops {
@@ -162,6 +166,64 @@ TEST(CommandLineHistory, RunsKeptComparedListedAndRestored) {
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
     }
     for (const char* help : {"historico --help", "diferencas --help"}) EXPECT_EQ(d.siops(help).exit, 0);
+}
+
+// A posting changed between two runs: the lines it reaches are "alterada", with 1.000,00 more in
+// the columns of the money collected, and nothing else is listed.
+TEST(CommandLineHistory, APostingChangedBetweenTwoRuns) {
+    Demo d;
+    ASSERT_EQ(d.gerar().exit, 0);
+    const std::string before = test::readFile(d.revenueFile());
+    {
+        RecordingUserInterface ui;
+        Tdm dm(ui);
+        dm.initialize();
+        // The first posting of the first account whose code has a line with figures in the file.
+        std::uint64_t changed = 0;
+        for (const auto& [code, text] : linesByCode(before)) {
+            if (text.find("V7:[>0,00<]") != std::string::npos) continue;
+            fb::Transaction tr(dm.Conexao.connection());
+            changed = fb::execute(
+                tr,
+                "UPDATE RECLAN SET VALOR = VALOR + 1000 WHERE ID = (SELECT MIN(L.ID) FROM RECLAN L "
+                "JOIN RECDIS R ON R.FICHA = L.FICHA WHERE R.CONTA_SIOPS_2016 = ?)",
+                {{"", SO_NUMEROS(code)}});
+            tr.commit();
+            if (changed) break;
+        }
+        ASSERT_EQ(changed, 1u);
+    }
+    ASSERT_EQ(d.gerar().exit, 0);
+    const auto old = linesByCode(before), now = linesByCode(test::readFile(d.revenueFile()));
+    std::set<std::string> differing;
+    for (const auto& [code, text] : now)
+        if (old.at(code) != text) differing.insert(code);
+    ASSERT_FALSE(differing.empty());
+
+    test::CommandResult json = d.siops("diferencas --formato json");
+    ASSERT_EQ(json.exit, 1) << json.out;
+    std::set<std::string> listed;
+    const Json parsed = Json::parse(json.out);
+    for (const Json& k : parsed.at("tipos")) {
+        const auto& before = k.at("total_antes");
+        const auto& after = k.at("total_depois");
+        for (const Json& l : k.at("linhas")) {
+            EXPECT_EQ(k.at("tipo"), "receita");
+            EXPECT_EQ(l.at("situacao"), "alterada");
+            listed.insert(l.at("codigo").get<std::string>());
+            bool thousand = false;
+            for (const Json& v : l.at("diferenca")) thousand = thousand || v.get<double>() == 1000.0;
+            EXPECT_TRUE(thousand) << l.dump();
+        }
+        // The totals moved by the lines' differences.
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            double moved = 0;
+            for (const Json& l : k.at("linhas")) moved += l.at("diferenca")[i].get<double>();
+            EXPECT_NEAR(after[i].get<double>() - before[i].get<double>(), moved, 0.001)
+                << k.at("tipo") << " " << i;
+        }
+    }
+    EXPECT_EQ(listed, differing);
 }
 
 // A run that is refused, stopped or fails leaves no entry.
