@@ -51,6 +51,13 @@ set(SIOPS_BIMONTHLY_FILES
   bimonthly/run_queries.cpp bimonthly/run_queries.h
   bimonthly/walk.cpp bimonthly/walk.h)
 
+# The history of generations: SHA-256 and the manifests' JSON come from Qt Core.
+set(SIOPS_HISTORY_FILES
+  bimonthly/history/history_diff.cpp bimonthly/history/history_diff.h
+  bimonthly/history/history_format.cpp bimonthly/history/history_format.h
+  bimonthly/history/messages.h
+  bimonthly/history/run_history.cpp bimonthly/history/run_history.h)
+
 set(SIOPS_FIXTURES_FILES
   fixtures/demo_database.cpp fixtures/demo_database.h
   fixtures/demo_installation.cpp fixtures/demo_installation.h
@@ -72,6 +79,7 @@ set(SIOPS_CLI_FILES
   app/cli/cmd_conferir.cpp
   app/cli/cmd_demo.cpp
   app/cli/cmd_gerar.cpp
+  app/cli/cmd_historico.cpp
   app/cli/cmd_relacionamento.cpp
   app/cli/messages.h
   app/cli/terminal_ui.cpp app/cli/terminal_ui.h)

@@ -57,7 +57,9 @@ bool processRuns(long long pid) {
 }
 
 // The reason as the user reads it; the system's own text for the rare ones.
-std::string reasonFor(int error) {
+}  // namespace
+
+std::string writeFailureReason(int error) {
     switch (error) {
         case ENOSPC:
             return msg::kDiskFull;
@@ -84,8 +86,6 @@ std::string reasonFor(int error) {
     }
 }
 
-}  // namespace
-
 SafeFileError::SafeFileError(std::string path, std::string reason)
     : AppError(ErrorKind::Other, msg::fileWriteFailed(path, reason)),
       path_(std::move(path)),
@@ -105,7 +105,7 @@ SafeFile::SafeFile(std::string path) : path_(std::move(path)) {
     if (fd_ < 0) {
         const int error = errno;
         if (folderFd_ >= 0) ::close(folderFd_);
-        throw SafeFileError(path_, reasonFor(error));
+        throw SafeFileError(path_, writeFailureReason(error));
     }
 }
 
@@ -129,11 +129,11 @@ void SafeFile::fail(int error) {
     fd_ = -1;
     removeTemporary();
     committed_ = true;  // nothing left to remove
-    throw SafeFileError(path_, reasonFor(error));
+    throw SafeFileError(path_, writeFailureReason(error));
 }
 
 void SafeFile::write(std::string_view bytes) {
-    if (fd_ < 0 || prepared_) throw SafeFileError(path_, reasonFor(EBADF));
+    if (fd_ < 0 || prepared_) throw SafeFileError(path_, writeFailureReason(EBADF));
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -149,7 +149,7 @@ void SafeFile::write(std::string_view bytes) {
 
 void SafeFile::prepare() {
     if (prepared_) return;
-    if (fd_ < 0) throw SafeFileError(path_, reasonFor(EBADF));
+    if (fd_ < 0) throw SafeFileError(path_, writeFailureReason(EBADF));
     // The permissions of the file it replaces (the setuid, setgid and sticky bits aside): a file the
     // user made readable by the office's group stays so.
     struct stat replaced {};
@@ -164,7 +164,7 @@ void SafeFile::prepare() {
 }
 
 void SafeFile::putInPlace() {
-    if (committed_) throw SafeFileError(path_, reasonFor(EBADF));
+    if (committed_) throw SafeFileError(path_, writeFailureReason(EBADF));
     prepare();
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) fail(errno);
     committed_ = true;
@@ -184,7 +184,7 @@ void syncFolderOf(const std::string& path) {
     const int error = errno;
     ::close(fd);
     // EINVAL, EROFS: a file system that has nothing to sync for a folder.
-    if (synced != 0 && error == EIO) throw SafeFileError(path, reasonFor(error));
+    if (synced != 0 && error == EIO) throw SafeFileError(path, writeFailureReason(error));
 }
 
 void removeStaleTemporaries(const std::string& path) {

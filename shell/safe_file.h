@@ -71,6 +71,9 @@ private:
     bool committed_ = false;
 };
 
+// The system's reason for a failed write (an errno value), in the user's words for the usual ones.
+std::string writeFailureReason(int error);
+
 // Syncs the folder that holds path, so that a rename in it is on disk. A file system that cannot
 // sync a folder is not an error.
 void syncFolderOf(const std::string& path);

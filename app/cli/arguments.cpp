@@ -154,6 +154,84 @@ Parsed<ConferirArguments> parseConferirArguments(const std::vector<std::string>&
     return c;
 }
 
+namespace {
+
+// The options the history's commands share: the run filter (without the kinds) and --formato.
+OptionTaken takeHistoryOption(const std::vector<std::string>& a, std::size_t& i, RunOptions& run,
+                              std::string& format, std::ostream& err) {
+    if (a[i] == "--sem-receitas" || a[i] == "--sem-despesas") return OptionTaken::No;
+    const OptionTaken taken = takeRunOption(a, i, run, err);
+    if (taken != OptionTaken::No) return taken;
+    if (a[i] != "--formato") return OptionTaken::No;
+    const auto v = optionValue(a, i, "--formato", err);
+    if (!v) return OptionTaken::Usage;
+    if (*v != "texto" && *v != "json" && *v != "csv") {
+        err << msg::kFormatUnknown << "\n";
+        return OptionTaken::Usage;
+    }
+    format = *v;
+    return OptionTaken::Yes;
+}
+
+}  // namespace
+
+Parsed<HistoricoArguments> parseHistoricoArguments(const std::vector<std::string>& a, std::ostream& out,
+                                                   std::ostream& err) {
+    HistoricoArguments h;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (isHelp(a[i])) {
+            out << msg::kHistoricoHelp;
+            return kOk;
+        }
+        const OptionTaken taken = takeHistoryOption(a, i, h.run, h.format, err);
+        if (taken == OptionTaken::Usage) return kUsage;
+        if (taken == OptionTaken::Yes) continue;
+        if (a[i] == "--restaurar") {
+            if (!(h.restore = optionValue(a, i, "--restaurar", err))) return kUsage;
+        } else if (a[i] == "--saida") {
+            if (!(h.folder = optionValue(a, i, "--saida", err))) return kUsage;
+        } else if (a[i] == "--substituir") {
+            h.overwrite = true;
+        } else {
+            err << msg::unknownOption(a[i]) << "\n\n" << msg::kHistoricoHelp;
+            return kUsage;
+        }
+    }
+    if (!h.restore && (h.folder || h.overwrite)) {
+        err << msg::kRestoreOptionsOnly << "\n";
+        return kUsage;
+    }
+    if (h.restore && (!h.folder || trimBlanks(*h.folder).empty())) {
+        err << msg::kRestoreNeedsFolder << "\n";
+        return kUsage;
+    }
+    return h;
+}
+
+Parsed<DiferencasArguments> parseDiferencasArguments(const std::vector<std::string>& a, std::ostream& out,
+                                                     std::ostream& err) {
+    DiferencasArguments d;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (isHelp(a[i])) {
+            out << msg::kDiferencasHelp;
+            return kOk;
+        }
+        const OptionTaken taken = takeHistoryOption(a, i, d.run, d.format, err);
+        if (taken == OptionTaken::Usage) return kUsage;
+        if (taken == OptionTaken::Yes) continue;
+        if (a[i].rfind('-', 0) == 0) {
+            err << msg::unknownOption(a[i]) << "\n\n" << msg::kDiferencasHelp;
+            return kUsage;
+        }
+        if (d.runs.size() == 2) {
+            err << msg::kTooManyRuns << "\n";
+            return kUsage;
+        }
+        d.runs.push_back(a[i]);
+    }
+    return d;
+}
+
 Parsed<DemoArguments> parseDemoArguments(const std::vector<std::string>& a, std::ostream& out,
                                          std::ostream& err) {
     DemoArguments d;

@@ -71,6 +71,25 @@ struct ConferirArguments {
 Parsed<ConferirArguments> parseConferirArguments(const std::vector<std::string>& args, std::ostream& out,
                                                  std::ostream& err);
 
+struct HistoricoArguments {
+    RunOptions run;  // bimester and entity filter the list
+    std::string format = "texto";
+    std::optional<std::string> restore, folder;  // --restaurar ID --saida PASTA
+    bool overwrite = false;                      // --substituir
+    bool operator==(const HistoricoArguments&) const = default;
+};
+Parsed<HistoricoArguments> parseHistoricoArguments(const std::vector<std::string>& args, std::ostream& out,
+                                                   std::ostream& err);
+
+struct DiferencasArguments {
+    RunOptions run;  // bimester and entity choose the last two runs
+    std::string format = "texto";
+    std::vector<std::string> runs;  // A and B, at most two
+    bool operator==(const DiferencasArguments&) const = default;
+};
+Parsed<DiferencasArguments> parseDiferencasArguments(const std::vector<std::string>& args, std::ostream& out,
+                                                     std::ostream& err);
+
 struct DemoArguments {
     std::string folder;        // never empty, never beginning with "-"
     std::optional<int> scale;  // 1 to 100

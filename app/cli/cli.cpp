@@ -19,6 +19,8 @@ const std::vector<Command>& commands() {
         {"caminho", msg::kCaminhoSummary, cmdCaminho},
         {"gerar", msg::kGerarSummary, cmdGerar},
         {"conferir", msg::kConferirSummary, cmdConferir},
+        {"historico", msg::kHistoricoSummary, cmdHistorico},
+        {"diferencas", msg::kDiferencasSummary, cmdDiferencas},
         {"demo", msg::kDemoSummary, cmdDemo},
         {"relacionamento", msg::kRelacionamentoSummary, cmdRelacionamento},
     };

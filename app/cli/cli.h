@@ -16,6 +16,7 @@ class Tdm;
 struct GenerationInput;
 class GenerationRun;
 class RunConference;
+struct Conference;
 }  // namespace siops
 
 namespace siops::cli {
@@ -52,12 +53,22 @@ void printError(std::ostream& err, const std::exception& e);
 int cmdCaminho(Context& ctx);
 int cmdConferir(Context& ctx);
 int cmdDemo(Context& ctx);
+int cmdDiferencas(Context& ctx);
 int cmdGerar(Context& ctx);
+int cmdHistorico(Context& ctx);
 int cmdRelacionamento(Context& ctx);
 
 // The conferência's summary line after a successful run, on the run's own walk record (computed
 // once with the report's). It never changes the run's exit status: an error of its own is shown
 // and the run's status stays.
 void printConferenceSummary(Context& ctx, Tdm& dm, const GenerationRun& run, RunConference& conference);
+
+// After a successful run: the run kept in the history (or one line saying why it was not) and the
+// line of what changed since the run before it. Neither changes the run's exit status.
+struct RunTimes {
+    std::string started, finished;
+};
+void keepRunInHistory(Context& ctx, const GenerationRun& run, const GenerationInput& input,
+                      const RunTimes& times, const Conference* conference);
 
 }  // namespace siops::cli

@@ -9,6 +9,7 @@
 #include "app/cli/terminal_ui.h"
 #include "bimonthly/conference_format.h"
 #include "bimonthly/generation_run.h"
+#include "bimonthly/history/run_history.h"
 #include "bimonthly/messages.h"
 #include "bimonthly/report.h"
 #include "bimonthly/report_files/report_output.h"
@@ -140,6 +141,7 @@ int cmdGerar(Context& ctx) {
         if (args.report) events.setReport(*args.report, in, dm);
         GenerationRun run(dm, ui, events);
         RunOutcome outcome = RunOutcome::Refused;
+        RunTimes times{history::utcTimestamp(), {}};
         try {
             outcome = run.run(in);
         } catch (...) {
@@ -147,8 +149,17 @@ int cmdGerar(Context& ctx) {
             throw;
         }
         note = run.noteAfterFailure();
-        if (outcome == RunOutcome::Success && !stopsignals::received())
+        if (outcome == RunOutcome::Success) times.finished = history::utcTimestamp();
+        if (outcome == RunOutcome::Success && !stopsignals::received()) {
             printConferenceSummary(ctx, dm, run, events.conference);
+            // Every successful run is kept, with its conferência when that could be made.
+            const Conference* c = nullptr;
+            try {
+                c = &events.conference.of(dm, run.record());
+            } catch (const std::exception&) {
+            }
+            keepRunInHistory(ctx, run, in, times, c);
+        }
         // For measurements: how much of the run the database client took.
         if (const char* timing = std::getenv("SIOPS_TIMING"); timing && *timing == '1')
             ctx.err << msg::kTimeInDatabase << std::fixed << std::setprecision(3) << fb::secondsInDatabase()

@@ -155,6 +155,70 @@ inline constexpr const char* kConferirHelp =
     "Saída: 0 nada fica de fora dos arquivos; 1 há pendência de gravidade erro; 2 uso incorreto;\n"
     "3 outro erro.\n";
 inline constexpr const char* kConferirTitle = "Conferência - ";
+// siops historico
+inline constexpr const char* kHistoricoSummary =
+    "lista as gerações guardadas e restaura os arquivos de uma delas";
+inline constexpr const char* kHistoricoHelp =
+    "Uso: siops [--config-dir PASTA] historico [opções]\n"
+    "     siops [--config-dir PASTA] historico --restaurar ID --saida PASTA [--substituir]\n"
+    "\n"
+    "Lista, da mais nova para a mais antiga, as gerações guardadas na pasta HISTORICO_SIOPS do\n"
+    "diretório de dados do ano (cada geração com sucesso guarda lá os arquivos do coletor como foram\n"
+    "gravados, a conferência e um manifesto): data, usuário, entidade, versão e os totais de receita,\n"
+    "despesa e subfunção. Uma geração danificada é listada com o motivo.\n"
+    "\n"
+    "  --bimestre N              só as gerações do bimestre (de 1 a 6)\n"
+    "  --empresa N               só as gerações da entidade contábil\n"
+    "  --consolidado             só as gerações consolidadas (não junto com --empresa)\n"
+    "  --formato texto|json|csv  texto para ler (padrão), json ou csv para outros programas\n"
+    "  --restaurar ID            copia os arquivos do coletor da geração ID para a pasta de --saida\n"
+    "  --saida PASTA             pasta, que precisa existir, onde --restaurar grava os arquivos\n"
+    "  --substituir              com --restaurar, substitui arquivos de mesmo nome que já estejam lá\n"
+    "\n"
+    "Saída: 0 feito; 1 a restauração foi recusada (arquivo já existe, geração danificada); 2 uso\n"
+    "incorreto; 3 outro erro.\n";
+inline constexpr const char* kRestoreNeedsFolder =
+    "Informe com --saida PASTA onde gravar os arquivos restaurados.";
+inline constexpr const char* kRestoreOptionsOnly = "--saida e --substituir só valem com --restaurar ID.";
+inline std::string historyEntryNotFound(const std::string& id) {
+    return "Não há geração guardada com o ID " + id + " (veja siops historico).";
+}
+inline std::string historyEntryDamaged(const std::string& id, const std::string& why) {
+    return "A geração " + id + " está danificada: " + why;
+}
+inline std::string restoreWouldReplace(const std::string& path) {
+    return "O arquivo já existe e não foi substituído (use --substituir): " + path;
+}
+inline std::string fileRestored(const std::string& path) { return "Arquivo restaurado: " + path; }
+inline std::string noHistoryEntries(const std::string& folder) {
+    return "Nenhuma geração guardada em " + folder;
+}
+
+// siops diferencas
+inline constexpr const char* kDiferencasSummary =
+    "mostra o que mudou nos arquivos entre duas gerações guardadas";
+inline constexpr const char* kDiferencasHelp =
+    "Uso: siops [--config-dir PASTA] diferencas [A [B]] [opções]\n"
+    "\n"
+    "Compara os arquivos do coletor de duas gerações guardadas do mesmo exercício, bimestre e\n"
+    "entidade (os IDs de siops historico): sem ID, as duas últimas; só com A, a geração A e os\n"
+    "arquivos que estão agora na pasta de saída dela (o que foi mudado à mão ou por outro programa).\n"
+    "Linha a linha, por tipo e código: linhas incluídas, excluídas e alteradas, com cada coluna de\n"
+    "valor antes, depois e a diferença, e os totais de cada tipo.\n"
+    "\n"
+    "  --bimestre N              as duas últimas gerações do bimestre (de 1 a 6)\n"
+    "  --empresa N               as duas últimas gerações da entidade contábil\n"
+    "  --consolidado             as duas últimas gerações consolidadas (não junto com --empresa)\n"
+    "  --formato texto|json|csv  texto para ler (padrão), json ou csv para outros programas\n"
+    "\n"
+    "Saída: 0 nenhuma diferença (arquivos iguais byte a byte); 1 há diferença; 2 uso incorreto;\n"
+    "3 outro erro.\n";
+inline constexpr const char* kNotTwoRunsToCompare =
+    "Não há duas gerações guardadas do mesmo bimestre e entidade para comparar (veja siops historico).";
+inline constexpr const char* kRunsOfDifferentSets =
+    "As duas gerações não são do mesmo município, exercício, bimestre e entidade: não há o que comparar.";
+inline constexpr const char* kTooManyRuns = "Informe no máximo duas gerações (A e B).";
+
 inline constexpr const char* kBimesterRequired = "Informe o bimestre com --bimestre N (de 1 a 6).";
 inline constexpr const char* kFormatUnknown = "O formato deve ser texto, json ou csv.";
 inline constexpr const char* kConferenceFollowingYearMissing =

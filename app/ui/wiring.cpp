@@ -9,6 +9,7 @@ namespace siops {
 void wireMainWindow(TfrmPrincipalSIOPS2016& window, Tdm& dm, DialogService& dialogs, ActionGuard& guard) {
     window.setBimonthlyWindow([&window, &dm, &dialogs, &guard]() -> QWidget* {
         auto* generation = new TfrmGerarBimestral(dm, dialogs, guard);
+        generation->setLaunchingUser(window.user().toStdString());
         QObject::connect(generation, &TfrmGerarBimestral::runningChanged, &window,
                          &TfrmPrincipalSIOPS2016::setChildBusy);
         QObject::connect(

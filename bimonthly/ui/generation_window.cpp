@@ -23,6 +23,9 @@
 #include <memory>
 
 #include "bimonthly/conference_format.h"
+#include "bimonthly/history/history_diff.h"
+#include "bimonthly/history/messages.h"
+#include "bimonthly/history/run_history.h"
 #include "bimonthly/messages.h"
 #include "bimonthly/ui/conference_window.h"
 #include "bimonthly/ui/messages.h"
@@ -350,6 +353,10 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     conferenceLine->addWidget(lblConferencia, 1);
     lblConferencia->hide();
     imgConferencia->hide();
+    lblHistorico = new QLabel(this);
+    lblHistorico->setObjectName(QStringLiteral("lblHistorico"));
+    lblHistorico->setTextFormat(Qt::PlainText);
+    lblHistorico->hide();
 
     // Layout.
     auto* form = new QGridLayout;
@@ -397,6 +404,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     body->addWidget(lstStatus, 1);
     body->addWidget(legend);
     body->addLayout(conferenceLine);
+    body->addWidget(lblHistorico);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("generationScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -587,11 +595,15 @@ void TfrmGerarBimestral::btnGeraArqClick() {
             QStringLiteral("generation"),
             [this, in, outcome] {
                 runConference_.reset();
+                historyLine_.clear();
+                const std::string started = history::utcTimestamp();
                 *outcome = generation_->run(in);
                 if (*outcome == RunOutcome::Success) {
+                    const std::string finished = history::utcTimestamp();
                     QMetaObject::invokeMethod(
                         this, [this] { lblStatus->setText(q(uitext::kConferring)); }, Qt::QueuedConnection);
                     conferAfterRun(in);
+                    keepInHistory(in, started, finished);
                 }
             },
             [this, outcome](const std::exception_ptr& error) { runDone(*outcome, error); });
@@ -713,7 +725,26 @@ std::optional<Conference> TfrmGerarBimestral::takeRunConference(const Conference
     return kept;
 }
 
+// Every successful run is kept in the history; the line under the status list says what changed
+// since the run before it (and, when the history could not take it, why it was not kept).
+void TfrmGerarBimestral::keepInHistory(const GenerationInput& in, const std::string& started,
+                                       const std::string& finished) {
+    try {
+        const history::AfterRun after = history::keepAndCompare(
+            history::historyFolder(),
+            history::runToKeep(*generation_, in,
+                               launchingUser_.empty() ? history::loginName() : launchingUser_, started,
+                               finished, afterRun_ ? &*afterRun_ : nullptr));
+        historyLine_ = after.summary;
+        if (after.notKept) historyLine_ += "\n" + *after.notKept;
+    } catch (const std::exception& e) {
+        historyLine_ = msg::runNotKept(e.what());  // the run has succeeded all the same
+    }
+}
+
 void TfrmGerarBimestral::showConferenceSummary() {
+    lblHistorico->setText(q(historyLine_));
+    lblHistorico->setVisible(!historyLine_.empty());
     if (!afterRun_) {
         lblConferencia->hide();
         imgConferencia->hide();

@@ -71,6 +71,11 @@ public:
     QPushButton* btnConferir = nullptr;  // the conferência of what the window holds
     QLabel* lblConferencia = nullptr;    // the conferência's summary after a run
     QLabel* imgConferencia = nullptr;    // its picture: a warning when something was left out
+    QLabel* lblHistorico = nullptr;      // what changed since the run before, after a run
+
+    // The user that the history of generations names for this window's runs (the accounting
+    // system's user that started the program); the login name when none was given.
+    void setLaunchingUser(const std::string& user) { launchingUser_ = user; }
 
 public slots:
     void FormShow();
@@ -105,7 +110,8 @@ private:
     void printReport(const BimonthlyReport& report, const QString& outputFolder);
     QWidget* fieldWidget(InputField field) const;
     void conferAfterRun(const GenerationInput& in);  // on the worker, after a successful run
-    void showConferenceSummary();
+    void showConferenceSummary();                    // and the history's line
+    void keepInHistory(const GenerationInput& in, const std::string& started, const std::string& finished);
     void startConference(const GenerationInput& in, bool fresh);
     void conferirDone(std::optional<Conference> conference, const std::exception_ptr& error,
                       const GenerationInput& in);
@@ -124,6 +130,9 @@ private:
     RunConference runConference_;                  // the last run's, for its report and summary line
     std::optional<Conference> afterRun_;           // set by the worker; handed to the first "Conferir"
     ConferenceInput afterRunInput_;                // the inputs of the run it is of
+    std::string launchingUser_;
+    std::string historyLine_;  // set by the worker after a successful run: the summary line, and
+                               // on a line of its own why the run was not kept, when it was not
 };
 
 }  // namespace siops

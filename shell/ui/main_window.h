@@ -38,6 +38,7 @@ public:
     static QString captionFor(const QDateTime* installed, const QString& version);
 
     QString panelText(int panel) const;
+    const QString& user() const { return user_; }  // as given (may be empty)
     int childCount() const;
 
     // What spGeraBim opens: a new child window, created for one use.

@@ -303,9 +303,10 @@ TEST_P(FilesAndFoldersThatARunMeets, Row) {
     std::vector<std::string> expected = c.filesInOut;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(inOut, expected);
-    // Nothing that looks like a collector file anywhere else under the test's folder.
+    // Nothing that looks like a collector file anywhere else under the test's folder, but for the
+    // copies that the history of generations keeps.
     for (const std::string& f : test::filesUnder(inst.root()))
-        if (f.find("EXP_1") != std::string::npos) {
+        if (f.find("EXP_1") != std::string::npos && f.rfind("inst/ARQ2016/HISTORICO_SIOPS/", 0) != 0) {
             EXPECT_EQ(f.rfind("out/", 0), 0u) << f;
         }
     if (c.check) c.check(inst);

@@ -82,9 +82,10 @@ TEST(TrustedFiles, EachFormOfTheOutputFolderGoesToTheFolderMeantOrIsRefused) {
             EXPECT_TRUE(fs::exists(c.landsIn + kRevenueFile));
             EXPECT_EQ(savedFolder(inst), c.landsIn);
         }
-        // Never a collector file beside a folder.
+        // Never a collector file beside a folder (the history of generations keeps its copies).
         for (const std::string& f : test::filesUnder(root)) {
-            if (f.find("EXP_1") == std::string::npos) continue;
+            if (f.find("EXP_1") == std::string::npos || f.find("/HISTORICO_SIOPS/") != std::string::npos)
+                continue;
             EXPECT_TRUE(f.rfind("out7/", 0) == 0 || f.rfind("work/out6/", 0) == 0) << f;
         }
         for (const std::string& folder : {root + "out7/", root + "work/out6/"})

@@ -209,6 +209,32 @@ private slots:
 
     // Every field and button has its Alt+letter (a group's letter goes to its first field), and Enter
     // in a typed field presses "Gerar Arquivos", the default button.
+    // After a run, under the conferência's line: what changed since the run before it of the same
+    // bimester and entity, the history naming the user that started the program.
+    void aRunEndsWithTheHistoryLine() {
+        Window w;
+        w.window->setLaunchingUser("maria");
+        const std::string folder = freshFolder();
+        const std::string history = inst_.data() + "HISTORICO_SIOPS/";
+        fs::remove_all(history);  // another test's runs
+        w.fill(2, folder);
+        QVERIFY(w.window->lblHistorico->isHidden());
+        QVERIFY(w.run());
+        QVERIFY(!w.window->lblHistorico->isHidden());
+        QCOMPARE(w.window->lblHistorico->text(), QStringLiteral("Primeira geração deste bimestre"));
+        QVERIFY(w.run());
+        QVERIFY2(w.window->lblHistorico->text().startsWith(
+                     QStringLiteral("Nenhuma mudança desde a geração anterior (")),
+                 qPrintable(w.window->lblHistorico->text()));
+        int entries = 0;
+        for (const auto& e : fs::directory_iterator(history)) {
+            ++entries;
+            QVERIFY(test::readFile(e.path() / "manifesto.json").find("\"usuario\": \"maria\"") !=
+                    std::string::npos);
+        }
+        QCOMPARE(entries, 2);
+    }
+
     void altLettersReachEveryFieldAndEnterGenerates() {
         Window w;
         w.window->activateWindow();

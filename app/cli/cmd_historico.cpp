@@ -1,0 +1,208 @@
+#include <memory>
+#include <ostream>
+
+#include "app/cli/cli.h"
+#include "app/cli/messages.h"
+#include "app/cli/terminal_ui.h"
+#include "bimonthly/generation_run.h"
+#include "bimonthly/history/history_diff.h"
+#include "bimonthly/history/history_format.h"
+#include "bimonthly/history/messages.h"
+#include "bimonthly/history/run_history.h"
+#include "shell/config.h"
+#include "shell/encoding.h"
+#include "shell/errors.h"
+#include "shell/safe_file.h"
+
+namespace siops::cli {
+namespace {
+
+// The entries that the run filter lets through (a damaged entry has no bimester or entity to filter
+// by: it is listed whenever no filter is given).
+std::vector<history::Entry> filtered(const std::vector<history::Entry>& entries, const RunOptions& run) {
+    std::optional<std::optional<long long>> entity;
+    if (run.entity)
+        entity = trimBlanks(*run.entity).empty() ? std::nullopt : std::optional(toInteger(*run.entity));
+    std::vector<history::Entry> kept;
+    for (const history::Entry& e : entries) {
+        if (!e.manifest) {
+            if (!run.bimester && !entity) kept.push_back(e);
+            continue;
+        }
+        if (run.bimester && e.manifest->bimester != *run.bimester) continue;
+        if (entity && e.manifest->entity != *entity) continue;
+        kept.push_back(e);
+    }
+    return kept;
+}
+
+const history::Entry* findEntry(const std::vector<history::Entry>& entries, const std::string& id) {
+    for (const history::Entry& e : entries)
+        if (e.id == id) return &e;
+    return nullptr;
+}
+
+// The files of an entry, or the message and nothing.
+std::optional<history::FileSet> usableFiles(Context& ctx, const std::string& root, const history::Entry* e,
+                                            const std::string& id) {
+    if (!e) {
+        ctx.err << msg::historyEntryNotFound(id) << "\n";
+        return std::nullopt;
+    }
+    if (!e->usable()) {
+        ctx.err << msg::historyEntryDamaged(id, e->damage) << "\n";
+        return std::nullopt;
+    }
+    std::string damage;
+    std::optional<history::FileSet> files = history::readEntryFiles(root, *e->manifest, damage);
+    if (!files) ctx.err << msg::historyEntryDamaged(id, damage) << "\n";
+    return files;
+}
+
+int restore(Context& ctx, const std::string& root, const std::vector<history::Entry>& entries,
+            const HistoricoArguments& args) {
+    const history::Entry* e = findEntry(entries, *args.restore);
+    const std::optional<history::FileSet> files = usableFiles(ctx, root, e, *args.restore);
+    if (!files) return e ? kRefused : kError;
+    const std::string folder = outputFolderAsMeant(*args.folder);
+    if (const auto refusal = outputFolderRefusal(folder)) {
+        ctx.err << terminalText(refusal->message) << "\n";
+        return kRefused;
+    }
+    // Every file is checked before the first is written: a refusal writes nothing.
+    if (!args.overwrite) {
+        for (const history::KeptFile& f : e->manifest->files) {
+            std::error_code ec;
+            if (std::filesystem::exists(folder + f.name, ec) || ec) {
+                ctx.err << msg::restoreWouldReplace(folder + f.name) << "\n";
+                return kRefused;
+            }
+        }
+    }
+    // The files are put in place together, after each was written whole: a failure (a full disk, a
+    // folder that cannot be written) leaves the folder as it was.
+    std::vector<std::unique_ptr<SafeFile>> prepared;
+    for (const history::KeptFile& f : e->manifest->files) {
+        prepared.push_back(std::make_unique<SafeFile>(folder + f.name));
+        prepared.back()->write(files->bytes.at(f.kind));
+        prepared.back()->prepare();
+    }
+    for (const auto& file : prepared) {
+        file->putInPlace();
+        ctx.out << msg::fileRestored(file->path()) << "\n";
+    }
+    if (!prepared.empty()) syncFolderOf(prepared.back()->path());
+    return kOk;
+}
+
+}  // namespace
+
+int cmdHistorico(Context& ctx) {
+    const Parsed<HistoricoArguments> parsed = parseHistoricoArguments(ctx.args, ctx.out, ctx.err);
+    if (const int* exit = std::get_if<int>(&parsed)) return *exit;
+    if (!installationFound(ctx)) return kRefused;
+    const HistoricoArguments& args = std::get<HistoricoArguments>(parsed);
+    try {
+        const std::string root = history::historyFolder();
+        const std::vector<history::Entry> entries = history::listEntries(root);
+        if (args.restore) return restore(ctx, root, entries, args);
+        const std::vector<history::Entry> shown = filtered(entries, args.run);
+        if (args.format == "json") {
+            ctx.out << history::entriesJson(shown);
+        } else if (args.format == "csv") {
+            ctx.out << history::entriesCsv(shown);
+        } else if (shown.empty()) {
+            ctx.out << msg::noHistoryEntries(root) << "\n";
+        } else {
+            ctx.out << history::entriesText(shown);
+        }
+        return kOk;
+    } catch (const ConfigurationAbort&) {
+        return kError;
+    } catch (const std::exception& e) {
+        printError(ctx.err, e);
+        return kError;
+    }
+}
+
+int cmdDiferencas(Context& ctx) {
+    const Parsed<DiferencasArguments> parsed = parseDiferencasArguments(ctx.args, ctx.out, ctx.err);
+    if (const int* exit = std::get_if<int>(&parsed)) return *exit;
+    if (!installationFound(ctx)) return kRefused;
+    const DiferencasArguments& args = std::get<DiferencasArguments>(parsed);
+    try {
+        const std::string root = history::historyFolder();
+        const std::vector<history::Entry> entries = history::listEntries(root);
+        const history::Entry* from = nullptr;
+        const history::Entry* to = nullptr;
+        if (args.runs.empty()) {
+            // The newest usable run that the filter lets through, and the usable run before it of the
+            // same set (a damaged entry is skipped).
+            for (const history::Entry& e : filtered(entries, args.run)) {
+                if (!e.usable()) continue;
+                if (!to) {
+                    to = findEntry(entries, e.id);
+                } else if (history::sameSet(*e.manifest, *to->manifest)) {
+                    from = findEntry(entries, e.id);
+                    break;
+                }
+            }
+            if (!from) {
+                ctx.err << msg::kNotTwoRunsToCompare << "\n";
+                return kError;
+            }
+        } else {
+            from = findEntry(entries, args.runs[0]);
+            if (args.runs.size() == 2) to = findEntry(entries, args.runs[1]);
+        }
+        const std::optional<history::FileSet> before =
+            usableFiles(ctx, root, from, from ? from->id : args.runs[0]);
+        if (!before) return kError;
+        history::Manifest toManifest;
+        history::FileSet after;
+        if (args.runs.size() == 1) {
+            after = history::readCurrentFiles(*from->manifest);
+            toManifest = history::manifestOfFiles(*from->manifest, after);
+        } else {
+            const std::optional<history::FileSet> files =
+                usableFiles(ctx, root, to, to ? to->id : args.runs[1]);
+            if (!files) return kError;
+            if (!history::sameSet(*from->manifest, *to->manifest)) {
+                ctx.err << msg::kRunsOfDifferentSets << "\n";
+                return kUsage;
+            }
+            after = *files;
+            toManifest = *to->manifest;
+        }
+        const history::Manifest& fromManifest = *from->manifest;
+        const history::Differences d =
+            history::compareFileSets(*before, after, fromManifest.year, fromManifest.bimester);
+        if (args.format == "json")
+            ctx.out << history::differencesJson(fromManifest, toManifest, d);
+        else if (args.format == "csv")
+            ctx.out << history::differencesCsv(d);
+        else
+            ctx.out << history::differencesText(fromManifest, toManifest, d);
+        return d.identical ? kOk : kRefused;
+    } catch (const ConfigurationAbort&) {
+        return kError;
+    } catch (const std::exception& e) {
+        printError(ctx.err, e);
+        return kError;
+    }
+}
+
+void keepRunInHistory(Context& ctx, const GenerationRun& run, const GenerationInput& input,
+                      const RunTimes& times, const Conference* conference) {
+    try {
+        const history::AfterRun after = history::keepAndCompare(
+            history::historyFolder(),
+            history::runToKeep(run, input, history::loginName(), times.started, times.finished, conference));
+        if (after.notKept) ctx.err << terminalText(*after.notKept) << "\n";
+        ctx.out << terminalText(after.summary) << "\n";
+    } catch (const std::exception& e) {
+        ctx.err << terminalText(siops::msg::runNotKept(e.what())) << "\n";
+    }
+}
+
+}  // namespace siops::cli
