@@ -423,6 +423,13 @@ TEST(CommandLineFaults, SignalsDuringARun) {
     }
     std::map<std::string, std::string> complete;
     for (const std::string& f : files) complete[f] = test::readFile(out + f);
+    // The runs kept in the history: a stopped run leaves none.
+    const std::string history = inst + "ARQ2016/HISTORICO_SIOPS/";
+    const auto kept = [&] {
+        std::error_code ec;
+        return std::distance(fs::directory_iterator(history, ec), fs::directory_iterator());
+    };
+    ASSERT_EQ(kept(), 1);
 
     struct Case {
         const char* name;
@@ -440,6 +447,7 @@ TEST(CommandLineFaults, SignalsDuringARun) {
         fs::create_directories(out);
         for (const std::string& f : files) test::writeFile(out + f, "old");
         const std::string output = dir.str() + "output.txt";
+        const auto keptBefore = kept();
         Child run(gerar, output, c.stdoutClosed);
         if (c.signal) {
             // Between two files: once the revenue pass has closed its row (its file is written
@@ -466,6 +474,7 @@ TEST(CommandLineFaults, SignalsDuringARun) {
             }
         }
         EXPECT_EQ(test::filesUnder(out).size(), files.size());  // no temporary file left
+        EXPECT_EQ(kept(), keptBefore + (c.signal ? 0 : 1));
     }
 }
 
