@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iomanip>
@@ -142,6 +143,7 @@ int cmdGerar(Context& ctx) {
         GenerationRun run(dm, ui, events);
         RunOutcome outcome = RunOutcome::Refused;
         RunTimes times{history::utcTimestamp(), {}};
+        double secondsInHistory = 0;
         try {
             outcome = run.run(in);
         } catch (...) {
@@ -158,12 +160,18 @@ int cmdGerar(Context& ctx) {
                 c = &events.conference.of(dm, run.record());
             } catch (const std::exception&) {
             }
+            const auto keepStart = std::chrono::steady_clock::now();
             keepRunInHistory(ctx, run, in, times, c);
+            secondsInHistory =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - keepStart).count();
         }
-        // For measurements: how much of the run the database client took.
-        if (const char* timing = std::getenv("SIOPS_TIMING"); timing && *timing == '1')
+        // For measurements: how much of the run the database client took, and the history.
+        if (const char* timing = std::getenv("SIOPS_TIMING"); timing && *timing == '1') {
             ctx.err << msg::kTimeInDatabase << std::fixed << std::setprecision(3) << fb::secondsInDatabase()
                     << " s\n";
+            ctx.err << msg::kTimeInHistory << std::fixed << std::setprecision(3) << secondsInHistory
+                    << " s\n";
+        }
         switch (outcome) {
             case RunOutcome::Success:
                 return kOk;

@@ -237,6 +237,7 @@ inline std::string recordCount(int count) {
 }
 inline std::string reportWritten(const std::string& path) { return "Relatório gravado: " + path; }
 inline constexpr const char* kTimeInDatabase = "tempo na base de dados: ";  // + seconds + " s"
+inline constexpr const char* kTimeInHistory = "tempo no histórico: ";       // + seconds + " s"
 
 // siops relacionamento
 inline constexpr const char* kRelacionamentoHelp =
