@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace siops {
 
@@ -44,5 +45,12 @@ Cents centsOf(double value);
 std::string formatCents(Cents cents);
 // The amount as a plain number with two decimals, for JSON and CSV: 123456 -> 1234.56; -5 -> -0.05.
 std::string centsNumber(Cents cents);
+
+// The exchange formats' pieces, for every program that reads the JSON and CSV files: a text as a
+// JSON string (quoted, escaped); amounts as a JSON list of numbers with two decimals; a text as a CSV
+// field (quoted only when it holds a comma, a quote or a line break).
+std::string jsonString(const std::string& text);
+std::string jsonNumbers(const std::vector<Cents>& values);
+std::string csvField(const std::string& text);
 
 }  // namespace siops

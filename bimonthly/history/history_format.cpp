@@ -9,37 +9,6 @@
 namespace siops::history {
 namespace {
 
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string csvField(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string out = "\"";
-    for (const char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
-std::string numbers(const std::vector<Cents>& values) {
-    std::string out = "[";
-    for (std::size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + centsNumber(values[i]);
-    return out + "]";
-}
-
 std::string kindTitle(const std::string& kind) {
     if (kind == msg::kKindRevenue) return msg::kKindRevenueTitle;
     if (kind == msg::kKindExpense) return msg::kKindExpenseTitle;
@@ -185,12 +154,12 @@ std::string differencesJson(const Manifest& from, const Manifest& to, const Diff
             out += (li ? ",\n       {" : "\n       {");
             out += "\"codigo\": " + jsonString(l.code) +
                    ", \"situacao\": " + jsonString(situationName(l.situation)) +
-                   ", \"antes\": " + numbers(l.before) + ", \"depois\": " + numbers(l.after) +
-                   ", \"diferenca\": " + numbers(l.difference) + "}";
+                   ", \"antes\": " + jsonNumbers(l.before) + ", \"depois\": " + jsonNumbers(l.after) +
+                   ", \"diferenca\": " + jsonNumbers(l.difference) + "}";
         }
         out += k.lines.empty() ? "]" : "\n     ]";
-        out += ",\n     \"total_antes\": " + numbers(k.totalBefore) +
-               ", \"total_depois\": " + numbers(k.totalAfter) + "}";
+        out += ",\n     \"total_antes\": " + jsonNumbers(k.totalBefore) +
+               ", \"total_depois\": " + jsonNumbers(k.totalAfter) + "}";
     }
     out += d.kinds.empty() ? "]\n}\n" : "\n  ]\n}\n";
     return out;
