@@ -10,6 +10,7 @@
 #include "bimonthly/conference_sql.h"
 #include "bimonthly/generation_run.h"
 #include "bimonthly/messages.h"
+#include "bimonthly/run_queries.h"
 #include "collector/formatting.h"
 #include "shell/config.h"
 #include "shell/data_packet.h"
@@ -147,15 +148,35 @@ KindConference conferPass(const KindWalkRecord& kind, const PassWalk& pass, int 
 
 class Conferir {
 public:
-    Conferir(Tdm& dm, const RunRecord& record) : dm_(dm), record_(record) {}
+    Conferir(Tdm& dm, const RunRecord& record)
+        : dm_(dm),
+          record_(record),
+          revenueSlots_{QuerySlot("conferenciaReceita", dm.Conexao),
+                        QuerySlot("conferenciaReceita", dm.ConexaoSeg)},
+          expenseSlots_{QuerySlot("conferenciaDespesa", dm.Conexao),
+                        QuerySlot("conferenciaDespesa", dm.ConexaoSeg)} {}
     Conference perform();
 
 private:
+    // The readings of accounts the findings need, sent to the database at once (each year's revenue
+    // accounts, then each year's expense lines) when more than one may run.
+    void readAhead(const bool revenue[2], const bool expense[2]);
+    // An account query: its slot, its text with the accounts' descriptions and without, its dates.
+    struct Reading {
+        QuerySlot* slot;
+        std::string withName, withoutName;
+        fb::Date first, last;
+    };
+    Reading revenueReading(bool following);
+    Reading expenseReading(bool following);
+    MemTable accountQuery(const Reading& reading, const char* note, std::vector<std::string>& notes);
     std::vector<AccountRow> revenueAccounts(bool following, std::vector<std::string>& notes);
     // Read once a year; the notes of the reading in expenseNotes_.
     const std::vector<AccountRow>& expenseLines(bool following);
     void completeExpense(KindConference* expense, KindConference* subFunction, const PassWalk* expensePass,
                          const PassWalk* subFunctionPass, bool following);
+    static bool expenseLinesNeeded(const KindConference* expense, const KindConference* subFunction,
+                                   const PassWalk* expensePass, const PassWalk* subFunctionPass);
     void attachAccounts(KindConference& k, const std::vector<AccountRow>& accounts,
                         const std::vector<std::string>& accountColumns);
 
@@ -170,6 +191,8 @@ private:
     // The expense lines of each year, read once for the expense and the sub-function kinds.
     std::optional<std::vector<AccountRow>> expenseLines_[2];
     std::vector<std::string> expenseNotes_[2];
+    QuerySlot revenueSlots_[2], expenseSlots_[2];  // by year: the bimester's, the following
+    std::unique_ptr<QueriesAhead> ahead_;
 };
 
 Conference Conferir::perform() {
@@ -182,26 +205,38 @@ Conference Conferir::perform() {
         for (const PassWalk* pass : {&kind.bimester, kind.following ? &*kind.following : nullptr}) {
             if (!pass) continue;
             out.kinds.push_back(conferPass(kind, *pass, record_.year));
-            KindConference& k = out.kinds.back();
+            const KindConference& k = out.kinds.back();
             if (k.kind != ConferenceKind::Revenue)
                 passes[pass->following ? 1 : 0][k.kind == ConferenceKind::SubFunction ? 1 : 0] = pass;
-            // The accounts behind each finding (expense and sub-function: completeExpense, once both
-            // are known).
-            if (k.kind == ConferenceKind::Revenue && !k.findings.empty())
-                attachAccounts(k, revenueAccounts(k.following, k.notes), k.columns);
         }
     }
-
     auto find = [&](ConferenceKind k, bool following) -> KindConference* {
         for (auto& c : out.kinds)
             if (c.kind == k && c.following == following) return &c;
         return nullptr;
     };
+
+    // The accounts behind each finding: which readings it takes, read together.
+    bool revenue[2] = {false, false}, expense[2] = {false, false};
+    for (const KindConference& k : out.kinds)
+        if (k.kind == ConferenceKind::Revenue && !k.findings.empty()) revenue[k.following ? 1 : 0] = true;
+    for (const bool following : {false, true}) {
+        const int f = following ? 1 : 0;
+        expense[f] =
+            expenseLinesNeeded(find(ConferenceKind::Expense, following),
+                               find(ConferenceKind::SubFunction, following), passes[f][0], passes[f][1]);
+    }
+    readAhead(revenue, expense);
+    for (KindConference& k : out.kinds)
+        if (k.kind == ConferenceKind::Revenue && !k.findings.empty())
+            attachAccounts(k, revenueAccounts(k.following, k.notes), k.columns);
+    // Expense and sub-function: completeExpense, once both are known.
     for (bool following : {false, true}) {
         const int f = following ? 1 : 0;
         completeExpense(find(ConferenceKind::Expense, following),
                         find(ConferenceKind::SubFunction, following), passes[f][0], passes[f][1], following);
     }
+    ahead_.reset();
 
     // Expense file against sub-function file.
     for (bool following : {false, true}) {
@@ -236,16 +271,7 @@ double columnSum(const PassWalk& pass, const std::string& column) {
 // other amounts than the expense rows in a column they share.
 void Conferir::completeExpense(KindConference* e, KindConference* sub, const PassWalk* expensePass,
                                const PassWalk* subFunctionPass, bool following) {
-    if (!e && !sub) return;
-    bool needed = (e && !e->findings.empty()) || (sub && !sub->findings.empty()) || !e || !sub;
-    if (e && sub && expensePass && subFunctionPass)
-        for (size_t c = 0; c < sub->columns.size() && !needed; ++c) {
-            const std::string& column = sub->columns[c];
-            if (std::find(e->columns.begin(), e->columns.end(), column) == e->columns.end()) continue;
-            if (std::abs(columnSum(*expensePass, column) - columnSum(*subFunctionPass, column)) >= 0.005)
-                needed = true;
-        }
-    if (!needed) return;
+    if (!expenseLinesNeeded(e, sub, expensePass, subFunctionPass)) return;
     const std::vector<AccountRow>& lines = expenseLines(following);
     const std::vector<std::string>& notes = expenseNotes_[following ? 1 : 0];
     if (e) {
@@ -274,6 +300,20 @@ void Conferir::completeExpense(KindConference* e, KindConference* sub, const Pas
         attachAccounts(*sub, lines, {});
         sub->notes.insert(sub->notes.end(), notes.begin(), notes.end());
     }
+}
+
+bool Conferir::expenseLinesNeeded(const KindConference* e, const KindConference* sub,
+                                  const PassWalk* expensePass, const PassWalk* subFunctionPass) {
+    if (!e && !sub) return false;
+    bool needed = (e && !e->findings.empty()) || (sub && !sub->findings.empty()) || !e || !sub;
+    if (e && sub && expensePass && subFunctionPass)
+        for (size_t c = 0; c < sub->columns.size() && !needed; ++c) {
+            const std::string& column = sub->columns[c];
+            if (std::find(e->columns.begin(), e->columns.end(), column) == e->columns.end()) continue;
+            if (std::abs(columnSum(*expensePass, column) - columnSum(*subFunctionPass, column)) >= 0.005)
+                needed = true;
+        }
+    return needed;
 }
 
 // Each finding's accounts: those related to its code (none for NoCode), or for the sub-function
@@ -308,45 +348,84 @@ void Conferir::attachAccounts(KindConference& k, const std::vector<AccountRow>& 
     }
 }
 
-// Runs an account query, first with its description, then, on a database without it, without.
-template <typename F>
-MemTable accountQuery(DbConnection& connection, const std::string& withName, const std::string& withoutName,
-                      const fb::Date& first, const fb::Date& last, const char* note,
-                      std::vector<std::string>& notes, F&& toTable) {
-    const std::vector<fb::NamedParam> dates = {{"DATAINI", first}, {"DATAFIM", last}};
+// Runs an account query, first with its description, then, on a database without it, without. A
+// reading sent ahead is taken from there; when it failed (or another one that ended it) other than
+// by a lost connection, it is read here as it would have been without.
+MemTable Conferir::accountQuery(const Reading& reading, const char* note, std::vector<std::string>& notes) {
+    QuerySlot& slot = *reading.slot;
+    slot.setDates(reading.first, reading.last);
+    slot.setSql(reading.withName);
+    if (ahead_) {
+        try {
+            ahead_->take(slot, {});
+            return slot.table();
+        } catch (const AppError& e) {
+            if (e.connectionBroken()) throw;
+        }
+    }
     try {
-        return toTable(connection.query(withName, dates));
+        slot.open();
+        return slot.table();
     } catch (const AppError& e) {
         if (e.kind() != ErrorKind::Database || e.connectionBroken()) throw;
     }
-    MemTable t = toTable(connection.query(withoutName, dates));
+    slot.setSql(reading.withoutName);
+    slot.open();
     notes.emplace_back(note);
-    return t;
+    return slot.table();
 }
 
-MemTable toTable(const fb::ResultSet& rs) {
-    MemTable t;
-    std::vector<FieldDef> fields;
-    for (const auto& c : rs.columns) fields.push_back({c.name, c.type, c.width});
-    t.defineFields(std::move(fields));
-    t.reserve(rs.rows.size());
-    for (const auto& r : rs.rows) t.appendRow(r);
-    return t;
+void Conferir::readAhead(const bool revenue[2], const bool expense[2]) {
+    std::vector<Reading> readings;
+    for (const bool following : {false, true})
+        if (revenue[following ? 1 : 0]) readings.push_back(revenueReading(following));
+    for (const bool following : {false, true})
+        if (expense[following ? 1 : 0]) readings.push_back(expenseReading(following));
+    const unsigned width = QueriesAhead::width(readings.size());
+    if (width <= 1) return;
+    std::vector<QueriesAhead::Query> queries;
+    for (const Reading& reading : readings) {
+        QuerySlot& slot = *reading.slot;
+        slot.setDates(reading.first, reading.last);
+        slot.setSql(reading.withName);
+        QueriesAhead::Query& query = queries.emplace_back(QueriesAhead::Query{.slot = &slot,
+                                                                              .sql = reading.withName,
+                                                                              .params = slot.namedParams(),
+                                                                              .database = {},
+                                                                              .unavailable = nullptr});
+        try {
+            query.database = slot.connection().connectParams();
+        } catch (...) {
+            query.unavailable = std::current_exception();
+        }
+    }
+    ahead_ = std::make_unique<QueriesAhead>(std::move(queries), width);
 }
 
 std::optional<std::string> optionalText(const Value& v) {
     return isNull(v) ? std::nullopt : std::optional<std::string>(asText(v));
 }
 
-std::vector<AccountRow> Conferir::revenueAccounts(bool following, std::vector<std::string>& notes) {
-    DbConnection& connection = following ? dm_.ConexaoSeg : dm_.Conexao;
+Conferir::Reading Conferir::revenueReading(bool following) {
     const std::string tail = following ? sql::kConferenceRevenueFollowing : sql::kConferenceRevenueBimester;
-    const fb::Date first = following ? fb::Date{year() + 1, 1, 1} : periodStart();
-    const fb::Date last = following ? fb::Date{year() + 1, 12, 31} : periodEnd();
-    const MemTable t = accountQuery(
-        connection, sql::kConferenceRevenueAccountsHead + std::string(sql::kConferenceRevenueName) + tail,
-        sql::kConferenceRevenueAccountsHead + std::string(sql::kConferenceNoName) + tail, first, last,
-        msg::kConferenceNoRectab, notes, toTable);
+    return {&revenueSlots_[following ? 1 : 0],
+            sql::kConferenceRevenueAccountsHead + std::string(sql::kConferenceRevenueName) + tail,
+            sql::kConferenceRevenueAccountsHead + std::string(sql::kConferenceNoName) + tail,
+            following ? fb::Date{year() + 1, 1, 1} : periodStart(),
+            following ? fb::Date{year() + 1, 12, 31} : periodEnd()};
+}
+
+Conferir::Reading Conferir::expenseReading(bool following) {
+    const std::string tail = following ? sql::kConferenceExpenseFollowing : sql::kConferenceExpenseBimester;
+    return {&expenseSlots_[following ? 1 : 0],
+            sql::kConferenceExpenseLinesHead + std::string(sql::kConferenceExpenseName) + tail,
+            sql::kConferenceExpenseLinesHead + std::string(sql::kConferenceExpenseNoName) + tail,
+            following ? fb::Date{year() + 1, 11, 1} : periodStart(),
+            following ? fb::Date{year() + 1, 12, 31} : periodEnd()};
+}
+
+std::vector<AccountRow> Conferir::revenueAccounts(bool following, std::vector<std::string>& notes) {
+    const MemTable t = accountQuery(revenueReading(following), msg::kConferenceNoRectab, notes);
     const std::vector<std::string> columns =
         following
             ? std::vector<std::string>{"ORCADA_INICIAL_ATUAL"}
@@ -367,15 +446,8 @@ std::vector<AccountRow> Conferir::revenueAccounts(bool following, std::vector<st
 const std::vector<AccountRow>& Conferir::expenseLines(bool following) {
     auto& cached = expenseLines_[following ? 1 : 0];
     if (!cached) {
-        DbConnection& connection = following ? dm_.ConexaoSeg : dm_.Conexao;
-        const std::string tail =
-            following ? sql::kConferenceExpenseFollowing : sql::kConferenceExpenseBimester;
-        const fb::Date first = following ? fb::Date{year() + 1, 11, 1} : periodStart();
-        const fb::Date last = following ? fb::Date{year() + 1, 12, 31} : periodEnd();
-        const MemTable t = accountQuery(
-            connection, sql::kConferenceExpenseLinesHead + std::string(sql::kConferenceExpenseName) + tail,
-            sql::kConferenceExpenseLinesHead + std::string(sql::kConferenceExpenseNoName) + tail, first, last,
-            msg::kConferenceNoCategoryName, expenseNotes_[following ? 1 : 0], toTable);
+        const MemTable t = accountQuery(expenseReading(following), msg::kConferenceNoCategoryName,
+                                        expenseNotes_[following ? 1 : 0]);
         const std::vector<std::string>& columns = expenseColumns(following);
         cached.emplace();
         for (size_t r = 0; r < t.rowCount(); ++r) {

@@ -243,26 +243,82 @@ struct RunContext {
     int bimester;  // 1..6
     fb::Date periodStart, periodEnd;
     std::string dataDir, tableDir;
-    int total = 0;  // GTodos position
+    int total = 0;                  // GTodos position
+    QueriesAhead* ahead = nullptr;  // the pass queries sent ahead of their walks, if they were
 };
+
+// The slot of a kind's bimester or following-year pass, loaded with its SQL and dates for the run.
+QuerySlot& passSlot(const Kind& kind, bool following, const RunContext& run) {
+    const PassQuery& query = following ? kind.followingQuery : kind.bimesterQuery;
+    QuerySlot& slot = run.queries.*query.slot;
+    slot.close();
+    slot.setSql(run.entity ? query.perEntity : query.consolidated);
+    if (following)
+        slot.setDates(dateOf(1, kind.followingStartMonth, run.year + 1), dateOf(31, 12, run.year + 1));
+    else
+        slot.setDates(run.periodStart, run.periodEnd);
+    return slot;
+}
+
+// The queries of a run sent to the database before they are needed: the checks' counts (on
+// qrAux_Atual, in their order), then the pass queries of the kinds asked for, in the order their
+// walks take them; as many at once as QueriesAhead::width allows. Nothing when that is one: each
+// count and each pass then runs its query when it comes to it. A connection that cannot be opened
+// is raised when its query is taken, where the pass would have raised it.
+std::unique_ptr<QueriesAhead> startQueriesAhead(const RunContext& run,
+                                                const std::vector<std::string>& counts) {
+    std::vector<std::pair<const Kind*, bool>> passes;  // each kind's, and whether following
+    for (const Kind& kind : kKinds) {
+        if (!(run.in.*kind.runsWhen)) continue;
+        passes.emplace_back(&kind, false);
+        if (run.bimester == 6) passes.emplace_back(&kind, true);
+    }
+    const unsigned width = QueriesAhead::width(counts.size() + passes.size());
+    if (width <= 1) return nullptr;
+    std::vector<QueriesAhead::Query> queries;
+    const auto add = [&queries](QuerySlot& slot, std::vector<fb::NamedParam> params) {
+        QueriesAhead::Query& query = queries.emplace_back(QueriesAhead::Query{.slot = &slot,
+                                                                              .sql = slot.sql(),
+                                                                              .params = std::move(params),
+                                                                              .database = {},
+                                                                              .unavailable = nullptr});
+        try {
+            query.database = slot.connection().connectParams();
+        } catch (...) {
+            query.unavailable = std::current_exception();
+        }
+    };
+    for (const std::string& count : counts) {
+        run.queries.qrAux_Atual.setSql(count);
+        add(run.queries.qrAux_Atual, {});
+    }
+    for (const auto& [kind, following] : passes) {
+        QuerySlot& slot = passSlot(*kind, following, run);
+        add(slot, slot.namedParams());
+    }
+    return std::make_unique<QueriesAhead>(std::move(queries), width);
+}
 
 // The checks that may refuse a run, in their order, and what they fix.
 class RunChecks {
 public:
     RunChecks(Tdm& dm, RunQueries& queries, UserInterface& ui, GenerationEvents& events,
-              const GenerationInput& in)
-        : dm_(dm), queries_(queries), ui_(ui), events_(events), in_(in) {}
+              const GenerationInput& in, std::unique_ptr<QueriesAhead>& ahead)
+        : dm_(dm), queries_(queries), ui_(ui), events_(events), in_(in), ahead_(ahead) {}
 
     // The context of the passes, or nothing when a check refused the run (its message shown).
-    // `ano` is set to the database's year first of all.
+    // `ano` is set to the database's year first of all. Once the checks that need no database are
+    // passed, the run's queries are sent ahead (startQueriesAhead) into `ahead`.
     std::optional<RunContext> perform(std::string& ano);
 
 private:
     std::nullopt_t refuse(const std::string& text, std::optional<InputField> field) {
+        ahead_.reset();  // the queries sent ahead end before the user reads why
         ui_.showMessage({true, msg::kCaption, text, MessageIcon::Information, false});
         if (field) events_.focus(*field);
         return std::nullopt;
     }
+    std::vector<std::string> preChecks(const std::string& year) const;
     const char* nothingRelated(const std::string& year);
     long long preCheck(const std::string& sqlText);
     void resetFrame();
@@ -273,6 +329,7 @@ private:
     UserInterface& ui_;
     GenerationEvents& events_;
     const GenerationInput& in_;
+    std::unique_ptr<QueriesAhead>& ahead_;
 };
 
 std::optional<RunContext> RunChecks::perform(std::string& ano) {
@@ -305,14 +362,27 @@ std::optional<RunContext> RunChecks::perform(std::string& ano) {
     const long long year = toInteger(ano);
     if (year != 2016) return refuse(std::string(msg::kYearNotAvailable) + ano + " !", InputField::Bimester);
 
-    // Something must be related, for each kind asked for.
-    if (const char* text = nothingRelated(std::to_string(year))) return refuse(text, std::nullopt);
-
     // The period: from 1 January to the last day of the bimester's last month.
     const int y = static_cast<int>(year);
     const int bimester = in_.bimesterPosition + 1;
-    const fb::Date periodStart = dateOf(1, 1, y);
-    const fb::Date periodEnd = dateOf(ULTIMO_DIA_MES(2 * bimester, y), 2 * bimester, y);
+    RunContext context{.dm = dm_,
+                       .queries = queries_,
+                       .ui = ui_,
+                       .events = events_,
+                       .in = in_,
+                       .entity = entity,
+                       .ano = ano,
+                       .year = y,
+                       .bimester = bimester,
+                       .periodStart = dateOf(1, 1, y),
+                       .periodEnd = dateOf(ULTIMO_DIA_MES(2 * bimester, y), 2 * bimester, y),
+                       .dataDir = RETORNA_CAMINHO("D"),
+                       .tableDir = RETORNA_CAMINHO("TD")};
+    ahead_ = startQueriesAhead(context, preChecks(std::to_string(year)));
+    context.ahead = ahead_.get();
+
+    // Something must be related, for each kind asked for.
+    if (const char* text = nothingRelated(std::to_string(year))) return refuse(text, std::nullopt);
 
     // The window's status list and progress bars start afresh.
     resetFrame();
@@ -325,27 +395,24 @@ std::optional<RunContext> RunChecks::perform(std::string& ano) {
     // The file names and their folder.
     checkOutputFiles(bimester);
     events_.totalProgress(0, kTotalMaximum);
-    return RunContext{.dm = dm_,
-                      .queries = queries_,
-                      .ui = ui_,
-                      .events = events_,
-                      .in = in_,
-                      .entity = entity,
-                      .ano = ano,
-                      .year = y,
-                      .bimester = bimester,
-                      .periodStart = periodStart,
-                      .periodEnd = periodEnd,
-                      .dataDir = RETORNA_CAMINHO("D"),
-                      .tableDir = RETORNA_CAMINHO("TD")};
+    return context;
+}
+
+// The counts that tell whether something is related, one per kind asked for, in their order.
+std::vector<std::string> RunChecks::preChecks(const std::string& year) const {
+    std::vector<std::string> counts;
+    if (in_.revenue)
+        counts.push_back(std::string(sql::kRevenuePreCheckHead) + year + sql::kRevenuePreCheckMiddle + year +
+                         sql::kRevenuePreCheckTail);
+    if (in_.expense) counts.emplace_back(sql::kExpensePreCheck);
+    return counts;
 }
 
 // The message of the first kind asked for that has nothing related, or nullptr.
 const char* RunChecks::nothingRelated(const std::string& year) {
-    if (in_.revenue && preCheck(std::string(sql::kRevenuePreCheckHead) + year + sql::kRevenuePreCheckMiddle +
-                                year + sql::kRevenuePreCheckTail) == 0)
-        return msg::kNoRevenueRelated;
-    if (in_.expense && preCheck(sql::kExpensePreCheck) == 0) return msg::kNoExpenseRelated;
+    const std::vector<std::string> counts = preChecks(year);
+    if (in_.revenue && preCheck(counts.front()) == 0) return msg::kNoRevenueRelated;
+    if (in_.expense && preCheck(counts.back()) == 0) return msg::kNoExpenseRelated;
     return nullptr;
 }
 
@@ -353,7 +420,10 @@ long long RunChecks::preCheck(const std::string& sqlText) {
     WaitScope wait(ui_);
     queries_.qrAux_Atual.close();
     queries_.qrAux_Atual.setSql(sqlText);
-    queries_.qrAux_Atual.open();
+    if (ahead_)
+        ahead_->take(queries_.qrAux_Atual, [this] { stopIfRequested(events_); });
+    else
+        queries_.qrAux_Atual.open();
     const MemTable& t = queries_.qrAux_Atual.table();
     return t.empty() ? 0 : asInteger(t.value(0, "tot"));
 }
@@ -413,8 +483,7 @@ private:
     int rows() const { return static_cast<int>(walk_->size()); }
     void checkLineText(const std::string& tableName);
     void openStatus(const std::string& caption);
-    std::vector<WalkRow> openQuery(const PassQuery& query, const fb::Date& first, const fb::Date& last,
-                                   const std::vector<std::string>& columns);
+    std::vector<WalkRow> openQuery(bool following, const std::vector<std::string>& columns);
     void closePass(const std::string& caption, const char* stagingFile, int counter);
 
     const Kind& kind_;
@@ -462,8 +531,7 @@ void KindPass::checkLineText(const std::string& tableName) {
 void KindPass::bimesterPass() {
     const std::vector<std::string> columns = bimesterColumnsOf(kind_);
     if (!records_) {
-        record_.bimester = walk_->bimester(
-            openQuery(kind_.bimesterQuery, run_.periodStart, run_.periodEnd, columns), columns);
+        record_.bimester = walk_->bimester(openQuery(false, columns), columns);
         return;
     }
     run_.events.partProgress(0, rows());
@@ -471,8 +539,7 @@ void KindPass::bimesterPass() {
     records_->clear(kind_.collector);
     const std::string caption = kind_.bimesterStatus + run_.ano;
     openStatus(caption);
-    record_.bimester =
-        walk_->bimester(openQuery(kind_.bimesterQuery, run_.periodStart, run_.periodEnd, columns), columns);
+    record_.bimester = walk_->bimester(openQuery(false, columns), columns);
     const PassWalk& pass = record_.bimester;
     int counter = 0;
     auto step = pass.steps.begin();
@@ -493,16 +560,14 @@ void KindPass::bimesterPass() {
 // The following year's budget, on the same code table and staging dataset.
 void KindPass::followingPass() {
     const std::vector<std::string> columns{kind_.followingColumn};
-    const fb::Date first = dateOf(1, kind_.followingStartMonth, run_.year + 1);
-    const fb::Date last = dateOf(31, 12, run_.year + 1);
     if (!records_) {
-        record_.following = walk_->following(openQuery(kind_.followingQuery, first, last, columns), columns);
+        record_.following = walk_->following(openQuery(true, columns), columns);
         return;
     }
     const std::string caption = kind_.followingStatus + std::to_string(run_.year + 1);
     openStatus(caption);
     run_.events.partProgress(0, rows());
-    record_.following = walk_->following(openQuery(kind_.followingQuery, first, last, columns), columns);
+    record_.following = walk_->following(openQuery(true, columns), columns);
     const PassWalk& pass = *record_.following;
     int counter = 0;
     auto step = pass.steps.begin();
@@ -524,13 +589,12 @@ void KindPass::openStatus(const std::string& caption) {
     run_.events.passCaption(caption);
 }
 
-std::vector<WalkRow> KindPass::openQuery(const PassQuery& query, const fb::Date& first, const fb::Date& last,
-                                         const std::vector<std::string>& columns) {
-    QuerySlot& slot = run_.queries.*query.slot;
-    slot.close();
-    slot.setSql(run_.entity ? query.perEntity : query.consolidated);
-    slot.setDates(first, last);
-    slot.open();
+std::vector<WalkRow> KindPass::openQuery(bool following, const std::vector<std::string>& columns) {
+    QuerySlot& slot = passSlot(kind_, following, run_);
+    if (run_.ahead)
+        run_.ahead->take(slot, [this] { stopIfRequested(run_.events); });
+    else
+        slot.open();
     return walkRowsOf(slot.table(), kind_.keyColumn, columns, run_.entity);
 }
 
@@ -775,6 +839,8 @@ RunRecord walkWithoutWriting(Tdm& dm, int year, int bimester, std::optional<long
                      .revenue = revenue,
                      .expense = expense,
                      .kinds = {}};
+    const std::unique_ptr<QueriesAhead> ahead = startQueriesAhead(context, {});
+    context.ahead = ahead.get();
     for (const Kind& kind : kKinds) {
         if (!(in.*kind.runsWhen)) continue;
         KindPass pass(kind, context, nullptr, nullptr);
@@ -831,7 +897,8 @@ std::string GenerationRun::setState() const {
 RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
     // The checks.
     stopIfRequested(events_);
-    std::optional<RunContext> context = RunChecks(dm_, queries_, ui_, events_, in).perform(ano_);
+    std::unique_ptr<QueriesAhead> ahead;  // ended, when a failure or a stop leaves, with the scope
+    std::optional<RunContext> context = RunChecks(dm_, queries_, ui_, events_, in, ahead).perform(ano_);
     if (!context) return RunOutcome::Refused;
     lookAtTheSet(in, context->bimester);
 
@@ -849,6 +916,8 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
                 runKind(kind, *context, staging_, this->*kind.staging, record_))
             prepared.push_back(std::move(*file));
     }
+    context->ahead = nullptr;
+    ahead.reset();
 
     // The last moment a stop leaves the folder as it was. Then the files are put in place one
     // after the other, and the folder synced.

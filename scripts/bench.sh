@@ -35,10 +35,13 @@ walked_rows() {
 
 # The database's own work: the statements the run sent (SIOPS_SQL_TRACE, one per slot opening)
 # run by isql-fb alone against the same databases, with the same parameters written as literals.
-echo "execução: siops gerar de ponta a ponta (mediana); base: as mesmas consultas no isql-fb sozinho;"
-echo "fora/linha: tempo do programa fora das chamadas à base, por linha de tabela de códigos percorrida;"
-echo "histórico: a parte da execução que guarda a geração no histórico (SIOPS_TIMING)."
-printf '%-8s %-4s %8s %12s %12s %8s %16s %10s %14s\n' "tamanho" "bim" "linhas" "execução (s)" "base (s)" "razão" "fora/linha (µs)" "pico (MB)" "histórico (%)"
+echo "sequencial: siops gerar com as consultas uma após a outra (SIOPS_QUERIES_PARALLEL=1);"
+echo "concorrente: siops gerar como é, com as consultas ao mesmo tempo (mediana de cada);"
+echo "base: as mesmas consultas no isql-fb sozinho, uma após a outra; razão: execução / base;"
+echo "fora/linha: tempo do programa fora da base (concorrente: fora da espera pelas consultas), por linha"
+echo "de tabela de códigos percorrida; pico: a maior memória residente; histórico: a parte da execução"
+echo "concorrente que guarda a geração no histórico (SIOPS_TIMING)."
+printf '%-8s %-4s %8s %8s %8s %8s %8s %8s %10s %10s %10s %10s\n' "tamanho" "bim" "linhas" "seq (s)" "conc (s)" "base (s)" "r. seq" "r. conc" "fora (µs)" "pico s(MB)" "pico c(MB)" "hist. (%)"
 for spec in pequena:1 media:5 grande:20; do
   name=${spec%%:*}; scale=${spec##*:}
   inst="$BENCH/escala-$scale"
@@ -52,18 +55,27 @@ for spec in pequena:1 media:5 grande:20; do
   for bim in 1 6; do
     args=(--config-dir "$inst" gerar --bimestre "$bim" --ibge 221100 --versao 3.1.2 --saida "$out/")
     "$SIOPS" "${args[@]}" >/dev/null 2>&1  # warm-up
-    times=(); mems=(); outsides=(); histories=()
-    for _ in $(seq 1 "$RUNS"); do
+    # One timed run: its seconds, peak memory (kB), seconds in the database and in the history.
+    timed() {
       SIOPS_TIMING=1 /usr/bin/time -o "$BENCH/time.txt" -f '%e %M' "$SIOPS" "${args[@]}" >/dev/null 2>"$BENCH/err.txt"
       line=$(tail -n 1 "$BENCH/time.txt")
       indb=$(sed -n 's/^tempo na base de dados: \([0-9.]*\) s$/\1/p' "$BENCH/err.txt")
-      times+=("${line%% *}"); mems+=("${line##* }")
-      outsides+=("$(echo "${line%% *} - $indb" | bc -l)")
       inhistory=$(sed -n 's/^tempo no histórico: \([0-9.]*\) s$/\1/p' "$BENCH/err.txt")
-      histories+=("$(echo "100 * ${inhistory:-0} / ${line%% *}" | bc -l)")
+      echo "${line%% *} ${line##* } ${indb:-0} ${inhistory:-0}"
+    }
+    seqs=(); seqmems=(); times=(); mems=(); outsides=(); histories=()
+    for _ in $(seq 1 "$RUNS"); do
+      read -r t m _ _ < <(SIOPS_QUERIES_PARALLEL=1 timed)
+      seqs+=("$t"); seqmems+=("$m")
+      read -r t m indb inhistory < <(timed)
+      times+=("$t"); mems+=("$m")
+      outsides+=("$(echo "$t - $indb" | bc -l)")
+      histories+=("$(echo "100 * $inhistory / $t" | bc -l)")
     done
     outside_run=$(printf '%s\n' "${outsides[@]}" | median)
+    sequential=$(printf '%s\n' "${seqs[@]}" | median)
     run=$(printf '%s\n' "${times[@]}" | median)
+    seqpeak=$(printf '%s\n' "${seqmems[@]}" | sort -n | tail -n 1)
     peak=$(printf '%s\n' "${mems[@]}" | sort -n | tail -n 1)
     history_share=$(printf '%s\n' "${histories[@]}" | median)
 
@@ -97,9 +109,10 @@ for spec in pequena:1 media:5 grande:20; do
     done
     db=$(printf '%s\n' "${dbs[@]}" | median)
     walked=$(walked_rows "$inst/TABDEF" "$bim")
-    ratio=$(echo "$run / $db" | bc -l)
     outside=$(echo "$outside_run * 1000000 / $walked" | bc -l)
-    printf '%-8s %-4s %8d %12.2f %12.2f %8.2f %16.1f %10.1f %14.2f\n' "$name" "$bim" "$walked" "$run" "$db" "$ratio" "$outside" "$(echo "$peak / 1024" | bc -l)" "$history_share"
+    printf '%-8s %-4s %8d %8.2f %8.2f %8.2f %8.2f %8.2f %10.1f %10.1f %10.1f %10.2f\n' "$name" "$bim" "$walked" \
+      "$sequential" "$run" "$db" "$(echo "$sequential / $db" | bc -l)" "$(echo "$run / $db" | bc -l)" "$outside" \
+      "$(echo "$seqpeak / 1024" | bc -l)" "$(echo "$peak / 1024" | bc -l)" "$history_share"
   done
 done
 

@@ -48,9 +48,29 @@ Tdm::Lease::Lease(Tdm& dm, ForAnotherThread) : dm_(dm) {
 void DbConnection::open() {
     checkAccess();
     if (connection_.isOpen()) return;
-    const fb::ConnectParams params = beforeConnect_();
+    fb::ConnectParams params = beforeConnect_();
     location_ = params.location;
     connection_.open(params);
+    params_ = std::move(params);
+}
+
+fb::ConnectParams DbConnection::connectParams() {
+    open();
+    return params_;
+}
+
+void DbConnection::dropBroken(const AppError& e) {
+    connection_.close();
+    throw lostConnectionError(e);
+}
+
+void DbConnection::raise(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppError& e) {
+        if (e.connectionBroken()) dropBroken(e);
+        throw;
+    }
 }
 
 void DbConnection::close() {
@@ -157,6 +177,11 @@ AppError DbConnection::lostConnectionError(const AppError& e) const {
 
 fb::ResultSet DbConnection::query(const std::string& sql, const std::vector<fb::NamedParam>& params) {
     return use([&](fb::Connection& connection) {
+        if (std::getenv("SIOPS_SQL_TRACE")) {
+            std::map<std::string, fb::Param> byName;
+            for (const fb::NamedParam& p : params) byName[upperAscii(p.name)] = p.value;
+            trace(location_, sql, byName);
+        }
         fb::Transaction tr(connection, true);
         fb::ResultSet rows = fb::query(tr, sql, params);
         tr.commit();
@@ -179,16 +204,29 @@ void fillWithResult(MemTable& table, fb::ResultSet&& result) {
 
 void QuerySlot::open() {
     close();
-    std::vector<fb::NamedParam> params;
-    for (const auto& [name, value] : params_) params.push_back({name, value});
-    fb::ResultSet result = connection_.use([&](fb::Connection& connection) {
+    const std::vector<fb::NamedParam> params = namedParams();
+    fill(connection_.use([&](fb::Connection& connection) {
         trace(connection_.location(), sql_, params_);
         fb::Transaction tr(connection, true);
         fb::ResultSet rows = fb::query(tr, sql_, params);
         tr.commit();
         return rows;
-    });
+    }));
+}
 
+std::vector<fb::NamedParam> QuerySlot::namedParams() const {
+    std::vector<fb::NamedParam> params;
+    for (const auto& [name, value] : params_) params.push_back({name, value});
+    return params;
+}
+
+void QuerySlot::openWith(fb::ResultSet result) {
+    close();
+    trace(connection_.location(), sql_, params_);
+    fill(std::move(result));
+}
+
+void QuerySlot::fill(fb::ResultSet result) {
     if (declared_.empty()) {
         fillWithResult(table_, std::move(result));
     } else {

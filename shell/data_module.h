@@ -60,6 +60,9 @@ public:
     // The open connection (opening it first when it is closed).
     fb::Connection& connection();
     const std::string& location() const { return location_; }  // of the last attempt to open
+    // What the open connection was opened with (opening it first when it is closed), for another
+    // attachment to the same database.
+    fb::ConnectParams connectParams();
 
     // Runs work on the open connection (opening it first). Every use of the connection goes through
     // here: when the engine's status says the attachment is gone (the server stopped or restarted,
@@ -71,22 +74,25 @@ public:
         try {
             return work(connection());
         } catch (const AppError& e) {
-            if (e.connectionBroken()) {
-                connection_.close();
-                throw lostConnectionError(e);
-            }
+            if (e.connectionBroken()) dropBroken(e);
             throw;
         }
     }
+    // A failure of work done for this connection elsewhere (on another attachment to its database)
+    // raised as use() raises it: a broken attachment closes this one too and becomes the
+    // connection's dataset error; anything else passes unchanged.
+    [[noreturn]] void raise(const std::exception_ptr& failure);
 
-    // A read-only query on the connection, through use().
+    // A read-only query on the connection, through use(); traced as QuerySlot::open traces.
     fb::ResultSet query(const std::string& sql, const std::vector<fb::NamedParam>& params = {});
 
 private:
+    [[noreturn]] void dropBroken(const AppError& e);  // closes, raises the dataset error
     AppError lostConnectionError(const AppError& e) const;
 
     std::string name_;
     std::string location_;
+    fb::ConnectParams params_;  // of the open attachment
     BeforeConnect beforeConnect_;
     const Borrower* borrower_;
     fb::Connection connection_;
@@ -111,6 +117,10 @@ public:
     // SIOPS_SQL_TRACE naming a file, the statement is appended to it with its parameters written
     // as literals, under a line naming the database (for measuring the database's own time).
     void open();
+    // The same with the rows of the loaded SQL read elsewhere (on another attachment to the
+    // connection's database, with namedParams()).
+    void openWith(fb::ResultSet result);
+    std::vector<fb::NamedParam> namedParams() const;
     void close();  // keeps the SQL text and the parameters
     bool active() const { return active_; }
     MemTable& table() {
@@ -124,6 +134,8 @@ public:
     DbConnection& connection() const { return connection_; }
 
 private:
+    void fill(fb::ResultSet result);
+
     DbConnection& connection_;
     std::vector<FieldDef> declared_;
     std::string sql_;

@@ -150,19 +150,26 @@ private:
 };
 
 std::atomic<long long> nanosecondsInDatabase{0};
+thread_local bool countsDatabaseTime = true;
+
+long long steadyNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Adds the time of one group of calls to the process's total.
 class DatabaseTimer {
 public:
-    DatabaseTimer() : start_(std::chrono::steady_clock::now()) {}
+    DatabaseTimer() : start_(steadyNanoseconds()) {}
     ~DatabaseTimer() {
-        nanosecondsInDatabase +=
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_)
-                .count();
+        if (countsDatabaseTime) nanosecondsInDatabase += steadyNanoseconds() - start_;
     }
+    DatabaseTimer(const DatabaseTimer&) = delete;
+    DatabaseTimer& operator=(const DatabaseTimer&) = delete;
 
 private:
-    std::chrono::steady_clock::time_point start_;
+    long long start_;
 };
 
 // Runs one group of calls of the client; a failure becomes a Database AppError with its class. When
@@ -546,6 +553,12 @@ DbFailure classifyStatus(const std::vector<long>& codes) {
 
 double secondsInDatabase() { return static_cast<double>(nanosecondsInDatabase.load()) / 1e9; }
 
+void leaveOutOfDatabaseTime() { countsDatabaseTime = false; }
+
+DatabaseWait::DatabaseWait() : start_(steadyNanoseconds()) {}
+
+DatabaseWait::~DatabaseWait() { nanosecondsInDatabase += steadyNanoseconds() - start_; }
+
 int ResultSet::column(std::string_view name) const {
     for (size_t i = 0; i < columns.size(); ++i)
         if (equalsNoCase(columns[i].name, name)) return static_cast<int>(i);
@@ -657,6 +670,25 @@ void Connection::close() noexcept {
         attachment_->release();
     }
     attachment_ = nullptr;
+}
+
+OperationCanceller::OperationCanceller(const Connection& connection)
+    : master_(connection.master()), attachment_(connection.handle()) {
+    if (attachment_) attachment_->addRef();
+}
+
+OperationCanceller::~OperationCanceller() {
+    if (attachment_) attachment_->release();
+}
+
+void OperationCanceller::cancel() noexcept {
+    if (!attachment_) return;
+    try {
+        Status st(master_);
+        attachment_->cancelOperation(&st, fb_cancel_raise);
+    } catch (...) {
+        // Nothing was running, it has just ended, or the attachment is gone: nothing to cancel.
+    }
 }
 
 Transaction::Transaction(Connection& connection, bool readOnly, bool noWait) : connection_(connection) {

@@ -82,6 +82,23 @@ private:
     int lockTimeout_ = -1;
 };
 
+// Asks, from another thread, for the statement a connection is running to end (the engine's
+// fb_cancel_operation): that statement then fails with the engine's cancelled error. It holds the
+// attachment of its own, so that the connection may be closed on its thread meanwhile; nothing
+// happens when no statement runs or the connection is closed.
+class OperationCanceller {
+public:
+    explicit OperationCanceller(const Connection& connection);
+    ~OperationCanceller();
+    OperationCanceller(const OperationCanceller&) = delete;
+    OperationCanceller& operator=(const OperationCanceller&) = delete;
+    void cancel() noexcept;
+
+private:
+    Firebird::IMaster* master_;
+    Firebird::IAttachment* attachment_;
+};
+
 // One transaction on one connection: read committed, record versions, waits on locks (a transaction
 // that writes for the connection's lock timeout at most; with noWait, not at all). It rolls back in
 // its destructor unless it was committed.
@@ -156,6 +173,20 @@ DbFailure classifyStatus(const std::vector<long>& codes);
 // Wall time this process has spent in calls of the database client (attach, transactions,
 // statements, fetching), for measuring what the program adds to the database's own work.
 double secondsInDatabase();
+// The calls of the calling thread are left out of that time from now on: a thread that runs queries
+// for another, which counts the time it waits for them instead (DatabaseWait).
+void leaveOutOfDatabaseTime();
+// The wall time of a scope counted as time in the database.
+class DatabaseWait {
+public:
+    DatabaseWait();
+    ~DatabaseWait();
+    DatabaseWait(const DatabaseWait&) = delete;
+    DatabaseWait& operator=(const DatabaseWait&) = delete;
+
+private:
+    long long start_;
+};
 
 // Turns ":NAME" placeholders outside string literals and quoted identifiers into "?"; returns the
 // rewritten text and the names in order ("" for a "?" already in the text).

@@ -30,7 +30,10 @@ public:
     void passCaption(const std::string&) override {}
     void partProgress(int, int) override;
     void totalProgress(int, int) override {}
-    void clearStatus() override { rows.clear(); }
+    void clearStatus() override {
+        rows.clear();
+        if (onClear) onClear();
+    }
     void processEvents() override;
     void runFinished() override;
     bool stopRequested() override { return stop && stop(); }
@@ -43,6 +46,8 @@ public:
         StatusState state;
     };
     std::vector<StatusRow> rows;
+    // The status list emptied: the run's checks are passed.
+    std::function<void()> onClear;
     // A status row opened (Filling) or closed (any other state).
     std::function<void(const std::string& caption, StatusState state)> onStatus;
     // After a pass, right before the run goes on (the collector file of a kind comes next when the

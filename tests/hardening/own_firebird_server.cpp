@@ -174,9 +174,14 @@ OwnFirebirdServer::~OwnFirebirdServer() {
     if (running()) stop(SIGKILL);
 }
 
+void OwnFirebirdServer::pause() {
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+}
+
 void OwnFirebirdServer::stop(int signal) {
     if (pid_ <= 0) return;
     kill(pid_, signal);
+    kill(pid_, SIGCONT);  // a server held still takes its signal
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status = 0;
     while (waitpid(pid_, &status, WNOHANG) == 0) {

@@ -32,6 +32,8 @@ public:
 
     // Ends the server with the signal (SIGTERM: stopped; SIGKILL: died) and waits for it.
     void stop(int signal);
+    // Holds it still (SIGSTOP): it answers nobody until it is stopped.
+    void pause();
     // Starts it again, on the same port with the same configuration (after stop).
     void start();
 

@@ -188,9 +188,12 @@ TEST(ServerFault, ADatabaseHeldByAServerIsSaidToBeInUse) {
 // A server of the test's own serves the demo installation; when the run opens the status row of a
 // kind, the server is stopped. The run ends with the connection message (and the reconnect); no
 // file of the run is put in place, the earlier set stays as it was and the run's note names it. With
-// the server back, a run replaces the whole set.
+// the server back, a run replaces the whole set. The run here sends its queries one after the other,
+// so that each pass's query is sent when its row opens (the run that sends them at once:
+// ConcurrentQueries.TheServerDiesWhileTheQueriesRun).
 TEST(ServerFault, TheServerStopsInTheMiddleOfAGeneration) {
     if (const std::string why = test::whyNoOwnServer(); !why.empty()) GTEST_SKIP() << why;
+    const test::ScopedEnv sequential("SIOPS_QUERIES_PARALLEL", "1");
 
     struct Case {
         const char* name;

@@ -99,7 +99,10 @@ TEST(RunGlobals, OnlyTheInstallingThreadRunsTheHandlerInstaller) {
 // its collector file; and before the files are put in place): the run ends there, no file of it is
 // put in place, the earlier set stays as it was and the run's note names it, and no success is
 // announced. A run that is not stopped then replaces the whole set.
+// The steps of the run that sends its queries one after the other; the run that sends them at once
+// also asks while it waits for one (ConcurrentQueries).
 TEST_F(RunHandover, AStopEndsTheRunBetweenTwoStepsWithTheEarlierSetAsItWas) {
+    const test::ScopedEnv sequential("SIOPS_QUERIES_PARALLEL", "1");
     const int bimester = 6;
     for (int stopAt = 1; stopAt <= 11; ++stopAt) {
         SCOPED_TRACE(stopAt);
