@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,10 +18,10 @@
 #include "collector/staging.h"
 #include "hardening/hardening_support.h"
 #include "hardening/own_firebird_server.h"
+#include "shell/data_packet.h"
 #include "shell/error_translation.h"
 #include "shell/firebird.h"
 #include "shell/login_settings.h"
-#include "shell/data_packet.h"
 #include "shell/messages.h"
 #include "support/demo_copy.h"
 #include "support/generation_support.h"
@@ -56,9 +57,10 @@ long long otherAttachments(const std::string& database) {
     fb::Connection probe;
     probe.open({database, login.user, login.password, login.role, "", 3});
     fb::Transaction tr(probe, true);
-    const fb::ResultSet rs = fb::query(
-        tr, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-            "AND MON$SYSTEM_FLAG = 0");
+    const fb::ResultSet rs =
+        fb::query(tr,
+                  "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                  "AND MON$SYSTEM_FLAG = 0");
     return asInteger(rs.rows.at(0).at(0));
 }
 
@@ -112,28 +114,44 @@ TEST(ConcurrentQueries, TheRunSeesAndWritesWhatTheSequentialRunDoes) {
     }
 }
 
-// A run ended in the middle, by a code table it refuses or by the caller's stop, while its queries
-// still run: the same end as the sequential run's, no collector file of the run put in place, and
-// no attachment of the run left open.
+// A run ended in the middle while its queries still run: by a check that finds nothing related, by a
+// code table it refuses, or by the caller's stop. The same end as the sequential run's, no collector
+// file of the run put in place, and no attachment of the run left open.
 TEST(ConcurrentQueries, ARunEndedInTheMiddleEndsItsQueries) {
     struct Case {
         const char* name;
-        bool refusedTable;  // else: stopped by the caller when the revenue row opens
+        std::function<void(const test::DemoInstallation&)> prepare;
+        bool stop;  // the caller stops the run when the revenue row opens
         RunOutcome outcome;
     };
-    for (const Case& c : {Case{"a code table refused", true, RunOutcome::Stopped},
-                          Case{"the caller stops the run", false, RunOutcome::Interrupted}}) {
+    const Case cases[] = {
+        {"nothing related",
+         [](const test::DemoInstallation& inst) {
+             const DatabaseLogin login = databaseLogin();
+             fb::Connection c;
+             c.open({inst.currentDatabase(), login.user, login.password, login.role, "", 3});
+             fb::Transaction tr(c);
+             fb::execute(tr, "UPDATE TABCATEC SET CONTA_SIOPS_2016 = NULL");
+             tr.commit();
+         },
+         false, RunOutcome::Refused},
+        // A semicolon in the last kind's table: refused once the first kinds are walked.
+        {"a code table refused",
+         [](const test::DemoInstallation& inst) {
+             MemTable table("codes");
+             loadDataPacket(table, inst.tables() + "SIOPS_DESPESA_SUB_2016_6.XML");
+             table.setValue(2, table.field("TAG"), "a;b");
+             saveDataPacket(table, inst.tables() + "SIOPS_DESPESA_SUB_2016_6.XML");
+         },
+         false, RunOutcome::Stopped},
+        {"the caller stops the run", [](const test::DemoInstallation&) {}, true, RunOutcome::Interrupted},
+    };
+    for (const Case& c : cases) {
         for (const int width : {1, 6}) {
             SCOPED_TRACE(std::string(c.name) + ", width " + std::to_string(width));
             const test::ScopedEnv parallel("SIOPS_QUERIES_PARALLEL", std::to_string(width));
             test::DemoInstallation inst;
-            if (c.refusedTable) {
-                // A semicolon in the last kind's table: refused once the first kinds are walked.
-                MemTable table("codes");
-                loadDataPacket(table, inst.tables() + "SIOPS_DESPESA_SUB_2016_6.XML");
-                table.setValue(2, table.field("TAG"), "a;b");
-                saveDataPacket(table, inst.tables() + "SIOPS_DESPESA_SUB_2016_6.XML");
-            }
+            c.prepare(inst);
             const int bimester = 6;
             const test::EarlierSet earlier(inst, bimester);
             RecordingUserInterface ui;
@@ -141,7 +159,7 @@ TEST(ConcurrentQueries, ARunEndedInTheMiddleEndsItsQueries) {
             bool stop = false;
             events.onStatus = [&](const std::string& caption, StatusState state) {
                 if (state == StatusState::Filling && caption.rfind(msg::kRevenueBimesterStatus, 0) == 0)
-                    stop = !c.refusedTable;
+                    stop = c.stop;
             };
             events.stop = [&] { return stop; };
             {
@@ -152,7 +170,7 @@ TEST(ConcurrentQueries, ARunEndedInTheMiddleEndsItsQueries) {
                 earlier.expectUntouched();
                 EXPECT_TRUE(events.written.empty());
                 EXPECT_FALSE(generation.running());
-                // Only the data module's own attachments remain.
+                // Only the data module's own attachment remains.
                 EXPECT_EQ(otherAttachments(inst.currentDatabase()), 1);
             }
             EXPECT_EQ(otherAttachments(inst.currentDatabase()), 0);
