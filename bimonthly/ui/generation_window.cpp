@@ -868,6 +868,7 @@ void TfrmGerarBimestral::btnHistoricoClick() {
         set.bimester = in.bimesterPosition + 1;
         if (!in.entity.empty()) set.entity = toInteger(in.entity);
         set.municipalityCode = in.municipalityCode;
+        dm_.openCliente();  // the year as the database gives it now (a run leaves the record closed)
         std::string subtitle =
             reportSubtitle(dm_.fiscalYear(), in.bimesterPosition, in.entity, in.entityName);
         auto* window = new HistoryWindow(history::historyFolder(), std::move(set), std::move(subtitle),

@@ -160,7 +160,7 @@ HistoryWindow::HistoryWindow(std::string root, history::RunSet set, std::string 
     layout->addWidget(title);
     layout->addWidget(hint);
     layout->addWidget(runsLabel);
-    layout->addWidget(runsList, 2);
+    layout->addWidget(runsList, 1);
     layout->addLayout(runButtons);
     layout->addWidget(differencesLabel);
     layout->addWidget(summaryLabel);
