@@ -160,7 +160,7 @@ std::string valueColumnTitle(const std::string& kind, int bimester, const std::s
     const bool late = kind == msg::kKindRevenue && bimester >= 3;
     for (const ItemMeaning& m : kItemMeanings) {
         if (kind != m.kind || late != m.fromThirdBimester || column != m.item) continue;
-        const std::string title = columnTitle(m.source);
+        std::string title = columnTitle(m.source);
         switch (m.form) {
             case Form::Plain:
                 return title;
