@@ -111,6 +111,7 @@ set(SIOPS_COLLECTOR_UI_FILES
 
 set(SIOPS_BIMONTHLY_UI_FILES
   bimonthly/ui/conference_window.cpp bimonthly/ui/conference_window.h
+  bimonthly/ui/file_saved.h
   bimonthly/ui/generation_window.cpp bimonthly/ui/generation_window.h
   bimonthly/ui/history_window.cpp bimonthly/ui/history_window.h
   bimonthly/ui/messages.h

@@ -1,7 +1,6 @@
 #include "bimonthly/ui/history_window.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,6 +15,7 @@
 #include "bimonthly/history/history_format.h"
 #include "bimonthly/history/messages.h"
 #include "bimonthly/report_files/report_output.h"
+#include "bimonthly/ui/file_saved.h"
 #include "bimonthly/ui/messages.h"
 #include "collector/formatting.h"
 #include "shell/action_guard.h"
@@ -393,14 +393,6 @@ void HistoryWindow::restoreFiles() {
     });
 }
 
-// Where a save went, with the button that opens its folder.
-void HistoryWindow::confirmSaved(const std::string& path) {
-    const std::string text = std::string(uitext::kHistorySaved) + path;
-    if (dialogs_.showMessageWithButton({true, uitext::kAttention, text, MessageIcon::Information, false},
-                                       uitext::kOpenFolder))
-        dialogs_.openWithDesktop(QFileInfo(q(path)).absolutePath().toStdString());
-}
-
 void HistoryWindow::saveCsv() {
     guard_.run([&] {
         if (!comparison_) return;
@@ -408,7 +400,7 @@ void HistoryWindow::saveCsv() {
                                                   uitext::kHistoryCsvDefaultName);
         if (!path) return;
         writeFileAtomically(*path, history::differencesCsv(comparison_->differences));
-        confirmSaved(*path);
+        confirmSaved(dialogs_, uitext::kHistorySaved, *path);
     });
 }
 
@@ -421,7 +413,7 @@ void HistoryWindow::savePdf() {
         writeReportPdf(history::differencesReport(comparison_->from, comparison_->to,
                                                   comparison_->differences, subtitle_),
                        *path);
-        confirmSaved(*path);
+        confirmSaved(dialogs_, uitext::kHistorySaved, *path);
     });
 }
 
@@ -434,7 +426,7 @@ void HistoryWindow::saveSpreadsheet() {
         writeReportXlsx(history::differencesReport(comparison_->from, comparison_->to,
                                                    comparison_->differences, subtitle_),
                         *path);
-        confirmSaved(*path);
+        confirmSaved(dialogs_, uitext::kHistorySaved, *path);
     });
 }
 

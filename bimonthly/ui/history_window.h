@@ -68,7 +68,6 @@ private:
     std::vector<const history::Manifest*> chosen() const;
     void choiceChanged();
     void showComparison();
-    void confirmSaved(const std::string& path);
 
     std::string root_;
     history::RunSet set_;

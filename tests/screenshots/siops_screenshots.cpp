@@ -213,17 +213,12 @@ void historyWindow(const Pictures& pictures) {
     w.window->setLaunchingUser("maria");
     w.fill(6, inst.out());
     require(w.run(), "the first run did not end");
-    // The codes of the revenue lines with money collected (item V14), in the file's order.
+    // The codes of three revenue lines with money collected (item V14).
     std::vector<std::string> codes;
     const std::string revenue = test::readFile(inst.out() + "EXP_17_M221100_1602312_Receita.IMPT");
-    for (std::size_t start = 0; start < revenue.size() && codes.size() < 3;) {
-        const std::size_t end = revenue.find("\r\n", start);
-        const std::string line = revenue.substr(start, end - start);
-        start = end + 2;
-        if (line.find("V14:[>0,00<]") != std::string::npos) continue;
-        const std::size_t a = line.find(';'), b = line.find(';', a + 1);
-        codes.push_back(SO_NUMEROS(line.substr(a + 1, b - a - 1)));
-    }
+    for (const auto& [code, line] : test::collectorLinesByCode(revenue))
+        if (codes.size() < 3 && line.find("V14:[>0,00<]") == std::string::npos)
+            codes.push_back(SO_NUMEROS(code));
     require(codes.size() == 3, "the revenue file has no three lines with money collected");
     for (const std::string& code : {codes[0], codes[1]})
         test::execute(w.dm,

@@ -34,23 +34,9 @@ using Window = test::GenerationWindowHarness;
 
 const char* const kRevenueFile = "EXP_17_M221100_1602312_Receita.IMPT";
 
-// The lines of a collector file by code (its second item).
-std::map<std::string, std::string> linesByCode(const std::string& bytes) {
-    std::map<std::string, std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t end = bytes.find("\r\n", start);
-        const std::string l = bytes.substr(start, end - start);
-        const std::size_t a = l.find(';'), b = l.find(';', a + 1);
-        lines[l.substr(a + 1, b - a - 1)] = l;
-        start = end + 2;
-    }
-    return lines;
-}
-
 // 1.000,00 more on the first posting of the first revenue code with figures; the code.
 std::string addToAPosting(Tdm& dm, const std::string& revenueFile) {
-    for (const auto& [code, text] : linesByCode(revenueFile)) {
+    for (const auto& [code, text] : test::collectorLinesByCode(revenueFile)) {
         if (text.find("V14:[>0,00<]") != std::string::npos) continue;  // nothing collected
         test::execute(dm,
                       "UPDATE RECLAN SET VALOR = VALOR + 1000 WHERE ID = (SELECT MIN(L.ID) FROM RECLAN L "
@@ -122,9 +108,10 @@ private slots:
         QCOMPARE(h->comparison()->from.id, older);
         QCOMPARE(h->comparison()->to.id, newer);
         const history::Differences& d = h->comparison()->differences;
-        const auto oldLines = linesByCode(before);
+        const auto oldLines = test::collectorLinesByCode(before);
         long long differing = 0;
-        for (const auto& [c, text] : linesByCode(after)) differing += oldLines.at(c) != text ? 1 : 0;
+        for (const auto& [c, text] : test::collectorLinesByCode(after))
+            differing += oldLines.at(c) != text ? 1 : 0;
         QCOMPARE(d.changedLines, differing);
         QVERIFY(h->summaryLabel->text().contains(QString::fromStdString(older)));
 
