@@ -199,6 +199,11 @@ private slots:
         h->runsList->clearSelection();
         damaged->setSelected(true);
         QVERIFY(!h->compareButton->isEnabled() && !h->restoreButton->isEnabled());
+
+        // A run that ends while the window is open shows in it, newest first.
+        QVERIFY(w.run());
+        QCOMPARE(h->entries().size(), size_t(4));
+        QVERIFY(h->entries()[0].id != newer && h->entries()[1].id == newer);
     }
 
     // Alt+H opens it, Enter compares the two newest runs, Down and Home choose the newest alone, Tab goes
