@@ -337,31 +337,30 @@ void ConferenceWindow::copyToClipboard() {
 
 void ConferenceWindow::saveCsv() {
     guard_.run([&] {
-        const auto path = dialogs_.chooseSaveFile(uitext::kConferenceSaveCsvTitle, uitext::kCsvFilter,
-                                                  uitext::kConferenceCsvDefaultName);
-        if (!path) return;
-        writeFileAtomically(*path, conferenceCsv(conference_));
-        confirmSaved(dialogs_, uitext::kConferenceSaved, *path);
+        saveChosenFile(
+            dialogs_,
+            {uitext::kConferenceSaveCsvTitle, uitext::kCsvFilter, uitext::kConferenceCsvDefaultName},
+            uitext::kConferenceSaved,
+            [&](const std::string& path) { writeFileAtomically(path, conferenceCsv(conference_)); });
     });
 }
 
 void ConferenceWindow::savePdf() {
     guard_.run([&] {
-        const auto path = dialogs_.chooseSaveFile(uitext::kSavePdfTitle, uitext::kPdfFilter,
-                                                  uitext::kConferencePdfDefaultName);
-        if (!path) return;
-        writeReportPdf(conferenceReport(conference_, subtitle_), *path);
-        confirmSaved(dialogs_, uitext::kConferenceSaved, *path);
+        saveChosenFile(
+            dialogs_, {uitext::kSavePdfTitle, uitext::kPdfFilter, uitext::kConferencePdfDefaultName},
+            uitext::kConferenceSaved,
+            [&](const std::string& path) { writeReportPdf(conferenceReport(conference_, subtitle_), path); });
     });
 }
 
 void ConferenceWindow::saveSpreadsheet() {
     guard_.run([&] {
-        const auto path = dialogs_.chooseSaveFile(uitext::kSaveXlsxTitle, uitext::kXlsxFilter,
-                                                  uitext::kConferenceXlsxDefaultName);
-        if (!path) return;
-        writeReportXlsx(conferenceReport(conference_, subtitle_), *path);
-        confirmSaved(dialogs_, uitext::kConferenceSaved, *path);
+        saveChosenFile(dialogs_,
+                       {uitext::kSaveXlsxTitle, uitext::kXlsxFilter, uitext::kConferenceXlsxDefaultName},
+                       uitext::kConferenceSaved, [&](const std::string& path) {
+                           writeReportXlsx(conferenceReport(conference_, subtitle_), path);
+                       });
     });
 }
 

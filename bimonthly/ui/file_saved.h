@@ -1,9 +1,11 @@
 #pragma once
-// After a window of the bimonthly generation wrote a file the user chose (a conferência, a
-// comparison of the history): where it went, with the button that opens its folder.
+// Saving from a window of the bimonthly generation (a conferência, a comparison of the history):
+// the save picker, the file written there, then where it went, with the button that opens its
+// folder.
 
 #include <QFileInfo>
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "bimonthly/ui/messages.h"
@@ -18,6 +20,23 @@ inline void confirmSaved(DialogService& dialogs, const char* saved, const std::s
     if (dialogs.showMessageWithButton({true, uitext::kAttention, text, MessageIcon::Information, false},
                                       uitext::kOpenFolder))
         dialogs.openWithDesktop(QFileInfo(QString::fromStdString(path)).absolutePath().toStdString());
+}
+
+// What the save picker shows: its title, its filter and the name it suggests.
+struct SaveChoice {
+    const char* title;
+    const char* filter;
+    const char* suggestedName;
+};
+
+// The picker, then write(path) and the notice; nothing when the picker is cancelled. A failure of
+// write reaches the caller (its guard shows it), and no notice is given.
+inline void saveChosenFile(DialogService& dialogs, const SaveChoice& choice, const char* saved,
+                           const std::function<void(const std::string& path)>& write) {
+    const auto path = dialogs.chooseSaveFile(choice.title, choice.filter, choice.suggestedName);
+    if (!path) return;
+    write(*path);
+    confirmSaved(dialogs, saved, *path);
 }
 
 }  // namespace siops

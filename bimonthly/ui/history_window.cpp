@@ -396,38 +396,36 @@ void HistoryWindow::restoreFiles() {
 void HistoryWindow::saveCsv() {
     guard_.run([&] {
         if (!comparison_) return;
-        const auto path = dialogs_.chooseSaveFile(uitext::kHistorySaveCsvTitle, uitext::kCsvFilter,
-                                                  uitext::kHistoryCsvDefaultName);
-        if (!path) return;
-        writeFileAtomically(*path, history::differencesCsv(comparison_->differences));
-        confirmSaved(dialogs_, uitext::kHistorySaved, *path);
+        saveChosenFile(dialogs_,
+                       {uitext::kHistorySaveCsvTitle, uitext::kCsvFilter, uitext::kHistoryCsvDefaultName},
+                       uitext::kHistorySaved, [&](const std::string& path) {
+                           writeFileAtomically(path, history::differencesCsv(comparison_->differences));
+                       });
     });
 }
 
 void HistoryWindow::savePdf() {
     guard_.run([&] {
         if (!comparison_) return;
-        const auto path = dialogs_.chooseSaveFile(uitext::kSavePdfTitle, uitext::kPdfFilter,
-                                                  uitext::kHistoryPdfDefaultName);
-        if (!path) return;
-        writeReportPdf(history::differencesReport(comparison_->from, comparison_->to,
-                                                  comparison_->differences, subtitle_),
-                       *path);
-        confirmSaved(dialogs_, uitext::kHistorySaved, *path);
+        saveChosenFile(dialogs_, {uitext::kSavePdfTitle, uitext::kPdfFilter, uitext::kHistoryPdfDefaultName},
+                       uitext::kHistorySaved,
+                       [&](const std::string& path) { writeReportPdf(differencesReport(), path); });
     });
 }
 
 void HistoryWindow::saveSpreadsheet() {
     guard_.run([&] {
         if (!comparison_) return;
-        const auto path = dialogs_.chooseSaveFile(uitext::kSaveXlsxTitle, uitext::kXlsxFilter,
-                                                  uitext::kHistoryXlsxDefaultName);
-        if (!path) return;
-        writeReportXlsx(history::differencesReport(comparison_->from, comparison_->to,
-                                                   comparison_->differences, subtitle_),
-                        *path);
-        confirmSaved(dialogs_, uitext::kHistorySaved, *path);
+        saveChosenFile(dialogs_,
+                       {uitext::kSaveXlsxTitle, uitext::kXlsxFilter, uitext::kHistoryXlsxDefaultName},
+                       uitext::kHistorySaved,
+                       [&](const std::string& path) { writeReportXlsx(differencesReport(), path); });
     });
+}
+
+BimonthlyReport HistoryWindow::differencesReport() const {
+    return history::differencesReport(comparison_->from, comparison_->to, comparison_->differences,
+                                      subtitle_);
 }
 
 }  // namespace siops

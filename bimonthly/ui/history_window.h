@@ -17,6 +17,7 @@
 
 #include "bimonthly/history/history_diff.h"
 #include "bimonthly/history/run_history.h"
+#include "bimonthly/report.h"
 
 class QKeyEvent;
 class QLabel;
@@ -68,6 +69,7 @@ private:
     std::vector<const history::Manifest*> chosen() const;
     void choiceChanged();
     void showComparison();
+    BimonthlyReport differencesReport() const;  // the comparison shown, for its PDF and spreadsheet
 
     std::string root_;
     history::RunSet set_;
