@@ -222,12 +222,12 @@ private slots:
         QPointer<HistoryWindow> h = qobject_cast<HistoryWindow*>(shown.at(0).at(0).value<QWidget*>());
         QVERIFY(h);
         QVERIFY(QTest::qWaitForWindowActive(h.data()));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(h->runsList));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(h->runsList));
 
         QTest::keyClick(h->runsList, Qt::Key_Return);
         QVERIFY(h->comparison());
         QVERIFY(h->comparison()->differences.identical);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(h->differencesTree));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(h->differencesTree));
 
         h->runsList->setFocus();
         QTest::keyClick(h->runsList, Qt::Key_Down);  // an arrow chooses the run it moves to, alone
