@@ -85,6 +85,7 @@ set(SIOPS_CLI_FILES
   app/cli/terminal_ui.cpp app/cli/terminal_ui.h)
 
 set(SIOPS_SHELL_UI_FILES
+  shell/ui/accelerator.h
   shell/ui/accessible_names.cpp shell/ui/accessible_names.h
   shell/ui/dialog_service.cpp shell/ui/dialog_service.h
   shell/ui/entity_search.cpp shell/ui/entity_search.h
@@ -110,7 +111,9 @@ set(SIOPS_COLLECTOR_UI_FILES
 
 set(SIOPS_BIMONTHLY_UI_FILES
   bimonthly/ui/conference_window.cpp bimonthly/ui/conference_window.h
+  bimonthly/ui/file_saved.h
   bimonthly/ui/generation_window.cpp bimonthly/ui/generation_window.h
+  bimonthly/ui/history_window.cpp bimonthly/ui/history_window.h
   bimonthly/ui/messages.h
   bimonthly/ui/report_pdf_view.cpp bimonthly/ui/report_pdf_view.h
   bimonthly/ui/report_preview.cpp bimonthly/ui/report_preview.h)

@@ -36,9 +36,9 @@ shoot() {
   }
 }
 shoot "" main-window generation-window first-run entity-search report-preview conference-window \
-  generation-conference relationship-editor carry-over
+  generation-conference history-window relationship-editor carry-over
 # At 200 %: the file gets the suffix -200.
-shoot QT_SCALE_FACTOR=2 generation-window
+shoot QT_SCALE_FACTOR=2 generation-window history-window
 # The standard dialogs in Portuguese also where the locale says nothing of a language.
 shoot LC_ALL=C folder-picker
 rm -f "$out/shots.log"

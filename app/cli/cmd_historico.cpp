@@ -1,4 +1,3 @@
-#include <memory>
 #include <ostream>
 
 #include "app/cli/cli.h"
@@ -12,7 +11,6 @@
 #include "shell/config.h"
 #include "shell/encoding.h"
 #include "shell/errors.h"
-#include "shell/safe_file.h"
 
 namespace siops::cli {
 namespace {
@@ -50,48 +48,42 @@ std::optional<history::FileSet> usableFiles(Context& ctx, const std::string& roo
         return std::nullopt;
     }
     if (!e->usable()) {
-        ctx.err << msg::historyEntryDamaged(id, e->damage) << "\n";
+        ctx.err << siops::msg::entryDamaged(id, e->damage) << "\n";
         return std::nullopt;
     }
     std::string damage;
     std::optional<history::FileSet> files = history::readEntryFiles(root, *e->manifest, damage);
-    if (!files) ctx.err << msg::historyEntryDamaged(id, damage) << "\n";
+    if (!files) ctx.err << siops::msg::entryDamaged(id, damage) << "\n";
     return files;
 }
 
 int restore(Context& ctx, const std::string& root, const std::vector<history::Entry>& entries,
             const HistoricoArguments& args) {
     const history::Entry* e = findEntry(entries, *args.restore);
-    const std::optional<history::FileSet> files = usableFiles(ctx, root, e, *args.restore);
-    if (!files) return e ? kRefused : kError;
-    const std::string folder = outputFolderAsMeant(*args.folder);
-    if (const auto refusal = outputFolderRefusal(folder)) {
-        ctx.err << terminalText(refusal->message) << "\n";
+    if (!e) {
+        ctx.err << msg::historyEntryNotFound(*args.restore) << "\n";
+        return kError;
+    }
+    if (!e->usable()) {
+        ctx.err << siops::msg::entryDamaged(e->id, e->damage) << "\n";
         return kRefused;
     }
-    // Every file is checked before the first is written: a refusal writes nothing.
-    if (!args.overwrite) {
-        for (const history::KeptFile& f : e->manifest->files) {
-            std::error_code ec;
-            if (std::filesystem::exists(folder + f.name, ec) || ec) {
-                ctx.err << msg::restoreWouldReplace(folder + f.name) << "\n";
-                return kRefused;
-            }
-        }
+    const history::RestoreResult result =
+        history::restoreEntry(root, *e->manifest, *args.folder, args.overwrite);
+    switch (result.outcome) {
+        case history::RestoreResult::Outcome::Damaged:
+            ctx.err << siops::msg::entryDamaged(e->id, result.reason) << "\n";
+            return kRefused;
+        case history::RestoreResult::Outcome::FolderRefused:
+            ctx.err << terminalText(result.reason) << "\n";
+            return kRefused;
+        case history::RestoreResult::Outcome::WouldReplace:
+            ctx.err << msg::restoreWouldReplace(result.reason) << "\n";
+            return kRefused;
+        case history::RestoreResult::Outcome::Restored:
+            break;
     }
-    // The files are put in place together, after each was written whole: a failure (a full disk, a
-    // folder that cannot be written) leaves the folder as it was.
-    std::vector<std::unique_ptr<SafeFile>> prepared;
-    for (const history::KeptFile& f : e->manifest->files) {
-        prepared.push_back(std::make_unique<SafeFile>(folder + f.name));
-        prepared.back()->write(files->bytes.at(f.kind));
-        prepared.back()->prepare();
-    }
-    for (const auto& file : prepared) {
-        file->putInPlace();
-        ctx.out << msg::fileRestored(file->path()) << "\n";
-    }
-    if (!prepared.empty()) syncFolderOf(prepared.back()->path());
+    for (const std::string& path : result.restored) ctx.out << msg::fileRestored(path) << "\n";
     return kOk;
 }
 
@@ -168,7 +160,7 @@ int cmdDiferencas(Context& ctx) {
                 usableFiles(ctx, root, to, to ? to->id : args.runs[1]);
             if (!files) return kError;
             if (!history::sameSet(*from->manifest, *to->manifest)) {
-                ctx.err << msg::kRunsOfDifferentSets << "\n";
+                ctx.err << siops::msg::kNotOneSet << "\n";
                 return kUsage;
             }
             after = *files;

@@ -183,9 +183,6 @@ inline constexpr const char* kRestoreOptionsOnly = "--saida e --substituir só v
 inline std::string historyEntryNotFound(const std::string& id) {
     return "Não há geração guardada com o ID " + id + " (veja siops historico).";
 }
-inline std::string historyEntryDamaged(const std::string& id, const std::string& why) {
-    return "A geração " + id + " está danificada: " + why;
-}
 inline std::string restoreWouldReplace(const std::string& path) {
     return "O arquivo já existe e não foi substituído (use --substituir): " + path;
 }
@@ -215,8 +212,6 @@ inline constexpr const char* kDiferencasHelp =
     "3 outro erro.\n";
 inline constexpr const char* kNotTwoRunsToCompare =
     "Não há duas gerações guardadas do mesmo bimestre e entidade para comparar (veja siops historico).";
-inline constexpr const char* kRunsOfDifferentSets =
-    "As duas gerações não são do mesmo município, exercício, bimestre e entidade: não há o que comparar.";
 inline constexpr const char* kTooManyRuns = "Informe no máximo duas gerações (A e B).";
 
 inline constexpr const char* kBimesterRequired = "Informe o bimestre com --bimestre N (de 1 a 6).";

@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 
+#include "bimonthly/conference.h"
 #include "bimonthly/history/messages.h"
 
 namespace siops::history {
@@ -100,6 +101,47 @@ bool allZero(const std::vector<Cents>& values) {
     return std::all_of(values.begin(), values.end(), [](Cents c) { return c == 0; });
 }
 
+// What an item of a collector file carries: a figure of the run, taken from a query column of the
+// run (named as the conferência names it), as it is, as the deductions of a stage, or as 20 % of it.
+enum class Form { Plain, Deductions, TwentyPercent };
+struct ItemMeaning {
+    const char* kind;
+    bool fromThirdBimester;  // the revenue file's layout from the 3rd bimester on
+    const char* item;
+    const char* source;
+    Form form;
+};
+// The layouts of collector/collector_file.cpp: which staging value each item carries, by the query
+// column the value comes from. The items not listed carry a value the run never fills.
+constexpr ItemMeaning kItemMeanings[] = {
+    {msg::kKindRevenue, false, "V0", "ORCADA_INICIAL", Form::Plain},
+    {msg::kKindRevenue, false, "V1", "ORCADA_ATUAL", Form::Plain},
+    {msg::kKindRevenue, false, "V2", "REALIZADO", Form::Plain},
+    {msg::kKindRevenue, false, "V3", "DEDUCOES", Form::Plain},
+    {msg::kKindRevenue, false, "V5", "FUNDEB", Form::Plain},
+    {msg::kKindRevenue, true, "V0", "ORCADA_INICIAL", Form::Plain},
+    {msg::kKindRevenue, true, "V4", "ORCADA_INICIAL", Form::Deductions},
+    {msg::kKindRevenue, true, "V5", "ORCADA_INICIAL", Form::TwentyPercent},
+    {msg::kKindRevenue, true, "V7", "ORCADA_ATUAL", Form::Plain},
+    {msg::kKindRevenue, true, "V9", "ORCADA_ATUAL", Form::Deductions},
+    {msg::kKindRevenue, true, "V12", "ORCADA_ATUAL", Form::TwentyPercent},
+    {msg::kKindRevenue, true, "V14", "REALIZADO", Form::Plain},
+    {msg::kKindRevenue, true, "V16", "REALIZADO", Form::Deductions},
+    {msg::kKindRevenue, true, "V19", "REALIZADO", Form::TwentyPercent},
+    {msg::kKindRevenue, true, "V21", "ORCADA_INICIAL_ATUAL", Form::Plain},
+    {msg::kKindExpense, false, "V0", "PREV_INICIAL", Form::Plain},
+    {msg::kKindExpense, false, "V1", "PREV_ATUAL", Form::Plain},
+    {msg::kKindExpense, false, "V2", "EMPENHADO", Form::Plain},
+    {msg::kKindExpense, false, "V3", "LIQUIDADO", Form::Plain},
+    {msg::kKindExpense, false, "V4", "PAGO", Form::Plain},
+    {msg::kKindExpense, false, "V6", "DOTACAO", Form::Plain},
+    {msg::kKindSubFunction, false, "V0", "PREV_ATUAL", Form::Plain},
+    {msg::kKindSubFunction, false, "V1", "EMPENHADO", Form::Plain},
+    {msg::kKindSubFunction, false, "V2", "LIQUIDADO", Form::Plain},
+    {msg::kKindSubFunction, false, "V3", "PAGO", Form::Plain},
+    {msg::kKindSubFunction, false, "V4", "DOTACAO", Form::Plain},
+};
+
 }  // namespace
 
 const char* situationName(Situation situation) {
@@ -112,6 +154,35 @@ const char* situationName(Situation situation) {
             return msg::kSituationChanged;
     }
     return "";
+}
+
+std::string valueColumnTitle(const std::string& kind, int bimester, const std::string& column) {
+    const bool late = kind == msg::kKindRevenue && bimester >= 3;
+    for (const ItemMeaning& m : kItemMeanings) {
+        if (kind != m.kind || late != m.fromThirdBimester || column != m.item) continue;
+        std::string title = columnTitle(m.source);
+        switch (m.form) {
+            case Form::Plain:
+                return title;
+            case Form::Deductions:
+                return msg::deductionsOf(title);
+            case Form::TwentyPercent:
+                return msg::twentyPercentOf(title);
+        }
+    }
+    return column;
+}
+
+bool columnMoved(const LineDifference& line, std::size_t column) {
+    switch (line.situation) {
+        case Situation::Added:
+            return line.after[column] != 0;
+        case Situation::Removed:
+            return line.before[column] != 0;
+        case Situation::Changed:
+            return line.difference[column] != 0;
+    }
+    return false;
 }
 
 std::optional<std::string> followingYearColumn(const std::string& kind, int bimester) {
@@ -209,8 +280,10 @@ Differences compareFileSets(const FileSet& before, const FileSet& after, int yea
                              groupYear,
                              columns,
                              {},
+                             {},
                              std::vector<Cents>(columns.size(), 0),
                              std::vector<Cents>(columns.size(), 0)};
+            for (const std::string& c : columns) k.titles.push_back(valueColumnTitle(kind, bimester, c));
             std::vector<Cents> moved(columns.size(), 0);
             for (const std::string& key : keys) {
                 const auto ib = byKeyBefore.find(key);
@@ -251,20 +324,61 @@ Differences compareFileSets(const FileSet& before, const FileSet& after, int yea
     return d;
 }
 
-std::string changesSummary(const std::string& root, const std::vector<Entry>& entries, const Manifest& run,
-                           const FileSet& runFiles) {
+std::optional<KeptRun> previousKeptRun(const std::string& root, const std::vector<Entry>& entries,
+                                       const Manifest& run) {
     for (const Entry& e : entries) {
         if (!e.usable() || e.id == run.id || !sameSet(*e.manifest, run)) continue;
         if (e.manifest->finished >= run.finished) continue;
         std::string damage;
-        const std::optional<FileSet> previous = readEntryFiles(root, *e.manifest, damage);
-        if (!previous) continue;  // a damaged entry is skipped in comparisons
-        const Differences d = compareFileSets(*previous, runFiles, run.year, run.bimester);
-        const std::string when = localTimeText(e.manifest->finished);
-        if (d.identical) return msg::noChangeSinceLastRun(when);
-        return msg::changesSinceLastRun(when, e.manifest->user, d.changedLines, formatCents(d.amount));
+        std::optional<FileSet> files = readEntryFiles(root, *e.manifest, damage);
+        if (!files) continue;  // a damaged entry is skipped in comparisons
+        return KeptRun{*e.manifest, std::move(*files)};
     }
-    return msg::kFirstRunOfBimester;
+    return std::nullopt;
+}
+
+std::string changesSummary(const std::string& root, const std::vector<Entry>& entries, const Manifest& run,
+                           const FileSet& runFiles) {
+    const std::optional<KeptRun> previous = previousKeptRun(root, entries, run);
+    if (!previous) return msg::kFirstRunOfBimester;
+    const Differences d = compareFileSets(previous->files, runFiles, run.year, run.bimester);
+    const std::string when = localTimeText(previous->manifest.finished);
+    if (d.identical) return msg::noChangeSinceLastRun(when);
+    return msg::changesSinceLastRun(when, previous->manifest.user, d.changedLines, formatCents(d.amount));
+}
+
+std::optional<Comparison> compareRuns(const std::string& root, const Manifest& first,
+                                      const std::optional<Manifest>& second, std::string& refusal) {
+    Comparison c;
+    c.from = first;
+    if (second) {
+        if (!sameSet(first, *second)) {
+            refusal = msg::kNotOneSet;
+            return std::nullopt;
+        }
+        if (second->finished < first.finished) c.from = *second;
+        c.to = c.from.id == first.id ? *second : first;
+    }
+    std::string damage;
+    const std::optional<FileSet> before = readEntryFiles(root, c.from, damage);
+    if (!before) {
+        refusal = msg::entryDamaged(c.from.id, damage);
+        return std::nullopt;
+    }
+    FileSet after;
+    if (second) {
+        std::optional<FileSet> files = readEntryFiles(root, c.to, damage);
+        if (!files) {
+            refusal = msg::entryDamaged(c.to.id, damage);
+            return std::nullopt;
+        }
+        after = std::move(*files);
+    } else {
+        after = readCurrentFiles(c.from);
+        c.to = manifestOfFiles(c.from, after);
+    }
+    c.differences = compareFileSets(*before, after, c.from.year, c.from.bimester);
+    return c;
 }
 
 AfterRun keepAndCompare(const std::string& root, const RunToKeep& run) {

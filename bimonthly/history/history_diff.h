@@ -29,6 +29,11 @@ std::optional<std::string> followingYearColumn(const std::string& kind, int bime
 // The totals of a file per year (one KindTotals, two in the 6th bimester).
 std::vector<KindTotals> fileTotals(const std::string& kind, const std::string& bytes, int year, int bimester);
 
+// A value column of a kind's file in the report's words ("ORC. INICIAL", "EMPENHADO", "20% ORC.
+// ATUAL"), as the collector file's layout of the bimester places the run's figures; an item that
+// carries no figure of the run (one the run never fills) keeps its own name ("V8").
+std::string valueColumnTitle(const std::string& kind, int bimester, const std::string& column);
+
 enum class Situation { Added, Removed, Changed };
 
 struct LineDifference {
@@ -41,9 +46,14 @@ struct KindDifference {
     std::string kind;
     int year = 0;
     std::vector<std::string> columns;
+    std::vector<std::string> titles;  // each column in the report's words (valueColumnTitle)
     std::vector<LineDifference> lines;
     std::vector<Cents> totalBefore, totalAfter;
 };
+
+// Whether a line's column is worth showing: for a changed line, a column that moved; for a line of
+// one run only, a column with a figure.
+bool columnMoved(const LineDifference& line, std::size_t column);
 
 struct Differences {
     bool identical = true;  // every file of the kinds compared byte for byte the same
@@ -56,10 +66,29 @@ struct Differences {
 // The differences from `before` to `after`, for the kinds both were asked for.
 Differences compareFileSets(const FileSet& before, const FileSet& after, int year, int bimester);
 
+// The usable run of the same set as `run` that ended before it, newest first, with its files read and
+// checked (an entry whose files no longer match its manifest is skipped, as in every comparison).
+struct KeptRun {
+    Manifest manifest;
+    FileSet files;
+};
+std::optional<KeptRun> previousKeptRun(const std::string& root, const std::vector<Entry>& entries,
+                                       const Manifest& run);
+
 // "Mudanças desde a geração anterior (...)", "Nenhuma mudança ..." or "Primeira geração deste
 // bimestre": the run's files against the run before it of the same set in entries.
 std::string changesSummary(const std::string& root, const std::vector<Entry>& entries, const Manifest& run,
                            const FileSet& runFiles);
+
+// A comparison a person asks for: two kept runs of one set, taken from the older to the newer, or
+// one run and what its output folder holds now (no second: `to` is then a manifest without id).
+// Nothing, with the message, when a run's files are damaged or the two are not runs of one set.
+struct Comparison {
+    Manifest from, to;
+    Differences differences;
+};
+std::optional<Comparison> compareRuns(const std::string& root, const Manifest& first,
+                                      const std::optional<Manifest>& second, std::string& refusal);
 
 // After a successful run: the run kept in root, and the summary line against the run before it.
 struct AfterRun {

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -351,9 +352,8 @@ Manifest manifestOfFiles(const Manifest& entry, const FileSet& files) {
     return m;
 }
 
-KeepResult keepRun(const std::string& root, const RunToKeep& run) {
-    KeepResult result;
-    Manifest& m = result.manifest;
+bool readRunFiles(const RunToKeep& run, RunFiles& read, std::string& reason) {
+    Manifest& m = read.manifest;
     m.year = run.year;
     m.bimester = run.bimester;
     m.entity = run.entity;
@@ -365,9 +365,7 @@ KeepResult keepRun(const std::string& root, const RunToKeep& run) {
     m.programVersion = SIOPS_VERSION_TEXT;
     m.kindsAsked = run.kindsAsked;
     m.conference = run.conferenceJson.has_value();
-    result.files.kindsAsked = run.kindsAsked;
-
-    std::vector<std::pair<std::string, std::string>> contents;  // name, bytes
+    read.files.kindsAsked = run.kindsAsked;
     for (const std::string& path : run.files) {
         const fs::path p(path);
         if (m.folder.empty()) m.folder = p.parent_path().string() + "/";
@@ -379,15 +377,25 @@ KeepResult keepRun(const std::string& root, const RunToKeep& run) {
         const std::string name = p.filename().string();
         const std::string kind = kindOfFileName(name);
         if (!bytes || kind.empty() || !safeFileName(name)) {
-            result.notKeptReason = msg::kHistoryCannotReadFile + path;
-            return result;
+            reason = msg::kHistoryCannotReadFile + path;
+            return false;
         }
         m.files.push_back({kind, name, static_cast<long long>(bytes->size()), sha256Hex(*bytes)});
         for (KindTotals& t : fileTotals(kind, *bytes, run.year, run.bimester))
             m.totals.push_back(std::move(t));
-        result.files.bytes[kind] = *bytes;
-        contents.emplace_back(name, std::move(*bytes));
+        read.files.bytes[kind] = std::move(*bytes);
     }
+    return true;
+}
+
+KeepResult keepRun(const std::string& root, const RunToKeep& run) {
+    KeepResult result;
+    RunFiles read;
+    const bool whole = readRunFiles(run, read, result.notKeptReason);
+    result.manifest = std::move(read.manifest);
+    result.files = std::move(read.files);
+    if (!whole) return result;
+    Manifest& m = result.manifest;
 
     // The name: what it is, when it ended, and a short hash that tells two entries of one second apart.
     std::random_device random;
@@ -411,7 +419,7 @@ KeepResult keepRun(const std::string& root, const RunToKeep& run) {
         if (::mkdir(temporary.c_str(), 0777) != 0)
             return fail(msg::kHistoryCannotCreateFolder + root + ": " + writeFailureReason(errno));
         const std::string inside = temporary + "/";
-        for (const auto& [name, bytes] : contents) writeFileAtomically(inside + name, bytes);
+        for (const KeptFile& f : m.files) writeFileAtomically(inside + f.name, result.files.bytes.at(f.kind));
         if (run.conferenceJson) writeFileAtomically(inside + kConferenceName, *run.conferenceJson);
         std::string manifest = manifestJson(m, false);
         manifest += "\n";
@@ -503,6 +511,70 @@ std::optional<Manifest> previousRun(const std::vector<Entry>& entries, const Man
         return e.manifest;
     }
     return std::nullopt;
+}
+
+bool entryOfSet(const Entry& entry, const RunSet& set) {
+    if (entry.manifest) {
+        const Manifest& m = *entry.manifest;
+        return m.bimester == set.bimester && m.entity == set.entity &&
+               (set.municipalityCode.empty() || m.municipalityCode == set.municipalityCode);
+    }
+    // "<year>-B<bimester>-<CONS|E<entity>>-...", as keepRun names an entry.
+    const std::string part = "-B" + std::to_string(set.bimester) + "-" + entityPart(set.entity) + "-";
+    const std::size_t dash = entry.id.find('-');
+    return dash != std::string::npos && entry.id.compare(dash, part.size(), part) == 0;
+}
+
+std::vector<std::string> filesInTheWay(const Manifest& manifest, const std::string& folder) {
+    const std::string meant = outputFolderAsMeant(folder);
+    std::vector<std::string> there;
+    for (const KeptFile& f : manifest.files) {
+        std::error_code ec;
+        // A name that cannot be looked at counts as taken: nothing is written over what is not seen.
+        if (fs::symlink_status(meant + f.name, ec).type() != fs::file_type::not_found)
+            there.push_back(meant + f.name);
+    }
+    return there;
+}
+
+RestoreResult restoreEntry(const std::string& root, const Manifest& manifest, const std::string& folder,
+                           bool replace) {
+    RestoreResult result;
+    std::string damage;
+    const std::optional<FileSet> files = readEntryFiles(root, manifest, damage);
+    if (!files) {
+        result.outcome = RestoreResult::Outcome::Damaged;
+        result.reason = damage;
+        return result;
+    }
+    const std::string meant = outputFolderAsMeant(folder);
+    if (const auto refusal = outputFolderRefusal(meant)) {
+        result.outcome = RestoreResult::Outcome::FolderRefused;
+        result.reason = refusal->message;
+        return result;
+    }
+    // Every name is checked before the first file is written: a refusal writes nothing.
+    if (!replace) {
+        if (const std::vector<std::string> there = filesInTheWay(manifest, meant); !there.empty()) {
+            result.outcome = RestoreResult::Outcome::WouldReplace;
+            result.reason = there.front();
+            return result;
+        }
+    }
+    // The files are put in place together, after each was written whole: a failure (a full disk, a
+    // folder that cannot be written) leaves the folder as it was.
+    std::vector<std::unique_ptr<SafeFile>> prepared;
+    for (const KeptFile& f : manifest.files) {
+        prepared.push_back(std::make_unique<SafeFile>(meant + f.name));
+        prepared.back()->write(files->bytes.at(f.kind));
+        prepared.back()->prepare();
+    }
+    for (const auto& file : prepared) {
+        file->putInPlace();
+        result.restored.push_back(file->path());
+    }
+    if (!prepared.empty()) syncFolderOf(prepared.back()->path());
+    return result;
 }
 
 }  // namespace siops::history

@@ -87,6 +87,15 @@ struct KeepResult {
     FileSet files;                 // what the run's files held when read
 };
 
+// The manifest of a run that has just succeeded (no id yet) and what its files hold, read from the
+// output folder; false, with the reason and what was read before it, when a file cannot be read or
+// is no collector file.
+struct RunFiles {
+    Manifest manifest;
+    FileSet files;
+};
+bool readRunFiles(const RunToKeep& run, RunFiles& read, std::string& reason);
+
 // A manifest for the files an entry names as the output folder holds them now (no id, user or
 // times): sizes, SHA-256 and totals of what is there.
 Manifest manifestOfFiles(const Manifest& entry, const FileSet& files);
@@ -135,5 +144,38 @@ bool safeFileName(const std::string& name);
 
 // The manifest as JSON (the entry's manifesto.json; with "id" first when withId).
 std::string manifestJson(const Manifest& manifest, bool withId, int indent = 0);
+
+// The runs of one bimester and entity of a municipality (any municipality code when empty): what
+// the generation window's "Histórico" lists.
+struct RunSet {
+    int bimester = 0;
+    std::optional<long long> entity;  // nothing: consolidated
+    std::string municipalityCode;
+};
+// Whether the entry is a run of the set. An entry without a manifest is placed by its folder's name
+// ("2016-B6-CONS-...", "2016-B6-E2-..."), which names no municipality.
+bool entryOfSet(const Entry& entry, const RunSet& set);
+
+// A kept run's collector files put back into a folder, so that an older version can be sent again.
+struct RestoreResult {
+    enum class Outcome {
+        Restored,
+        Damaged,        // a file of the entry is missing or differs from its manifest: reason says which
+        FolderRefused,  // the folder is not given, not there or not a folder: reason is the message
+        WouldReplace,  // a file of that name is in the folder and replacing was not asked: reason is its path
+    };
+    Outcome outcome = Outcome::Restored;
+    std::string reason;
+    std::vector<std::string> restored;  // the files put in place, in the manifest's order
+};
+// The entry's files that the folder already holds (their paths in it).
+std::vector<std::string> filesInTheWay(const Manifest& manifest, const std::string& folder);
+// Copies the entry's collector files into folder (taken as the output folder is: outputFolderAsMeant).
+// Every file is read and checked against its size and SHA-256, the folder checked, and (unless
+// replace) every name checked to be free before the first byte is written; then each file is written
+// whole beside its target and they are put in place together. A failure to write raises AppError and
+// leaves the folder as it was.
+RestoreResult restoreEntry(const std::string& root, const Manifest& manifest, const std::string& folder,
+                           bool replace);
 
 }  // namespace siops::history

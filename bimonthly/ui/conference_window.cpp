@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,6 +18,7 @@
 #include "bimonthly/conference_format.h"
 #include "bimonthly/messages.h"
 #include "bimonthly/report_files/report_output.h"
+#include "bimonthly/ui/file_saved.h"
 #include "bimonthly/ui/messages.h"
 #include "collector/formatting.h"
 #include "shell/action_guard.h"
@@ -335,41 +335,32 @@ void ConferenceWindow::copyToClipboard() {
                        [button = copyButton] { button->setText(u(uitext::kConferenceCopy)); });
 }
 
-// Where a save went, with the button that opens its folder.
-void ConferenceWindow::confirmSaved(const std::string& path) {
-    const std::string text = std::string(uitext::kConferenceSaved) + path;
-    if (dialogs_.showMessageWithButton({true, uitext::kAttention, text, MessageIcon::Information, false},
-                                       uitext::kOpenFolder))
-        dialogs_.openWithDesktop(QFileInfo(q(path)).absolutePath().toStdString());
-}
-
 void ConferenceWindow::saveCsv() {
     guard_.run([&] {
-        const auto path = dialogs_.chooseSaveFile(uitext::kConferenceSaveCsvTitle, uitext::kCsvFilter,
-                                                  uitext::kConferenceCsvDefaultName);
-        if (!path) return;
-        writeFileAtomically(*path, conferenceCsv(conference_));
-        confirmSaved(*path);
+        saveChosenFile(
+            dialogs_,
+            {uitext::kConferenceSaveCsvTitle, uitext::kCsvFilter, uitext::kConferenceCsvDefaultName},
+            uitext::kConferenceSaved,
+            [&](const std::string& path) { writeFileAtomically(path, conferenceCsv(conference_)); });
     });
 }
 
 void ConferenceWindow::savePdf() {
     guard_.run([&] {
-        const auto path = dialogs_.chooseSaveFile(uitext::kSavePdfTitle, uitext::kPdfFilter,
-                                                  uitext::kConferencePdfDefaultName);
-        if (!path) return;
-        writeReportPdf(conferenceReport(conference_, subtitle_), *path);
-        confirmSaved(*path);
+        saveChosenFile(
+            dialogs_, {uitext::kSavePdfTitle, uitext::kPdfFilter, uitext::kConferencePdfDefaultName},
+            uitext::kConferenceSaved,
+            [&](const std::string& path) { writeReportPdf(conferenceReport(conference_, subtitle_), path); });
     });
 }
 
 void ConferenceWindow::saveSpreadsheet() {
     guard_.run([&] {
-        const auto path = dialogs_.chooseSaveFile(uitext::kSaveXlsxTitle, uitext::kXlsxFilter,
-                                                  uitext::kConferenceXlsxDefaultName);
-        if (!path) return;
-        writeReportXlsx(conferenceReport(conference_, subtitle_), *path);
-        confirmSaved(*path);
+        saveChosenFile(dialogs_,
+                       {uitext::kSaveXlsxTitle, uitext::kXlsxFilter, uitext::kConferenceXlsxDefaultName},
+                       uitext::kConferenceSaved, [&](const std::string& path) {
+                           writeReportXlsx(conferenceReport(conference_, subtitle_), path);
+                       });
     });
 }
 

@@ -72,7 +72,6 @@ private:
     void fillFindings();
     void fillCrossFile();
     void itemActivated(QTreeWidgetItem* item);
-    void confirmSaved(const std::string& path);
     void makeDefault(QPushButton* button);
 
     Conference conference_;

@@ -24,10 +24,12 @@
 
 #include "bimonthly/conference_format.h"
 #include "bimonthly/history/history_diff.h"
+#include "bimonthly/history/history_format.h"
 #include "bimonthly/history/messages.h"
 #include "bimonthly/history/run_history.h"
 #include "bimonthly/messages.h"
 #include "bimonthly/ui/conference_window.h"
+#include "bimonthly/ui/history_window.h"
 #include "bimonthly/ui/messages.h"
 #include "bimonthly/ui/report_preview.h"
 #include "collector/ui/status_list.h"
@@ -35,6 +37,7 @@
 #include "shell/encoding.h"
 #include "shell/errors.h"
 #include "shell/stop_signals.h"
+#include "shell/ui/accelerator.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/entity_search.h"
 #include "shell/ui/help_window.h"
@@ -44,15 +47,6 @@
 
 namespace siops {
 namespace {
-
-// A caption with its Alt+letter: "&" put before the first occurrence of the letter. The text shown
-// is the same; the letter is underlined.
-QString withKey(const char* caption, QChar letter) {
-    QString text = QString::fromUtf8(caption);
-    const qsizetype at = text.indexOf(letter);
-    if (at >= 0) text.insert(at, QLatin1Char('&'));
-    return text;
-}
 
 bool isSilentAbort(const std::exception_ptr& error) {
     try {
@@ -140,7 +134,10 @@ class TfrmGerarBimestral::Events : public GenerationEvents {
 public:
     explicit Events(TfrmGerarBimestral* window) : w_(window) {}
 
-    void setInput(const GenerationInput& input) { input_ = input; }
+    void setInput(const GenerationInput& input, bool changesInReport) {
+        input_ = input;
+        changesInReport_ = changesInReport;
+    }
 
     void ESCREVE_ESTATUS(const std::string& caption, StatusState state, int count, int errors) override {
         post([=, w = w_] { w->ESCREVE_ESTATUS(caption, state, count, errors); });
@@ -192,9 +189,14 @@ public:
             conference = &w_->runConference_.of(w_->dm_, run.record());
         } catch (const std::exception&) {
         }
-        const BimonthlyReport report = buildRunReport(
+        BimonthlyReport report = buildRunReport(
             run, conference,
             reportSubtitle(run.ano(), input_.bimesterPosition, input_.entity, input_.entityName));
+        // Asked for: the report ends with what changed since the run kept before this one.
+        if (changesInReport_)
+            report.sections.push_back(history::changesSinceLastRunSection(
+                history::historyFolder(),
+                history::runToKeep(run, input_, w_->runUser(), {}, history::utcTimestamp(), nullptr)));
         const QString folder = q(input_.folder);
         if (QThread::currentThread() == w_->thread()) {
             w_->printReport(report, folder);
@@ -221,6 +223,7 @@ private:
     }
     TfrmGerarBimestral* w_;
     GenerationInput input_;
+    bool changesInReport_ = false;
     std::atomic<int> lastPart_{-1};
 };
 
@@ -304,6 +307,11 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     CheckRel = new QCheckBox(withKey(uitext::kPrintReports, u'I'), this);
     CheckRel->setObjectName(QStringLiteral("CheckRel"));
     CheckRel->setChecked(false);
+    changesInReportBox = new QCheckBox(withKey(uitext::kChangesInReport, u'n'), this);
+    changesInReportBox->setObjectName(QStringLiteral("changesInReportBox"));
+    changesInReportBox->setToolTip(u(uitext::kChangesInReportHint));
+    changesInReportBox->setChecked(false);
+    changesInReportBox->setEnabled(false);  // with "Imprimir Relatórios" only
     Label1 = new QLabel(u(uitext::kConsolidatedNote), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setStyleSheet(QStringLiteral("color: #0a3fb0; font-weight: bold;"));
@@ -343,6 +351,12 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     btnConferir->setToolTip(u(uitext::kConferenceHint));
     btnConferir->setIconSize(QSize(20, 20));
     btnConferir->setMinimumSize(110, 44);
+    btnHistorico =
+        new QPushButton(pictureIcon(QStringLiteral("history")), withKey(uitext::kHistory, u'H'), this);
+    btnHistorico->setObjectName(QStringLiteral("btnHistorico"));
+    btnHistorico->setToolTip(u(uitext::kHistoryHint));
+    btnHistorico->setIconSize(QSize(20, 20));
+    btnHistorico->setMinimumSize(110, 44);
     lblConferencia = new QLabel(this);
     lblConferencia->setObjectName(QStringLiteral("lblConferencia"));
     lblConferencia->setTextFormat(Qt::PlainText);
@@ -377,6 +391,8 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     kinds->addWidget(chDespesas);
     kinds->addSpacing(16);
     kinds->addWidget(CheckRel);
+    kinds->addSpacing(16);
+    kinds->addWidget(changesInReportBox);
     kinds->addStretch(1);
 
     auto* bars = new QVBoxLayout;
@@ -386,6 +402,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     auto* bottom = new QHBoxLayout;
     bottom->addLayout(bars, 1);
     bottom->addSpacing(12);
+    bottom->addWidget(btnHistorico);
     bottom->addWidget(btnConferir);
     bottom->addWidget(btnGeraArq);
 
@@ -423,6 +440,7 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
 
     connect(btnGeraArq, &QPushButton::clicked, this, &TfrmGerarBimestral::btnGeraArqClick);
     connect(btnConferir, &QPushButton::clicked, this, &TfrmGerarBimestral::btnConferirClick);
+    connect(btnHistorico, &QPushButton::clicked, this, &TfrmGerarBimestral::btnHistoricoClick);
     connect(btnEntidade, &QToolButton::clicked, this, &TfrmGerarBimestral::btnEntidadeClick);
     connect(btnAbrir, &QToolButton::clicked, this, &TfrmGerarBimestral::btnAbrirClick);
     connect(BitHelp, &QToolButton::clicked, this, &TfrmGerarBimestral::BitHelpClick);
@@ -431,9 +449,10 @@ TfrmGerarBimestral::TfrmGerarBimestral(Tdm& dm, DialogService& dialogs, ActionGu
     // The Tab order follows the layout, each picker button right after its field, "Conferir" before
     // "Gerar Arquivos" as they stand.
     QWidget* previous = nullptr;
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             cboReferencia, edCaminho, btnAbrir, edEmpresa, btnEntidade, edIBGE, edVersao, BitHelp,
-             chReceitas, chDespesas, CheckRel, lstStatus, btnConferir, btnGeraArq}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{cboReferencia, edCaminho, btnAbrir, edEmpresa,
+                                                      btnEntidade, edIBGE, edVersao, BitHelp, chReceitas,
+                                                      chDespesas, CheckRel, changesInReportBox, lstStatus,
+                                                      btnHistorico, btnConferir, btnGeraArq}) {
         if (previous) setTabOrder(previous, w);
         previous = w;
     }
@@ -547,6 +566,7 @@ void TfrmGerarBimestral::CheckRelClick(bool checked) {
     }
     chReceitas->setEnabled(!checked && !running_);
     chDespesas->setEnabled(!checked && !running_);
+    changesInReportBox->setEnabled(checked && !running_);
 }
 
 void TfrmGerarBimestral::btnAbrirClick() {
@@ -588,7 +608,7 @@ void TfrmGerarBimestral::btnGeraArqClick() {
     if (running_) return;  // a run never starts inside a running one
     guard_.run([&] {
         const GenerationInput in = input();
-        events_->setInput(in);
+        events_->setInput(in, CheckRel->isChecked() && changesInReportBox->isChecked());
         pendingFocus_.reset();
         auto outcome = std::make_shared<RunOutcome>(RunOutcome::Refused);
         startWorker(
@@ -655,6 +675,8 @@ void TfrmGerarBimestral::runDone(RunOutcome outcome, const std::exception_ptr& e
         dialogs_.showMessage(
             {true, msg::kCaption, generation_->noteAfterFailure(), MessageIcon::Information, false});
     showConferenceSummary();
+    // A history window open shows the run just kept.
+    if (historyWindow_ && outcome == RunOutcome::Success) historyWindow_->refresh();
     emit runCompleted(static_cast<int>(outcome));
 }
 
@@ -667,10 +689,11 @@ void TfrmGerarBimestral::setRunning(bool running) {
         unsetCursor();
     for (QWidget* w :
          std::initializer_list<QWidget*>{cboReferencia, edCaminho, btnAbrir, edEmpresa, btnEntidade, edIBGE,
-                                         edVersao, BitHelp, CheckRel, btnGeraArq, btnConferir})
+                                         edVersao, BitHelp, CheckRel, btnGeraArq, btnConferir, btnHistorico})
         w->setEnabled(!running);
     chReceitas->setEnabled(!running && !CheckRel->isChecked());
     chDespesas->setEnabled(!running && !CheckRel->isChecked());
+    changesInReportBox->setEnabled(!running && CheckRel->isChecked());
     emit runningChanged(running);
 }
 
@@ -731,10 +754,8 @@ void TfrmGerarBimestral::keepInHistory(const GenerationInput& in, const std::str
                                        const std::string& finished) {
     try {
         const history::AfterRun after = history::keepAndCompare(
-            history::historyFolder(),
-            history::runToKeep(*generation_, in,
-                               launchingUser_.empty() ? history::loginName() : launchingUser_, started,
-                               finished, afterRun_ ? &*afterRun_ : nullptr));
+            history::historyFolder(), history::runToKeep(*generation_, in, runUser(), started, finished,
+                                                         afterRun_ ? &*afterRun_ : nullptr));
         historyLine_ = after.summary;
         if (after.notKept) historyLine_ += "\n" + *after.notKept;
     } catch (const std::exception& e) {
@@ -824,6 +845,45 @@ void TfrmGerarBimestral::conferirDone(std::optional<Conference> conference, cons
         emit conferenceShown(window);
     }
     emit conferenceDone();
+}
+
+std::string TfrmGerarBimestral::runUser() const {
+    return launchingUser_.empty() ? history::loginName() : launchingUser_;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The history: the kept runs of the bimester and entity the window shows.
+
+void TfrmGerarBimestral::btnHistoricoClick() {
+    if (running_) return;
+    guard_.run([&] {
+        const GenerationInput in = typedFieldsTrimmed(input());
+        if (in.bimesterPosition < 0) {
+            dialogs_.showMessage(
+                {true, msg::kCaption, msg::kChooseBimester, MessageIcon::Information, false});
+            cboReferencia->setFocus();
+            return;
+        }
+        history::RunSet set;
+        set.bimester = in.bimesterPosition + 1;
+        if (!in.entity.empty()) set.entity = toInteger(in.entity);
+        set.municipalityCode = in.municipalityCode;
+        dm_.openCliente();  // the year as the database gives it now (a run leaves the record closed)
+        std::string subtitle =
+            reportSubtitle(dm_.fiscalYear(), in.bimesterPosition, in.entity, in.entityName);
+        auto* window = new HistoryWindow(history::historyFolder(), std::move(set), std::move(subtitle),
+                                         dialogs_, guard_, this);
+        // A second "Histórico" takes the place of the first window (its set may have changed).
+        if (historyWindow_) {
+            window->setGeometry(historyWindow_->geometry());
+            historyWindow_->close();
+        }
+        historyWindow_ = window;
+        window->show();
+        window->raise();
+        window->activateWindow();
+        emit historyShown(window);
+    });
 }
 
 void TfrmGerarBimestral::printReport(const BimonthlyReport& report, const QString& outputFolder) {

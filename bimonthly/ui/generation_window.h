@@ -34,6 +34,7 @@ namespace siops {
 class ActionGuard;
 class ConferenceWindow;
 class DialogService;
+class HistoryWindow;
 class StatusList;
 
 class TfrmGerarBimestral : public QWidget {
@@ -62,16 +63,18 @@ public:
     QCheckBox* chReceitas = nullptr;
     QCheckBox* chDespesas = nullptr;
     QCheckBox* CheckRel = nullptr;
+    QCheckBox* changesInReportBox = nullptr;  // the report ends with what changed since the run before
     QLabel* Label1 = nullptr;
     QLabel* lblStatus = nullptr;
     StatusList* lstStatus = nullptr;
     QProgressBar* GParte = nullptr;
     QProgressBar* GTodos = nullptr;
     QPushButton* btnGeraArq = nullptr;
-    QPushButton* btnConferir = nullptr;  // the conferência of what the window holds
-    QLabel* lblConferencia = nullptr;    // the conferência's summary after a run
-    QLabel* imgConferencia = nullptr;    // its picture: a warning when something was left out
-    QLabel* lblHistorico = nullptr;      // what changed since the run before, after a run
+    QPushButton* btnConferir = nullptr;   // the conferência of what the window holds
+    QLabel* lblConferencia = nullptr;     // the conferência's summary after a run
+    QLabel* imgConferencia = nullptr;     // its picture: a warning when something was left out
+    QLabel* lblHistorico = nullptr;       // what changed since the run before, after a run
+    QPushButton* btnHistorico = nullptr;  // the kept runs of the bimester and entity shown
 
     // The user that the history of generations names for this window's runs (the accounting
     // system's user that started the program); the login name when none was given.
@@ -86,6 +89,7 @@ public slots:
     void CheckRelClick(bool checked);
     void edEmpresaExit();
     void btnConferirClick();
+    void btnHistoricoClick();
 
 signals:
     void runningChanged(bool running);
@@ -94,6 +98,7 @@ signals:
     void conferenceShown(QWidget* window);
     void conferenceDone();  // after a "Conferir", its window shown or its error
     void relationshipAccountRequested(bool revenue, bool following, const QString& key);
+    void historyShown(QWidget* window);  // the history window it opened
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -116,6 +121,7 @@ private:
     void conferirDone(std::optional<Conference> conference, const std::exception_ptr& error,
                       const GenerationInput& in);
     std::optional<Conference> takeRunConference(const ConferenceInput& in);
+    std::string runUser() const;  // the user the history names for this window's runs
 
     Tdm& dm_;
     DialogService& dialogs_;
@@ -127,6 +133,7 @@ private:
     bool shown_ = false;
     std::optional<InputField> pendingFocus_;
     QPointer<ConferenceWindow> conferenceWindow_;  // the conferência window open, if any
+    QPointer<HistoryWindow> historyWindow_;        // the history window open, if any
     RunConference runConference_;                  // the last run's, for its report and summary line
     std::optional<Conference> afterRun_;           // set by the worker; handed to the first "Conferir"
     ConferenceInput afterRunInput_;                // the inputs of the run it is of

@@ -1,6 +1,8 @@
 #pragma once
 // Texts of the bimonthly generation window and of the report preview, byte for byte.
 
+#include <string>
+
 namespace siops::uitext {
 
 inline constexpr const char* kGenerationTitle = "SIOPS - BIMESTRAL";
@@ -93,5 +95,51 @@ inline constexpr const char* kConferenceCsvDefaultName = "SIOPS_CONFERENCIA.csv"
 inline constexpr const char* kConferencePdfDefaultName = "SIOPS_CONFERENCIA.pdf";
 inline constexpr const char* kConferenceXlsxDefaultName = "SIOPS_CONFERENCIA.xlsx";
 inline constexpr const char* kConferenceDoubleClickHint = "Duplo clique: abrir esta conta no relacionamento";
+
+// The history of generations: its button in the generation window, the box that adds the
+// changes to the report, and its window.
+inline constexpr const char* kHistory = "Histórico";
+inline constexpr const char* kHistoryHint =
+    "Lista as gerações guardadas deste bimestre e entidade, compara e restaura os arquivos";
+inline constexpr const char* kChangesInReport = "Mudanças no relatório";
+inline constexpr const char* kChangesInReportHint =
+    "O relatório termina com o que mudou nos arquivos desde a geração anterior";
+inline constexpr const char* kHistoryTitle = "SIOPS - Histórico de Gerações";
+inline constexpr const char* kHistoryRunsLabel = "Gerações guardadas";
+inline constexpr const char* kHistorySelectHint =
+    "Selecione uma geração para comparar com os arquivos que estão agora na pasta dela, ou duas (Ctrl "
+    "ou Shift com o clique ou as setas) para comparar a mais antiga com a mais nova.";
+inline constexpr const char* kHistoryNoRuns = "Nenhuma geração guardada deste bimestre e entidade.";
+inline constexpr const char* kHistoryWhen = "Data e hora";
+inline constexpr const char* kHistoryUser = "Usuário";
+inline constexpr const char* kHistoryVersion = "Versão";
+inline constexpr const char* kHistoryRevenue = "Receita";
+inline constexpr const char* kHistoryExpense = "Despesa";
+inline constexpr const char* kHistorySubFunction = "Subfunção";
+inline constexpr const char* kHistoryNote = "Observação";
+inline constexpr const char* kHistoryDifferencesLabel = "Diferenças";
+inline constexpr const char* kHistoryLineOrColumn = "Linha / coluna";
+inline constexpr const char* kHistorySituation = "Situação";
+inline constexpr const char* kHistoryBefore = "Antes";
+inline constexpr const char* kHistoryAfter = "Depois";
+inline constexpr const char* kHistoryDifference = "Diferença";
+inline constexpr const char* kHistoryTotal = "Total";
+inline constexpr const char* kHistoryNothingCompared = "Selecione as gerações e use Comparar.";
+inline constexpr const char* kHistoryComparing = "Comparando os arquivos...";
+inline constexpr const char* kHistoryCompare = "Comparar";
+inline constexpr const char* kHistoryRestore = "Restaurar Arquivos…";
+inline constexpr const char* kHistoryRestoreTitle = "Restaurar os Arquivos na Pasta";
+inline std::string historyWouldReplace(const std::string& folder, const std::string& names,
+                                       std::size_t count) {
+    return (count == 1 ? "Este arquivo já existe em " : std::to_string(count) + " arquivos já existem em ") +
+           folder + ":\r" + names + "\r\rSubstituir pelos arquivos da geração guardada?";
+}
+inline constexpr const char* kHistoryRestored = "Arquivos restaurados em:\r";  // + each path
+inline constexpr const char* kHistoryNotReplaced = "O arquivo já existe e não foi substituído: ";  // + path
+inline constexpr const char* kHistorySaved = "Diferenças salvas em:\r";                            // + path
+inline constexpr const char* kHistorySaveCsvTitle = "Salvar as Diferenças em CSV";
+inline constexpr const char* kHistoryCsvDefaultName = "SIOPS_DIFERENCAS.csv";
+inline constexpr const char* kHistoryPdfDefaultName = "SIOPS_DIFERENCAS.pdf";
+inline constexpr const char* kHistoryXlsxDefaultName = "SIOPS_DIFERENCAS.xlsx";
 
 }  // namespace siops::uitext

@@ -41,20 +41,6 @@ struct Demo {
     std::string revenueFile() const { return inst.out() + "EXP_17_M221100_1602312_Receita.IMPT"; }
 };
 
-// The codes of a collector file's lines, read with a plain split (item 2 of each line).
-std::map<std::string, std::string> linesByCode(const std::string& bytes) {
-    std::map<std::string, std::string> lines;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t end = bytes.find("\r\n", start);
-        const std::string l = bytes.substr(start, end - start);
-        const std::size_t a = l.find(';'), b = l.find(';', a + 1);
-        lines[l.substr(a + 1, b - a - 1)] = l;
-        start = end + 2;
-    }
-    return lines;
-}
-
 TEST(CommandLineHistory, RunsKeptComparedListedAndRestored) {
     Demo d;
     test::CommandResult first = d.gerar();
@@ -79,8 +65,8 @@ TEST(CommandLineHistory, RunsKeptComparedListedAndRestored) {
     EXPECT_NE(changed.out.find("\nMudanças desde a geração anterior ("), std::string::npos) << changed.out;
     const std::string after = test::readFile(d.revenueFile());
     std::set<std::string> added;
-    const auto old = linesByCode(before);
-    for (const auto& [code, text] : linesByCode(after))
+    const auto old = test::collectorLinesByCode(before);
+    for (const auto& [code, text] : test::collectorLinesByCode(after))
         if (!old.contains(code)) added.insert(code);
     ASSERT_FALSE(added.empty());
 
@@ -180,7 +166,7 @@ TEST(CommandLineHistory, APostingChangedBetweenTwoRuns) {
         dm.initialize();
         // The first posting of the first account whose code has a line with figures in the file.
         std::uint64_t changed = 0;
-        for (const auto& [code, text] : linesByCode(before)) {
+        for (const auto& [code, text] : test::collectorLinesByCode(before)) {
             if (text.find("V7:[>0,00<]") != std::string::npos) continue;
             fb::Transaction tr(dm.Conexao.connection());
             changed = fb::execute(
@@ -194,7 +180,8 @@ TEST(CommandLineHistory, APostingChangedBetweenTwoRuns) {
         ASSERT_EQ(changed, 1u);
     }
     ASSERT_EQ(d.gerar().exit, 0);
-    const auto old = linesByCode(before), now = linesByCode(test::readFile(d.revenueFile()));
+    const auto old = test::collectorLinesByCode(before),
+               now = test::collectorLinesByCode(test::readFile(d.revenueFile()));
     std::set<std::string> differing;
     for (const auto& [code, text] : now)
         if (old.at(code) != text) differing.insert(code);

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include "bimonthly/history/history_diff.h"
 #include "bimonthly/history/history_format.h"
 #include "bimonthly/history/run_history.h"
+#include "collector/collector_file.h"
+#include "collector/staging.h"
 #include "support/test_support.h"
 
 namespace siops {
@@ -253,6 +257,254 @@ TEST(History, DamagedEntriesAreListedWithTheirReason) {
     std::string damage;
     EXPECT_FALSE(readEntryFiles(h.root, *k.kept, damage));
     EXPECT_NE(damage.find("conteúdo diferente do manifesto"), std::string::npos) << damage;
+}
+
+// Each column named in the report's words carries the figure the name says, in the collector file
+// the program writes (its layout of the bimester); every other column carries none of the run's.
+TEST(HistoryDifferences, ColumnNamesSayWhatTheFileCarries) {
+    RevenueRecord revenue;
+    revenue.tipo = "1";
+    revenue.codigo = "1112020000";
+    revenue.orcadaInicial = 1000;
+    revenue.orcadaAtual = 2000;
+    revenue.realizado = 3000;
+    revenue.deducoes = 400;
+    revenue.fundeb = 500;
+    ExpenseRecord expense;
+    expense.tipo = "18";
+    expense.codigo = "3190110000";
+    expense.previsaoInicial = 100;
+    expense.previsaoAtual = 200;
+    expense.empenhado = 300;
+    expense.liquidado = 40;
+    expense.pago = 5;
+    expense.dotacaoSeguinte = 6;
+    SubFunctionRecord sub;
+    sub.tipo = "19";
+    sub.codigo = "301";
+    sub.previsaoAtual = 10;
+    sub.empenhado = 20;
+    sub.liquidado = 30;
+    sub.pago = 4;
+    sub.dotacaoSeguinte = 7;
+    using Figures = std::map<std::string, Cents>;
+    struct Case {
+        CollectorKind kind;
+        const char* name;
+        int bimester;
+        std::vector<Figures> years;  // this year's columns, then the following year's
+    };
+    const Figures lateRevenue = {
+        {"ORC. INICIAL", 100000}, {"DEDUÇÕES (ORC. INICIAL)", 40000}, {"20% ORC. INICIAL", 20000},
+        {"ORC. ATUAL", 200000},   {"DEDUÇÕES (ORC. ATUAL)", 40000},   {"20% ORC. ATUAL", 40000},
+        {"REALIZADO", 300000},    {"DEDUÇÕES (REALIZADO)", 40000},    {"20% REALIZADO", 60000}};
+    const std::vector<Case> cases = {
+        {CollectorKind::Revenue,
+         "receita",
+         1,
+         {{{"ORC. INICIAL", 100000},
+           {"ORC. ATUAL", 200000},
+           {"REALIZADO", 300000},
+           {"DEDUÇÕES", 40000},
+           {"FUNDEB", 50000}}}},
+        {CollectorKind::Revenue, "receita", 3, {lateRevenue}},
+        {CollectorKind::Revenue, "receita", 6, {lateRevenue, {{"ORC. INICIAL", 700000}}}},
+        {CollectorKind::Expense,
+         "despesa",
+         6,
+         {{{"DOT. INICIAL", 10000},
+           {"DOT. ATUAL", 20000},
+           {"EMPENHADO", 30000},
+           {"LIQUIDADO", 4000},
+           {"PAGO", 500}},
+          {{"DOT. INICIAL", 600}}}},
+        {CollectorKind::SubFunction,
+         "subfuncao",
+         6,
+         {{{"DOT. ATUAL", 1000}, {"EMPENHADO", 2000}, {"LIQUIDADO", 3000}, {"PAGO", 400}},
+          {{"DOT. INICIAL", 700}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.bimester));
+        StagingRecords records;
+        records.revenue = {revenue};
+        if (c.bimester == 6) records.revenue[0].orcadaInicialSeguinte = 7000;
+        records.expense = {expense};
+        records.subFunction = {sub};
+        FileSet none, written;
+        none.kindsAsked = written.kindsAsked = {c.name};
+        written.bytes[c.name] = collectorFileBytes(c.kind, records, c.bimester);
+        const Differences d = compareFileSets(none, written, 2016, c.bimester);
+        ASSERT_EQ(d.kinds.size(), c.years.size());
+        for (std::size_t y = 0; y < c.years.size(); ++y) {
+            const KindDifference& k = d.kinds[y];
+            ASSERT_EQ(k.titles.size(), k.columns.size());
+            Figures named;
+            for (std::size_t i = 0; i < k.columns.size(); ++i) {
+                if (k.titles[i] == k.columns[i]) {
+                    EXPECT_EQ(k.totalAfter[i], 0) << k.columns[i] << " carries a figure of the run";
+                    continue;
+                }
+                EXPECT_EQ(named.count(k.titles[i]), 0u) << k.titles[i] << " names two columns";
+                named[k.titles[i]] = k.totalAfter[i];
+            }
+            EXPECT_EQ(named, c.years[y]) << "year " << k.year;
+        }
+    }
+}
+
+// The window's and the command line's restore: byte for byte, never over a file unless asked, and
+// nothing written when it refuses.
+TEST(History, RestoreEntry) {
+    using Outcome = RestoreResult::Outcome;
+    const std::string file = "EXP_17_M221100_1612312_Receita.IMPT";
+    const std::string kept = line("1.1", {"1,00"});
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& entry, const std::string& folder)> prepare;
+        bool replace;
+        Outcome outcome;
+        std::string afterwards;  // what the folder's file holds after it ("" none)
+    };
+    const std::vector<Case> cases = {
+        {"into an empty folder", [](const std::string&, const std::string&) {}, false, Outcome::Restored,
+         kept},
+        {"a file of that name there",
+         [&](const std::string&, const std::string& f) { test::writeFile(f + file, "mine"); }, false,
+         Outcome::WouldReplace, "mine"},
+        {"a file of that name there, replacing asked",
+         [&](const std::string&, const std::string& f) { test::writeFile(f + file, "mine"); }, true,
+         Outcome::Restored, kept},
+        {"the kept file changed since",
+         [&](const std::string& e, const std::string&) {
+             test::writeFile(e + "/" + file, line("1.1", {"2,00"}));
+         },
+         false, Outcome::Damaged, ""},
+        {"the folder gone", [](const std::string&, const std::string& f) { fs::remove_all(f); }, false,
+         Outcome::FolderRefused, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeptRuns h;
+        const KeepResult k = h.keep(kept, "2026-12-13T14:00:00.000Z");
+        ASSERT_TRUE(k.kept);
+        const std::string folder = h.dir.str() + "back/";
+        fs::create_directories(folder);
+        c.prepare(h.root + k.kept->id, folder);
+        const RestoreResult r = restoreEntry(h.root, *k.kept, folder, c.replace);
+        EXPECT_EQ(r.outcome, c.outcome) << r.reason;
+        if (c.afterwards.empty()) {
+            EXPECT_FALSE(fs::exists(folder + file));
+        } else {
+            EXPECT_EQ(test::readFile(folder + file), c.afterwards);
+        }
+        if (c.outcome == Outcome::Restored) {
+            EXPECT_EQ(r.restored, std::vector<std::string>{folder + file});
+        }
+        if (c.outcome == Outcome::WouldReplace) {
+            EXPECT_EQ(r.reason, folder + file);
+        }
+        if (fs::exists(folder)) {
+            // Nothing else left in the folder (no temporary file).
+            std::size_t files = 0;
+            for (const auto& e : fs::directory_iterator(folder)) files += e.is_regular_file() ? 1 : 0;
+            EXPECT_EQ(files, c.afterwards.empty() ? 0u : 1u);
+        }
+    }
+}
+
+// What the window lists and compares: the entries of one set, a damaged one placed by its name, and
+// two runs always compared from the older to the newer.
+TEST(History, RunsOfOneSetComparedOlderToNewer) {
+    KeptRuns h;
+    const KeepResult first = h.keep(line("1.1", {"1,00"}), "2026-12-13T14:00:00.000Z");
+    const KeepResult second = h.keep(line("1.1", {"3,00"}), "2026-12-13T14:10:00.000Z");
+    ASSERT_TRUE(first.kept && second.kept);
+    fs::create_directories(h.root + "2016-B1-CONS-20261213T150000Z-00000000");  // no manifest
+    fs::create_directories(h.root + "2016-B2-CONS-20261213T150000Z-00000000");
+    fs::create_directories(h.root + "2016-B1-E2-20261213T150000Z-00000000");
+    const RunSet set{1, std::nullopt, "221100"};
+    std::vector<std::string> listed;
+    for (const Entry& e : listEntries(h.root))
+        if (entryOfSet(e, set)) listed.push_back(e.id);
+    EXPECT_EQ(listed, (std::vector<std::string>{second.kept->id, first.kept->id,
+                                                "2016-B1-CONS-20261213T150000Z-00000000"}));
+    EXPECT_TRUE(entryOfSet(Entry{"x", second.kept, ""}, RunSet{1, std::nullopt, ""}));
+    EXPECT_FALSE(entryOfSet(Entry{"x", second.kept, ""}, RunSet{1, std::nullopt, "221101"}));
+    EXPECT_FALSE(entryOfSet(Entry{"x", second.kept, ""}, RunSet{1, 2, "221100"}));
+
+    for (const bool newestFirst : {true, false}) {
+        std::string refusal;
+        const std::optional<Comparison> c = newestFirst
+                                                ? compareRuns(h.root, *second.kept, first.kept, refusal)
+                                                : compareRuns(h.root, *first.kept, second.kept, refusal);
+        ASSERT_TRUE(c) << refusal;
+        EXPECT_EQ(c->from.id, first.kept->id);
+        EXPECT_EQ(c->to.id, second.kept->id);
+        ASSERT_EQ(c->differences.kinds.at(0).lines.size(), 1u);
+        EXPECT_EQ(c->differences.kinds[0].lines[0].difference, std::vector<Cents>{200});
+    }
+    // One run: against the files its output folder holds now (the second run's).
+    std::string refusal;
+    const std::optional<Comparison> now = compareRuns(h.root, *first.kept, std::nullopt, refusal);
+    ASSERT_TRUE(now);
+    EXPECT_TRUE(now->to.id.empty());
+    EXPECT_EQ(now->differences.changedLines, 1);
+    Manifest other = *second.kept;
+    other.bimester = 2;
+    EXPECT_FALSE(compareRuns(h.root, *first.kept, other, refusal));
+    EXPECT_NE(refusal.find("não são do mesmo"), std::string::npos) << refusal;
+}
+
+// The section that may end a run's report: the run's files (not kept yet) against the last kept run.
+TEST(History, TheReportsSectionOfChanges) {
+    KeptRuns h;
+    const auto run = [&h](const std::string& revenue) {
+        const std::string path = h.out + "EXP_17_M221100_1612312_Receita.IMPT";
+        test::writeFile(path, revenue);
+        RunToKeep r;
+        r.year = 2016;
+        r.bimester = 1;
+        r.municipalityCode = "221100";
+        r.version = "3.1.2";
+        r.finished = "2026-12-13T15:00:00.000Z";
+        r.kindsAsked = {"receita"};
+        r.files = {path};
+        return r;
+    };
+    const auto labels = [](const ReportSection& s) {
+        std::vector<std::string> out;
+        for (const auto& row : s.rows) {
+            std::string text = row.at(0).text;
+            for (std::size_t c = 1; c < row.size(); ++c)
+                if (!row[c].text.empty()) text += "|" + row[c].text;
+            out.push_back(text);
+        }
+        return out;
+    };
+    ReportSection first = changesSinceLastRunSection(h.root, run(line("1.1", {"1,00"})));
+    EXPECT_EQ(first.title, "MUDANÇAS DESDE A GERAÇÃO ANTERIOR");
+    EXPECT_EQ(labels(first), std::vector<std::string>{"Primeira geração deste bimestre"});
+    ASSERT_TRUE(h.keep(line("1.1", {"1,00"}) + line("1.2", {"5,00"}), "2026-12-13T14:00:00.000Z").kept);
+    const ReportSection changed =
+        changesSinceLastRunSection(h.root, run(line("1.1", {"1.001,00"}) + line("1.3", {"2,00"})));
+    const std::vector<std::string> rows = labels(changed);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].rfind("Comparada com a geração anterior de ", 0), 0u) << rows[0];
+    EXPECT_NE(rows[0].find("(maria, versão 3.1.2)"), std::string::npos) << rows[0];
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + 1, rows.end()),
+              (std::vector<std::string>{
+                  "Receita - exercício 2016", "   alterada: 1.1", "      ORC. INICIAL|1,00|1.001,00|1.000,00",
+                  "   excluída: 1.2", "      ORC. INICIAL|5,00|0,00|-5,00", "   incluída: 1.3",
+                  "      ORC. INICIAL|0,00|2,00|2,00", "   Total ORC. INICIAL|6,00|1.003,00|997,00",
+                  "3 linhas, R$ 1.007,00"}));
+    // Every row has the six cells of the report's other sections; the amounts are numbers too.
+    for (const auto& row : changed.rows) EXPECT_EQ(row.size(), 6u);
+    EXPECT_DOUBLE_EQ(*changed.rows[3].at(3).number, 1000.0);
+    EXPECT_EQ(labels(changesSinceLastRunSection(h.root, run(line("1.1", {"1,00"}) + line("1.2", {"5,00"}))))
+                  .at(0)
+                  .rfind("Nenhuma mudança desde a geração anterior (", 0),
+              0u);
 }
 
 }  // namespace

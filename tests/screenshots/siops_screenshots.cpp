@@ -34,7 +34,9 @@
 #include "app/ui/first_run_window.h"
 #include "bimonthly/ui/conference_window.h"
 #include "bimonthly/ui/generation_window.h"
+#include "bimonthly/ui/history_window.h"
 #include "bimonthly/ui/report_preview.h"
+#include "collector/formatting.h"
 #include "relationship/relationship_fixture.h"
 #include "relationship/ui/carry_over_window.h"
 #include "relationship/ui/code_picker_window.h"
@@ -43,6 +45,7 @@
 #include "shell/installation.h"
 #include "shell/ui/entity_search.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/screen_fit.h"
 #include "shell/ui/translations.h"
 #include "support/demo_copy.h"
 #include "support/generation_window_harness.h"
@@ -202,6 +205,42 @@ void generationConference(const Pictures& pictures) {
     pictures.save(*w.window, QStringLiteral("generation-conference"));
 }
 
+// The history window after two 6th-bimester runs of two users, with postings changed and an
+// account left without its code between them: the two runs compared.
+void historyWindow(const Pictures& pictures) {
+    test::DemoInstallation inst;
+    test::GenerationWindowHarness w;
+    w.window->setLaunchingUser("maria");
+    w.fill(6, inst.out());
+    require(w.run(), "the first run did not end");
+    // The codes of three revenue lines with money collected (item V14).
+    std::vector<std::string> codes;
+    const std::string revenue = test::readFile(inst.out() + "EXP_17_M221100_1602312_Receita.IMPT");
+    for (const auto& [code, line] : test::collectorLinesByCode(revenue))
+        if (codes.size() < 3 && line.find("V14:[>0,00<]") == std::string::npos)
+            codes.push_back(SO_NUMEROS(code));
+    require(codes.size() == 3, "the revenue file has no three lines with money collected");
+    for (const std::string& code : {codes[0], codes[1]})
+        test::execute(w.dm,
+                      "UPDATE RECLAN SET VALOR = VALOR + 1250.5 WHERE ID = (SELECT MIN(L.ID) FROM RECLAN L "
+                      "JOIN RECDIS R ON R.FICHA = L.FICHA WHERE R.CONTA_SIOPS_2016 = ?)",
+                      {{"", code}});
+    test::execute(w.dm, "UPDATE RECDIS SET CONTA_SIOPS_2016 = NULL WHERE CONTA_SIOPS_2016 = ?",
+                  {{"", codes[2]}});
+    w.window->setLaunchingUser("joao");
+    require(w.run(), "the second run did not end");
+    require(w.dialogs.messageTexts() == std::vector<std::string>(2, kSucceeded[0]), "a run did not succeed");
+    HistoryWindow* h = w.history();
+    require(h != nullptr, "\"Histórico\" opened no window");
+    h->resize(1000, 720);
+    fitToScreen(h);  // as it opened: within its screen (at 200 %, 960 x 540)
+    h->compare();
+    require(h->comparison().has_value(), "the two runs were not compared");
+    require(QTest::qWaitForWindowExposed(h), "the history window did not appear");
+    pictures.save(*h, QStringLiteral("history-window"));
+    h->close();
+}
+
 // The revenue editor of a municipality half-way through (some accounts without a code, one on a
 // heading), then the code picker F2 opens on an account without a code.
 void relationshipEditor(const Pictures& pictures) {
@@ -290,6 +329,7 @@ const Window kWindows[] = {
     {"report-preview", "report-preview.png", reportPreview},
     {"conference-window", "conference-window.png", conferenceWindow},
     {"generation-conference", "generation-conference.png", generationConference},
+    {"history-window", "history-window.png", historyWindow},
     {"relationship-editor", "relationship-editor.png code-picker.png", relationshipEditor},
     {"carry-over", "carry-over-preview.png carry-over-applied.png", carryOver},
     {"folder-picker", "folder-picker.png", folderPicker},

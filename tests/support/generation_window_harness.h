@@ -16,10 +16,12 @@
 
 #include "bimonthly/ui/conference_window.h"
 #include "bimonthly/ui/generation_window.h"
+#include "bimonthly/ui/history_window.h"
 #include "collector/ui/status_list.h"
 #include "relationship/ui/relationship_editor.h"
 #include "shell/action_guard.h"
 #include "shell/data_module.h"
+#include "shell/firebird.h"
 #include "support/scripted_dialog_service.h"
 
 namespace siops::test {
@@ -47,6 +49,13 @@ inline QTreeWidgetItem* topItem(QTreeWidget* tree, const QString& caption) {
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         if (tree->topLevelItem(i)->text(0) == caption) return tree->topLevelItem(i);
     return nullptr;
+}
+
+// A statement on the current year's database of the window, between two runs.
+inline void execute(Tdm& dm, const std::string& sql, const std::vector<fb::NamedParam>& params = {}) {
+    fb::Transaction tr(dm.Conexao.connection());
+    fb::execute(tr, sql, params);
+    tr.commit();
 }
 
 struct GenerationWindowHarness {
@@ -82,6 +91,12 @@ struct GenerationWindowHarness {
         if (done.count() == 0 && !done.wait(120000)) return nullptr;
         return shown.isEmpty() ? nullptr
                                : qobject_cast<ConferenceWindow*>(shown.at(0).at(0).value<QWidget*>());
+    }
+    // "Histórico", and the window it opened (nullptr when it opened none).
+    HistoryWindow* history() {
+        QSignalSpy shown(window.data(), &TfrmGerarBimestral::historyShown);
+        window->btnHistorico->click();
+        return shown.isEmpty() ? nullptr : qobject_cast<HistoryWindow*>(shown.at(0).at(0).value<QWidget*>());
     }
     // The status rows: caption|state.
     QStringList rowTexts() const {

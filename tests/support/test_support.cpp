@@ -72,6 +72,20 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+std::map<std::string, std::string> collectorLinesByCode(const std::string& bytes) {
+    std::map<std::string, std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", start);
+        const std::string l = bytes.substr(start, end - start);
+        const std::size_t a = l.find(';'), b = l.find(';', a + 1);
+        lines[l.substr(a + 1, b - a - 1)] = l;
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
+    return lines;
+}
+
 std::string readFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + file.string());

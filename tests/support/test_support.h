@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,8 @@ private:
 };
 
 std::string readFile(const std::filesystem::path& file);
+// The lines of a collector file (CR LF ends) by their code (the line's second item).
+std::map<std::string, std::string> collectorLinesByCode(const std::string& bytes);
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 
 // Runs fn in a child process whose files cannot grow past `bytes` (as on a full disk; root is

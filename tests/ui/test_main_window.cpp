@@ -347,6 +347,7 @@ private slots:
             {g->chDespesas, std::nullopt},
             {g->CheckRel, std::nullopt},
             {g->lstStatus, std::nullopt},
+            {g->btnHistorico, std::nullopt},
             {g->btnConferir, std::nullopt},
             {g->btnGeraArq, std::nullopt}};
         QTRY_COMPARE(focus(), g->cboReferencia);

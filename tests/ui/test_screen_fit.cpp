@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,7 @@
 #include "bimonthly/report.h"
 #include "bimonthly/ui/conference_window.h"
 #include "bimonthly/ui/generation_window.h"
+#include "bimonthly/ui/history_window.h"
 #include "bimonthly/ui/report_preview.h"
 #include "relationship/ui/carry_over_window.h"
 #include "shell/installation.h"
@@ -57,6 +59,31 @@ QString text(const QRect& r) {
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
+// Two kept runs of the 1st bimester, forty revenue lines apart: the history window's comparison.
+std::string keepTwoRuns(const std::string& dir) {
+    const std::string out = dir + "out/", root = dir + "HISTORICO_SIOPS/";
+    std::filesystem::create_directories(out);
+    for (int run = 0; run < 2; ++run) {
+        std::string bytes;
+        for (int i = 0; i < 40; ++i)
+            bytes += "01;1.1.12." + std::to_string(10 + i) + ".00.00;V0:[>" + std::to_string(1000 + i * run) +
+                     ",00<];V1:[>0,00<];#L1;#C1;\r\n";
+        const std::string path = out + "EXP_17_M221100_1612312_Receita.IMPT";
+        test::writeFile(path, bytes);
+        history::RunToKeep r;
+        r.year = 2016;
+        r.bimester = 1;
+        r.municipalityCode = "221100";
+        r.version = "3.1.2";
+        r.user = "maria";
+        r.started = r.finished = "2026-12-13T14:0" + std::to_string(run) + ":00.000Z";
+        r.kindsAsked = {"receita"};
+        r.files = {path};
+        history::keepRun(root, r);
+    }
+    return root;
+}
+
 BimonthlyReport smallReport() {
     BimonthlyReport r;
     r.title = "SIOPS - Relatório Bimestral";
@@ -73,6 +100,8 @@ class ScreenFitTest : public QObject {
     std::unique_ptr<test::DemoInstallation> inst_;
     std::unique_ptr<test::GenerationWindowHarness> generation_;
     Conference conference_;
+    test::TempDir historyDir_;
+    std::string historyRoot_ = keepTwoRuns(historyDir_.str());
     ScriptedDialogService dialogs_;
     ActionGuard guard_{dialogs_};
 
@@ -82,6 +111,13 @@ class ScreenFitTest : public QObject {
             return std::make_unique<ConferenceWindow>(conference_, "Exercício 2016 - 1º Bimestre", dialogs_,
                                                       guard_);
         if (name == QLatin1String("carry-over")) return std::make_unique<CarryOverWindow>(carryOverPlan());
+        if (name == QLatin1String("history")) {
+            auto history = std::make_unique<HistoryWindow>(
+                historyRoot_, history::RunSet{1, std::nullopt, "221100"},
+                "Exercício 2016 - 1º Bimestre - Dados Consolidados", dialogs_, guard_);
+            history->compare();  // the two runs, forty lines apart
+            return history;
+        }
         if (name == QLatin1String("report-preview"))
             return std::make_unique<ReportPreviewWindow>(smallReport(), dialogs_, guard_);
         if (name == QLatin1String("first-run")) {
@@ -116,8 +152,8 @@ private slots:
     void everyWindowFitsItsScreen_data() {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("screen");
-        for (const char* w :
-             {"conference", "carry-over", "report-preview", "first-run", "generation", "generation-in-main"})
+        for (const char* w : {"conference", "carry-over", "report-preview", "first-run", "generation",
+                              "generation-in-main", "history"})
             for (const char* s : {"1024x768", "1920x1080@200"})
                 QTest::addRow("%s on %s", w, s) << QString::fromLatin1(w) << QString::fromLatin1(s);
     }
