@@ -388,16 +388,7 @@ void Conferir::readAhead(const bool revenue[2], const bool expense[2]) {
         QuerySlot& slot = *reading.slot;
         slot.setDates(reading.first, reading.last);
         slot.setSql(reading.withName);
-        QueriesAhead::Query& query = queries.emplace_back(QueriesAhead::Query{.slot = &slot,
-                                                                              .sql = reading.withName,
-                                                                              .params = slot.namedParams(),
-                                                                              .database = {},
-                                                                              .unavailable = nullptr});
-        try {
-            query.database = slot.connection().connectParams();
-        } catch (...) {
-            query.unavailable = std::current_exception();
-        }
+        queries.push_back(QueriesAhead::of(slot));
     }
     ahead_ = std::make_unique<QueriesAhead>(std::move(queries), width);
 }

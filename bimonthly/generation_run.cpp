@@ -276,26 +276,12 @@ std::unique_ptr<QueriesAhead> startQueriesAhead(const RunContext& run,
     const unsigned width = QueriesAhead::width(counts.size() + passes.size());
     if (width <= 1) return nullptr;
     std::vector<QueriesAhead::Query> queries;
-    const auto add = [&queries](QuerySlot& slot, std::vector<fb::NamedParam> params) {
-        QueriesAhead::Query& query = queries.emplace_back(QueriesAhead::Query{.slot = &slot,
-                                                                              .sql = slot.sql(),
-                                                                              .params = std::move(params),
-                                                                              .database = {},
-                                                                              .unavailable = nullptr});
-        try {
-            query.database = slot.connection().connectParams();
-        } catch (...) {
-            query.unavailable = std::current_exception();
-        }
-    };
     for (const std::string& count : counts) {
         run.queries.qrAux_Atual.setSql(count);
-        add(run.queries.qrAux_Atual, {});
+        queries.push_back(QueriesAhead::of(run.queries.qrAux_Atual));
     }
-    for (const auto& [kind, following] : passes) {
-        QuerySlot& slot = passSlot(*kind, following, run);
-        add(slot, slot.namedParams());
-    }
+    for (const auto& [kind, following] : passes)
+        queries.push_back(QueriesAhead::of(passSlot(*kind, following, run)));
     return std::make_unique<QueriesAhead>(std::move(queries), width);
 }
 

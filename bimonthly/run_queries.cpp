@@ -48,6 +48,20 @@ RunQueries::RunQueries(Tdm& dm)
                          {"PAGO", F}})),
       qrAux_Atual("qrAux_Atual", dm.Conexao) {}
 
+QueriesAhead::Query QueriesAhead::of(QuerySlot& slot) {
+    Query query{.slot = &slot,
+                .sql = slot.sql(),
+                .params = slot.namedParams(),
+                .database = {},
+                .unavailable = nullptr};
+    try {
+        query.database = slot.connection().connectParams();
+    } catch (...) {
+        query.unavailable = std::current_exception();
+    }
+    return query;
+}
+
 QueriesAhead::QueriesAhead(std::vector<Query> queries, unsigned width) {
     slots_.reserve(queries.size());
     for (Query& query : queries)

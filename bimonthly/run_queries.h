@@ -42,6 +42,9 @@ public:
         fb::ConnectParams database;
         std::exception_ptr unavailable;
     };
+    // The slot's loaded SQL and parameters as a query to send ahead, on an attachment made as its
+    // connection's (opened first when it is closed; when that fails, why, in `unavailable`).
+    static Query of(QuerySlot& slot);
     QueriesAhead(std::vector<Query> queries, unsigned width);
     ~QueriesAhead();
     QueriesAhead(const QueriesAhead&) = delete;
