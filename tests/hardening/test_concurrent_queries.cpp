@@ -215,7 +215,9 @@ TEST(ConcurrentQueries, TheServerDiesWhileTheQueriesRun) {
         EXPECT_EQ(m.text.rfind(std::string(msg::kConnectionFailure) + "\r", 0), 0u) << m.text;
         EXPECT_TRUE(m.reconnect);
     }
-    EXPECT_FALSE(dm.Conexao.connected());  // attached again on its next use
+    // The connection of the query whose failure ended the run (the bimester's or the following
+    // year's, whichever the dead server failed first) is attached again on its next use.
+    EXPECT_FALSE(dm.Conexao.connected() && dm.ConexaoSeg.connected());
     EXPECT_FALSE(generation.running());
     earlier.expectUntouched();
     earlier.expectNamedIn(generation.noteAfterFailure());
