@@ -60,6 +60,8 @@ TEST(SettingsFiles, NuvaIniAsTheCommandLineReadsIt) {
         std::function<void()> check = {};
         std::function<void()> setUp = {};  // before the run
     };
+    static constexpr char kElfStart[] = {'\x7F', 'E',  'L',  'F',  '\x02', '\x01', '\x01',
+                                         '\0',   '\0', '\0', '\0', '\xFF', '\xFE'};
     const std::string bad = dir.str() + "ruim/";
     const Case cases[] = {
         {"Windows-1252, as the accounting system writes it", asWritten, inst, 0, {kSuccess}, {kNotFound}},
@@ -127,9 +129,8 @@ TEST(SettingsFiles, NuvaIniAsTheCommandLineReadsIt) {
          {"\"" + dir.str() + "arquivo/\", onde ele é procurado, não é uma pasta", kNotFound},
          {"ARQ\\", kSuccess}},
         {"binary garbage",
-         std::string("\x7F"
-                     "ELF\x02\x01\x01\0\0\0\0\xFF\xFE",
-                     15),
+         // An ELF header's first bytes: the size is the array's, never counted by hand.
+         std::string(std::begin(kElfStart), std::end(kElfStart)),
          bad,
          3,
          {"O arquivo de configuração \"" + bad + "NUVA.INI\" está danificado", "não é um arquivo de texto",
