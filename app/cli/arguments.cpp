@@ -58,18 +58,25 @@ OptionTaken takeRunOption(const std::vector<std::string>& a, std::size_t& i, Run
         return v && (o.bimester = bimesterArgument(*v, err)) ? OptionTaken::Yes : OptionTaken::Usage;
     }
     // An entity and the consolidated figures exclude each other: one of them silently winning would
-    // generate other files than the user asked for.
-    const bool consolidated = o.entity && o.entity->empty() && !o.entityGiven;
+    // generate other files than the user asked for. An empty --empresa (a script's unset variable,
+    // say) is no request for the consolidated figures: only --consolidado asks for them, so that an
+    // entity of "" always means consolidated and a named entity always means --empresa.
     if (a[i] == "--empresa") {
-        if (consolidated) {
+        if (o.entity && o.entity->empty()) {
             err << msg::kEntityAndConsolidated << "\n";
             return OptionTaken::Usage;
         }
-        o.entityGiven = true;
-        return (o.entity = optionValue(a, i, "--empresa", err)) ? OptionTaken::Yes : OptionTaken::Usage;
+        const auto v = optionValue(a, i, "--empresa", err);
+        if (!v) return OptionTaken::Usage;
+        if (trimBlanks(*v).empty()) {
+            err << msg::kEntityEmpty << "\n";
+            return OptionTaken::Usage;
+        }
+        o.entity = v;
+        return OptionTaken::Yes;
     }
     if (a[i] == "--consolidado") {
-        if (o.entityGiven) {
+        if (o.entity && !o.entity->empty()) {
             err << msg::kEntityAndConsolidated << "\n";
             return OptionTaken::Usage;
         }

@@ -44,8 +44,7 @@ std::optional<std::string> optionValue(const std::vector<std::string>& a, std::s
 // and the kinds.
 struct RunOptions {
     std::optional<int> bimester;
-    std::optional<std::string> entity;  // "": consolidated (--consolidado)
-    bool entityGiven = false;           // --empresa was given (--consolidado with it is a usage error)
+    std::optional<std::string> entity;  // "": consolidated (--consolidado); else --empresa, never blank
     bool revenue = true, expense = true;
     bool operator==(const RunOptions&) const = default;
 };

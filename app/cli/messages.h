@@ -106,7 +106,8 @@ inline constexpr const char* kGerarHelp =
     "usados são gravados de volta nele.\n"
     "\n"
     "  --bimestre N      bimestre de referência, de 1 a 6 (obrigatório)\n"
-    "  --empresa N       número da entidade contábil; sem ele, o valor do SIOPSNUVA.INI\n"
+    "  --empresa N       número da entidade contábil (um valor vazio é recusado: para os dados\n"
+    "                    consolidados, --consolidado); sem ele, o valor do SIOPSNUVA.INI\n"
     "  --consolidado     exporta os dados consolidados de todas as entidades (não junto com\n"
     "                    --empresa)\n"
     "  --ibge CÓDIGO     código do município no SIOPS: os seis dígitos do código do IBGE, sem o\n"
@@ -145,7 +146,9 @@ inline constexpr const char* kConferirHelp =
     "Compara também o arquivo de despesa com o de despesa por subfunção.\n"
     "\n"
     "  --bimestre N              bimestre de referência, de 1 a 6 (obrigatório)\n"
-    "  --empresa N               número da entidade contábil; sem ele, o valor do SIOPSNUVA.INI\n"
+    "  --empresa N               número da entidade contábil (um valor vazio é recusado: para os\n"
+    "                            dados consolidados, --consolidado); sem ele, o valor do\n"
+    "                            SIOPSNUVA.INI\n"
     "  --consolidado             confere os dados consolidados de todas as entidades (não junto com\n"
     "                            --empresa)\n"
     "  --sem-receitas            não confere as receitas\n"
@@ -221,6 +224,8 @@ inline constexpr const char* kConferenceFollowingYearMissing =
 inline constexpr const char* kReportNeedsAllFiles =
     "A opção --relatorio gera todos os arquivos: não use --sem-receitas nem --sem-despesas com ela.";
 inline constexpr const char* kEntityAndConsolidated = "Use --empresa N ou --consolidado, não os dois.";
+inline constexpr const char* kEntityEmpty =
+    "--empresa precisa do número da entidade contábil; para os dados consolidados use --consolidado.";
 inline constexpr const char* kNothingToGenerate =
     "Nada a gerar: --sem-receitas e --sem-despesas juntos deixam de fora todos os arquivos.";
 inline constexpr const char* kGenerationFollowingYearMissing =
