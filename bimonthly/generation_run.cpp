@@ -1,5 +1,7 @@
 #include "bimonthly/generation_run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -599,6 +601,7 @@ void KindPass::closePass(const std::string& caption, const char* stagingFile, in
 struct PreparedFile {
     std::string path;
     std::unique_ptr<SafeFile> file;
+    std::string bytes;  // what it holds, for the history: never read back from the folder
 };
 
 // One kind: its passes, then its collector file, prepared. Nothing when its staging dataset holds no
@@ -622,9 +625,64 @@ std::optional<PreparedFile> runKind(const Kind& kind, RunContext& run, StagingRe
     const GenerationInput& in = run.in;
     std::string path =
         collectorFilePath(kind.collector, in.folder, in.municipalityCode, run.bimester, in.version);
-    std::unique_ptr<SafeFile> file = prepareCollectorFile(kind.collector, records, run.bimester, path);
+    std::string bytes;
+    std::unique_ptr<SafeFile> file =
+        prepareCollectorFile(kind.collector, records, run.bimester, path, &bytes);
     if (!file) return std::nullopt;
-    return PreparedFile{std::move(path), std::move(file)};
+    return PreparedFile{std::move(path), std::move(file), std::move(bytes)};
+}
+
+// The files of the run put in place one after the other, and the folder synced. Each file they
+// replace is kept aside (a second name) until the last is in place: a failure in the middle puts the
+// earlier set back whole, and removes what this run had put in place, before it passes on.
+struct SetPlaced {
+    std::vector<std::string> written, replaced;
+    std::map<std::string, std::string> bytes;  // by path, as written
+};
+SetPlaced putSetInPlace(std::vector<PreparedFile>& prepared, GenerationEvents& events) {
+    SetPlaced set;
+    struct Placed {
+        std::string path;
+        std::optional<std::string> aside;  // the file it replaced, by its second name
+    };
+    std::vector<Placed> placed;
+    std::optional<std::string> aside;
+    const auto putBack = [&] {
+        if (aside) ::unlink(aside->c_str());
+        // The last put in place first; each file back under its name, or gone where there was none.
+        std::reverse(placed.begin(), placed.end());
+        for (const Placed& p : placed) {
+            if (p.aside)
+                ::rename(p.aside->c_str(), p.path.c_str());
+            else
+                ::unlink(p.path.c_str());
+        }
+        if (!placed.empty()) {
+            try {
+                syncFolderOf(placed.front().path);
+            } catch (const AppError&) {
+            }
+        }
+    };
+    try {
+        for (PreparedFile& file : prepared) {
+            aside = linkAside(file.path);
+            file.file->putInPlace();
+            placed.push_back({file.path, aside});
+            aside.reset();
+            set.written.push_back(file.path);
+            set.bytes[file.path] = file.bytes;
+            if (placed.back().aside) set.replaced.push_back(file.path);
+        }
+        if (!prepared.empty()) syncFolderOf(prepared.front().path);
+    } catch (const AppError& e) {
+        putBack();
+        throw CollectorWriteError(e.text());
+    }
+    for (const Placed& p : placed)
+        if (p.aside) ::unlink(p.aside->c_str());
+    for (const Placed& p : placed) events.collectorFileWritten(p.path, p.aside.has_value());
+    return set;
 }
 
 class RunFrame {
@@ -747,7 +805,9 @@ RunOutcome GenerationRun::run(const GenerationInput& input) {
     RunFrame frame(events_, running_);
     setPaths_.clear();
     record_ = {};
+    placing_ = Placing::Before;
     filesWritten_.clear();
+    bytesWritten_.clear();
     filesReplaced_.clear();
     earlierFiles_.clear();
     noteAfterFailure_.clear();
@@ -871,6 +931,26 @@ static std::string earlierFilesText(const std::vector<std::string>& earlier) {
     return text;
 }
 
+std::string GenerationRun::earlierSetNote(const GenerationInput& input) {
+    GenerationInput in = typedFieldsTrimmed(input);
+    in.folder = outputFolderAsMeant(in.folder);
+    if (in.bimesterPosition < 0 || in.bimesterPosition > 5) return {};
+    std::vector<std::string> earlier;
+    try {
+        for (const Kind& kind : kKinds) {
+            const std::string path = collectorFilePath(kind.collector, in.folder, in.municipalityCode,
+                                                       in.bimesterPosition + 1, in.version);
+            std::error_code ec;
+            if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) earlier.push_back(path);
+        }
+    } catch (const std::exception&) {
+        return {};  // inputs that name no set: the run would have refused them
+    }
+    std::string text = msg::kNoFileOfThisRun;
+    if (const std::string files = earlierFilesText(earlier); !files.empty()) text += "\r" + files;
+    return text;
+}
+
 std::string GenerationRun::setState() const {
     if (setPaths_.empty()) return {};
     std::string text = filesWritten_.empty() ? msg::kNoFileOfThisRun : msg::kFilesOfThisRun;
@@ -908,25 +988,12 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
     // The last moment a stop leaves the folder as it was. Then the files are put in place one
     // after the other, and the folder synced.
     stopIfRequested(events_);
-    for (PreparedFile& file : prepared) {
-        std::error_code ec;
-        const bool replaced = std::filesystem::exists(std::filesystem::symlink_status(file.path, ec));
-        try {
-            file.file->putInPlace();
-        } catch (const AppError& e) {
-            throw CollectorWriteError(e.text());
-        }
-        filesWritten_.push_back(file.path);
-        if (replaced) filesReplaced_.push_back(file.path);
-        events_.collectorFileWritten(file.path, replaced);
-    }
-    if (!prepared.empty()) {
-        try {
-            syncFolderOf(prepared.front().path);
-        } catch (const AppError& e) {
-            throw CollectorWriteError(e.text());
-        }
-    }
+    placing_ = Placing::Underway;
+    SetPlaced set = putSetInPlace(prepared, events_);
+    filesWritten_ = std::move(set.written);
+    filesReplaced_ = std::move(set.replaced);
+    bytesWritten_ = std::move(set.bytes);
+    placing_ = Placing::Done;
     earlierFiles_ = filesOfEarlierRuns();
     std::string earlierNote = earlierFilesText(earlierFiles_);
     if (!earlierNote.empty()) earlierNote.insert(0, "\r\r");

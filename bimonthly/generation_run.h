@@ -106,6 +106,17 @@ public:
     // The collector files the last run put in place, in order, and which of them replaced a file.
     const std::vector<std::string>& filesWritten() const { return filesWritten_; }
     const std::vector<std::string>& filesReplaced() const { return filesReplaced_; }
+    // Where a run stands with its files, readable from any thread: before the first is put in place
+    // (a stop leaves the folder as it was), putting them in place, or all in place (the run has
+    // succeeded; what follows is its conferência and history).
+    enum class Placing { Before, Underway, Done };
+    Placing placing() const { return placing_.load(); }
+    // What the folder holds of the run's set when a run is ended from outside before its files are
+    // put in place: the files of the set that lie in its folder, all from earlier runs. Any thread;
+    // typed fields as the run takes them. Empty when the inputs name no set.
+    static std::string earlierSetNote(const GenerationInput& input);
+    // The bytes of each file the last run put in place, by its path, as the run wrote them.
+    const std::map<std::string, std::string>& bytesWritten() const { return bytesWritten_; }
     // The collector files of the last run's set (its folder, bimester, municipality code and
     // version) that lie in the folder and are not this run's: from an earlier run, as they were.
     const std::vector<std::string>& earlierFiles() const { return earlierFiles_; }
@@ -125,11 +136,13 @@ private:
     UserInterface& ui_;
     GenerationEvents& events_;
     bool running_ = false;
+    std::atomic<Placing> placing_{Placing::Before};
     std::string ano_;
     RunRecord record_;
     StagingRecords staging_;
     std::vector<std::string> setPaths_;  // the run's set, once its checks are passed
     std::vector<std::string> filesWritten_;
+    std::map<std::string, std::string> bytesWritten_;
     std::vector<std::string> filesReplaced_;
     std::vector<std::string> earlierFiles_;
     std::string noteAfterFailure_;

@@ -97,6 +97,14 @@ inline std::string characterProblem(const std::string& character) {
 }
 // A run stopped by Ctrl-C or by the system between two of its steps.
 inline constexpr const char* kInterrupted = "Geração interrompida";
+inline constexpr const char* kInterruptedAfterFiles =
+    "Os arquivos desta geração já tinham sido gravados; a conferência e o histórico dela não foram feitos.";
+// A query of a run that was ended before it ran, with nothing that ended it to say (never expected).
+inline constexpr const char* kQueryNotRun = "Uma consulta da geração foi encerrada antes de ser executada.";
+// What comes after a successful run failed: the run's files stay, and what failed is named.
+inline std::string conferenceNotMade(const std::string& reason) {
+    return "Os arquivos foram gravados; a conferência não pôde ser feita: " + reason;
+}
 
 // The bimester list: position 0..5.
 inline constexpr const char* kBimesters[6] = {

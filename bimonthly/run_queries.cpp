@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <string>
+
+#include "bimonthly/messages.h"
 
 namespace siops {
 namespace {
@@ -62,113 +65,193 @@ QueriesAhead::Query QueriesAhead::of(QuerySlot& slot) {
     return query;
 }
 
-QueriesAhead::QueriesAhead(std::vector<Query> queries, unsigned width) {
-    slots_.reserve(queries.size());
-    for (Query& query : queries)
-        slots_.push_back(Slot{.query = std::move(query),
-                              .taken = false,
-                              .done = false,
-                              .rows = std::nullopt,
-                              .failure = nullptr});
-    workers_.resize(std::min<size_t>(width, slots_.size()));
-    std::unique_lock lock(mutex_);
-    for (Worker& worker : workers_) {
-        try {
-            worker.thread = std::thread([this, &worker] { work(worker); });
-        } catch (...) {
-            // The threads started end before the failure passes on.
-            endAll();
-            lock.unlock();
-            for (Worker& started : workers_)
-                if (started.thread.joinable()) started.thread.join();
-            throw;
+namespace {
+
+// The client library's runner: one attachment per database, a canceller for the statement running.
+class DatabaseRunner : public QueriesAhead::Runner {
+public:
+    std::optional<fb::ResultSet> run(const QueriesAhead::Query& query) override {
+        fb::Connection& attachment = attachments_[query.database.location];
+        if (!attachment.isOpen()) attachment.open(query.database);
+        {
+            const std::lock_guard lock(mutex_);
+            if (cancelled_) return std::nullopt;
+            running_ = std::make_unique<fb::OperationCanceller>(attachment);
         }
-        ++running_;
+        struct Done {
+            DatabaseRunner& runner;
+            ~Done() {
+                const std::lock_guard lock(runner.mutex_);
+                runner.running_.reset();
+            }
+        } done{*this};
+        fb::Transaction tr(attachment, true);
+        fb::ResultSet rows = fb::query(tr, query.sql, query.params);
+        tr.commit();
+        return rows;
     }
+    void cancel() noexcept override {
+        const std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        if (running_) running_->cancel();
+    }
+    void close() noexcept override { attachments_.clear(); }
+
+private:
+    std::mutex mutex_;
+    bool cancelled_ = false;
+    std::unique_ptr<fb::OperationCanceller> running_;    // of the statement running
+    std::map<std::string, fb::Connection> attachments_;  // by location; the running thread's alone
+};
+
+}  // namespace
+
+std::unique_ptr<QueriesAhead::Runner> QueriesAhead::databaseRunner() {
+    return std::make_unique<DatabaseRunner>();
 }
 
-QueriesAhead::~QueriesAhead() {
-    std::unique_lock lock(mutex_);
-    endAll();
-    // A cancel that reaches an attachment just before its statement starts finds nothing to end:
-    // asked again until every worker has ended.
-    while (running_ > 0)
-        if (changed_.wait_for(lock, std::chrono::milliseconds(20)) == std::cv_status::timeout) endAll();
-    lock.unlock();
-    for (Worker& worker : workers_) worker.thread.join();
-}
+// What the caller and the threads share: kept alive by a thread that is left to end by itself.
+struct QueriesAhead::State {
+    struct Slot {
+        Query query;
+        bool taken = false;    // by the caller
+        bool started = false;  // by a thread: it will end with rows, a failure, or none when cancelled
+        bool done = false;
+        std::optional<fb::ResultSet> rows;
+        std::exception_ptr failure;
+    };
+    struct Worker {
+        std::unique_ptr<Runner> runner;
+        bool ended = false;
+    };
 
-void QueriesAhead::endAll() {
-    ending_ = true;
-    for (Worker& worker : workers_)
-        if (worker.running) worker.running->cancel();
-}
+    void work(Worker& self);
+    // No further query starts, and the ones running are asked to end. Under mutex.
+    void endAll() {
+        ending = true;
+        for (Worker& worker : workers) worker.runner->cancel();
+    }
 
-void QueriesAhead::work(Worker& self) {
-    fb::leaveOutOfDatabaseTime();                       // the run counts its wait for the rows
-    std::map<std::string, fb::Connection> attachments;  // one per database, by location
-    std::unique_lock lock(mutex_);
-    while (!ending_ && next_ < slots_.size()) {
-        const size_t i = next_++;
-        Slot& slot = slots_[i];
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Slot> slots;
+    std::vector<Worker> workers;
+    size_t next = 0;
+    std::optional<size_t> firstFailure;  // the query whose failure ended the others
+    std::exception_ptr stop;             // what the caller raised while it waited
+    bool ending = false;
+    unsigned running = 0;  // threads not yet ended
+};
+
+void QueriesAhead::State::work(Worker& self) {
+    fb::leaveOutOfDatabaseTime();  // the run counts its wait for the rows
+    std::unique_lock lock(mutex);
+    while (!ending && next < slots.size()) {
+        const size_t i = next++;
+        Slot& slot = slots[i];
         if (slot.query.unavailable) continue;  // raised when it is taken
+        slot.started = true;
+        const Query query = slot.query;
         lock.unlock();
         std::optional<fb::ResultSet> rows;
         std::exception_ptr failure;
         try {
-            fb::Connection& attachment = attachments[slot.query.database.location];
-            if (!attachment.isOpen()) attachment.open(slot.query.database);
-            auto canceller = std::make_unique<fb::OperationCanceller>(attachment);
-            lock.lock();
-            const bool go = !ending_;
-            if (go) self.running = std::move(canceller);
-            lock.unlock();
-            if (go) {
-                fb::Transaction tr(attachment, true);
-                rows = fb::query(tr, slot.query.sql, slot.query.params);
-                tr.commit();
-            }
+            rows = self.runner->run(query);
         } catch (...) {
             failure = std::current_exception();
         }
         lock.lock();
-        self.running.reset();
         slot.done = true;
         slot.rows = std::move(rows);
         slot.failure = failure;
-        if (failure && !ending_) {
-            firstFailure_ = i;
+        if (failure && !ending) {
+            firstFailure = i;
             endAll();
         }
-        changed_.notify_all();
+        changed.notify_all();
     }
     lock.unlock();
-    attachments.clear();
+    self.runner->close();
     lock.lock();
-    --running_;
-    changed_.notify_all();
+    self.ended = true;
+    --running;
+    changed.notify_all();
+}
+
+QueriesAhead::QueriesAhead(std::vector<Query> queries, unsigned width, const RunnerFactory& runners)
+    : state_(std::make_shared<State>()) {
+    State& s = *state_;
+    s.slots.reserve(queries.size());
+    for (Query& query : queries)
+        s.slots.push_back(State::Slot{.query = std::move(query),
+                                      .taken = false,
+                                      .started = false,
+                                      .done = false,
+                                      .rows = std::nullopt,
+                                      .failure = nullptr});
+    const size_t count = std::min<size_t>(width, s.slots.size());
+    for (size_t w = 0; w < count; ++w)
+        s.workers.push_back(State::Worker{.runner = runners(), .ended = false});
+    std::unique_lock lock(s.mutex);
+    for (State::Worker& worker : s.workers) {
+        try {
+            threads_.emplace_back([state = state_, &worker] { state->work(worker); });
+        } catch (...) {
+            // The threads started end before the failure passes on; the others never start.
+            s.endAll();
+            lock.unlock();
+            for (std::thread& started : threads_) started.join();
+            throw;
+        }
+        ++s.running;
+    }
+}
+
+QueriesAhead::~QueriesAhead() {
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    s.endAll();
+    // A cancel that reaches an attachment just before its statement starts finds nothing to end:
+    // asked again while the threads end. One that waits on a server that does not answer is left.
+    const auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
+    while (s.running > 0 && std::chrono::steady_clock::now() < deadline)
+        if (s.changed.wait_for(lock, std::chrono::milliseconds(20)) == std::cv_status::timeout) s.endAll();
+    std::vector<bool> ended;
+    for (const State::Worker& worker : s.workers) ended.push_back(worker.ended);
+    lock.unlock();
+    for (size_t w = 0; w < threads_.size(); ++w) {
+        if (ended[w])
+            threads_[w].join();
+        else
+            threads_[w].detach();  // it holds the state, its runner and its attachments until it ends
+    }
 }
 
 void QueriesAhead::take(QuerySlot& target, const std::function<void()>& waiting) {
-    const auto found = std::find_if(slots_.begin(), slots_.end(),
-                                    [&](const Slot& s) { return s.query.slot == &target && !s.taken; });
-    if (found == slots_.end()) return target.open();
-    Slot& slot = *found;
+    State& s = *state_;
+    const auto found = std::find_if(s.slots.begin(), s.slots.end(), [&](const State::Slot& slot) {
+        return slot.query.slot == &target && !slot.taken;
+    });
+    if (found == s.slots.end()) return target.open();
+    State::Slot& slot = *found;
     slot.taken = true;
-    const size_t i = static_cast<size_t>(found - slots_.begin());
     if (slot.query.unavailable) target.connection().raise(slot.query.unavailable);
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(s.mutex);
+    // Waited for until it has ended, or until it is certain that its rows will not be used: a failure
+    // or a stop has ended the queries, or it will not run.
+    const auto settled = [&] { return slot.done || s.firstFailure || s.stop || (s.ending && !slot.started); };
     {
         fb::DatabaseWait counted;
-        while (!slot.done && !firstFailure_) {
-            if (changed_.wait_for(lock, std::chrono::milliseconds(50)) == std::cv_status::no_timeout)
+        while (!settled()) {
+            if (s.changed.wait_for(lock, std::chrono::milliseconds(50)) == std::cv_status::no_timeout)
                 continue;
             lock.unlock();
             try {
                 if (waiting) waiting();
             } catch (...) {
                 lock.lock();
-                endAll();
+                if (!s.stop) s.stop = std::current_exception();
+                s.endAll();
                 throw;
             }
             lock.lock();
@@ -180,13 +263,20 @@ void QueriesAhead::take(QuerySlot& target, const std::function<void()>& waiting)
         lock.unlock();
         return target.openWith(std::move(rows));
     }
-    // The failure that ended the queries: this one's own, or the one that ended it.
-    const size_t failed = firstFailure_.value_or(i);
+    // The failure that ended the queries: this one's own, or the one that ended it; else the stop
+    // that ended them.
+    std::exception_ptr failure = slot.failure;
+    QuerySlot* through = &target;
+    if (!failure && s.firstFailure) {
+        failure = s.slots[*s.firstFailure].failure;
+        through = s.slots[*s.firstFailure].query.slot;
+    }
+    const std::exception_ptr stop = s.stop;
     lock.unlock();
-    raise(failed);
+    if (failure) through->connection().raise(failure);
+    if (stop) std::rethrow_exception(stop);
+    throw otherError(msg::kQueryNotRun);
 }
-
-void QueriesAhead::raise(size_t i) { slots_[i].query.slot->connection().raise(slots_[i].failure); }
 
 unsigned QueriesAhead::width(size_t queries) {
     unsigned width = std::max(1U, std::thread::hardware_concurrency());

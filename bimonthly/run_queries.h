@@ -4,6 +4,7 @@
 // that lacks one is refused with the dataset's field-not-found error). They belong to the run; the
 // data module only lends the connections.
 
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -29,8 +30,11 @@ struct RunQueries {
 // at once, each on an attachment of its own to its slot's database (the engine serves each
 // attachment on a thread of its own), taken in the order given. Each runs, as a slot's query does,
 // in a read-only read-committed transaction of its own. The first query that fails ends the others
-// (the engine is asked to cancel them, and no further one is started); leaving the scope does the
-// same and closes the attachments.
+// (the engine is asked to cancel them, and no further one is started); a stop raised while a query
+// is waited for, and leaving the scope, do the same and close the attachments. Leaving the scope
+// waits for the queries that end briefly; one that does not (a server that does not answer, an
+// attachment still being opened to it) is left to end by itself on its own thread, with its own
+// attachments, and holds up neither the caller nor a later run.
 class QueriesAhead {
 public:
     struct Query {
@@ -42,10 +46,25 @@ public:
         fb::ConnectParams database;
         std::exception_ptr unavailable;
     };
+    // What runs the queries of one thread, one after the other, each on an attachment of its own
+    // to the query's database (opened on first use, kept for the next query of that database).
+    // cancel(), from another thread, ends the statement running, or the next one before it starts;
+    // a query ended before it started gives no rows.
+    class Runner {
+    public:
+        virtual ~Runner() = default;
+        virtual std::optional<fb::ResultSet> run(const Query& query) = 0;
+        virtual void cancel() noexcept = 0;
+        virtual void close() noexcept = 0;  // the attachments, at the end of the thread
+    };
+    using RunnerFactory = std::function<std::unique_ptr<Runner>()>;
+    // The runner of the client library.
+    static std::unique_ptr<Runner> databaseRunner();
+
     // The slot's loaded SQL and parameters as a query to send ahead, on an attachment made as its
     // connection's (opened first when it is closed; when that fails, why, in `unavailable`).
     static Query of(QuerySlot& slot);
-    QueriesAhead(std::vector<Query> queries, unsigned width);
+    QueriesAhead(std::vector<Query> queries, unsigned width, const RunnerFactory& runners = databaseRunner);
     ~QueriesAhead();
     QueriesAhead(const QueriesAhead&) = delete;
     QueriesAhead& operator=(const QueriesAhead&) = delete;
@@ -54,38 +73,21 @@ public:
     // read. A failure is raised through the slot's connection (a broken attachment as its lost
     // connection): the query's own, or the one that ended the others before its rows were read.
     // While it waits, `waiting` is called every few hundredths of a second; what it raises ends the
-    // others and passes on. The slot's queries are taken in their order; a slot with none left is
-    // opened here.
+    // others and passes on, and is raised again by a later take of a query that will then not run.
+    // The slot's queries are taken in their order; a slot with none left is opened here.
     void take(QuerySlot& slot, const std::function<void()>& waiting);
+
+    // How long leaving the scope waits for the queries still running to end before it leaves them.
+    static constexpr std::chrono::milliseconds kGiveUpAfter{1500};
 
     // How many queries may run at once: SIOPS_QUERIES_PARALLEL when it is a number from 1 up, else
     // the machine's cores; never more than the queries.
     static unsigned width(size_t queries);
 
 private:
-    struct Slot {
-        Query query;
-        bool taken = false;
-        bool done = false;
-        std::optional<fb::ResultSet> rows;
-        std::exception_ptr failure;
-    };
-    struct Worker {
-        std::thread thread;
-        std::unique_ptr<fb::OperationCanceller> running;  // of the query it runs
-    };
-    void work(Worker& self);
-    void endAll();  // under mutex_
-    [[noreturn]] void raise(size_t i);
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<Slot> slots_;
-    std::vector<Worker> workers_;
-    size_t next_ = 0;
-    std::optional<size_t> firstFailure_;
-    bool ending_ = false;
-    unsigned running_ = 0;  // workers not yet ended
+    struct State;
+    std::shared_ptr<State> state_;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace siops

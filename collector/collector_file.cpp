@@ -186,13 +186,14 @@ std::string collectorFileBytes(CollectorKind kind, const StagingRecords& records
 }
 
 std::unique_ptr<SafeFile> prepareCollectorFile(CollectorKind kind, const StagingRecords& records,
-                                               int bimester, const std::string& path) {
+                                               int bimester, const std::string& path, std::string* written) {
     if (records.count(kind) == 0) return nullptr;
-    const std::string bytes = collectorFileBytes(kind, records, bimester);
+    std::string bytes = collectorFileBytes(kind, records, bimester);
     try {
         auto file = std::make_unique<SafeFile>(path);
         file->write(bytes);
         file->prepare();
+        if (written) *written = std::move(bytes);
         return file;
     } catch (const AppError& e) {
         throw CollectorWriteError(e.text());

@@ -49,9 +49,10 @@ std::string collectorFileBytes(CollectorKind kind, const StagingRecords& records
 // temporary file beside path and synced (SafeFile::prepare); the file named path is not touched
 // until the caller puts it in place (SafeFile::putInPlace). Without records: nothing. On any failure
 // the temporary file is removed, the file named path is left as it was, and CollectorWriteError is
-// raised.
+// raised. `written`, when given, receives the bytes written.
 std::unique_ptr<SafeFile> prepareCollectorFile(CollectorKind kind, const StagingRecords& records,
-                                               int bimester, const std::string& path);
+                                               int bimester, const std::string& path,
+                                               std::string* written = nullptr);
 
 // The same, put in place at once: true when a file was written, false without records (a file of
 // that name is then left alone).

@@ -14,23 +14,31 @@
 namespace siops {
 
 bool Borrower::take() {
-    if (reserved_.load(std::memory_order_acquire)) return false;
-    std::thread::id none;
-    return holder_.compare_exchange_strong(none, std::this_thread::get_id(), std::memory_order_acq_rel);
+    const std::lock_guard lock(change_);
+    if (reserved_.load(std::memory_order_acquire) ||
+        holder_.load(std::memory_order_acquire) != std::thread::id())
+        return false;
+    holder_.store(std::this_thread::get_id(), std::memory_order_release);
+    return true;
 }
 
 bool Borrower::reserve() {
-    bool free = false;
-    if (holder_.load(std::memory_order_acquire) != std::thread::id()) return false;
-    return reserved_.compare_exchange_strong(free, true, std::memory_order_acq_rel);
+    const std::lock_guard lock(change_);
+    if (reserved_.load(std::memory_order_acquire) ||
+        holder_.load(std::memory_order_acquire) != std::thread::id())
+        return false;
+    reserved_.store(true, std::memory_order_release);
+    return true;
 }
 
 void Borrower::claim() {
+    const std::lock_guard lock(change_);
     holder_.store(std::this_thread::get_id(), std::memory_order_release);
     reserved_.store(false, std::memory_order_release);
 }
 
 void Borrower::giveBack() {
+    const std::lock_guard lock(change_);
     holder_.store(std::thread::id(), std::memory_order_release);
     reserved_.store(false, std::memory_order_release);
 }

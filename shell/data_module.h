@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -39,6 +40,9 @@ public:
     [[noreturn]] static void refuse();
 
 private:
+    // take, reserve, claim and giveBack change the two together under the mutex, so that no two
+    // callers both find the module free; check reads them without it.
+    std::mutex change_;
     std::atomic<std::thread::id> holder_{};
     std::atomic<bool> reserved_{false};
 };

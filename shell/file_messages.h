@@ -19,6 +19,13 @@ inline const char* const kFolderMissing = "a pasta não existe";
 inline const char* const kNotAFolder = "o caminho da pasta não é uma pasta";
 inline const char* const kFolderInTheWay = "existe uma pasta com o nome do arquivo";
 inline const char* const kFileInUse = "o arquivo está em uso por outro programa";
+inline const char* const kWriteError = "erro de gravação no disco";
+
+// The system's reason for a failed read.
+inline const char* const kNoReadPermission = "sem permissão para ler";
+inline const char* const kReadError = "erro de leitura no disco";
+inline const char* const kTooManyLinks = "o caminho tem ligações simbólicas demais (uma ligação em círculo?)";
+inline const char* const kNameTooLong = "o nome é longo demais";
 
 // What a file that is read whole turned out to be instead of a file.
 inline const char* const kIsAFolder = "é uma pasta, não um arquivo";

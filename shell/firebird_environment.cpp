@@ -1,8 +1,11 @@
 #include "shell/firebird_environment.h"
 
+#include <grp.h>
 #include <langinfo.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -248,6 +252,90 @@ void makeLockFolder(const std::string& folder) {
     if (::access(folder.c_str(), W_OK | X_OK) != 0) throw std::runtime_error(reasonText(errno));
 }
 
+std::string userName(uid_t uid) {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+std::string groupName(gid_t gid) {
+    struct group entry {};
+    struct group* found = nullptr;
+    char buffer[16384];
+    if (::getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->gr_name)
+        return found->gr_name;
+    return std::to_string(gid);
+}
+
+// Whether the user uid is known not to belong to the group gid (neither its primary group nor a
+// group that lists it). A user or group the system's databases do not know is not held against the
+// folder: its membership cannot be told.
+bool knownOutsideGroup(uid_t uid, gid_t gid) {
+    struct passwd pw {};
+    struct passwd* user = nullptr;
+    char userBuffer[4096];
+    if (::getpwuid_r(uid, &pw, userBuffer, sizeof userBuffer, &user) != 0 || !user) return false;
+    if (user->pw_gid == gid) return false;
+    struct group gr {};
+    struct group* found = nullptr;
+    char groupBuffer[16384];
+    if (::getgrgid_r(gid, &gr, groupBuffer, sizeof groupBuffer, &found) != 0 || !found) return false;
+    for (char** member = found->gr_mem; member && *member; ++member)
+        if (std::strcmp(*member, user->pw_name) == 0) return false;
+    return true;
+}
+
+// An existing lock folder is where the engine keeps the lock table of every database of the
+// installation: whoever may rename or replace a file in it can make two engines lock one database
+// through two tables, which damages it. It is refused when a user outside the installation's group
+// (the group of the folder that holds it) could change it: writable by everyone, writable by another
+// group, or owned by a user of neither. The world bits of a folder of this user's own are taken
+// away instead, and that is said. `installationGroup` is empty for a folder the user set
+// (FIREBIRD_LOCK): only everyone's write access is looked at there.
+void guardLockFolder(const std::string& folder, const std::optional<gid_t>& installationGroup) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        if (errno == ENOENT && !installationGroup) return;  // the engine makes the folder it was given
+        throw databaseError(msg::lockFolderUnusable(folder, reasonText(errno)));
+    }
+    const uid_t me = ::geteuid();
+    if (st.st_mode & S_IWOTH) {
+        if (st.st_uid != me || ::chmod(folder.c_str(), st.st_mode & 07770) != 0)
+            throw databaseError(msg::lockFolderOpenToAll(folder, userName(st.st_uid)));
+        std::fprintf(stderr, "%s\n", msg::lockFolderClosedToOthers(folder).c_str());
+    }
+    if (!installationGroup) return;
+    if ((st.st_mode & S_IWGRP) && st.st_gid != *installationGroup)
+        throw databaseError(
+            msg::lockFolderOfAnotherGroup(folder, groupName(st.st_gid), groupName(*installationGroup)));
+    if (st.st_uid != me && st.st_uid != 0 && knownOutsideGroup(st.st_uid, *installationGroup))
+        throw databaseError(
+            msg::lockFolderOfAnOutsider(folder, userName(st.st_uid), groupName(*installationGroup)));
+}
+
+// The engine maps its lock files (the lock table, the events, the monitoring, the trace and the
+// initialisation files) into memory and grows them as it needs. A mapped page that cannot get its
+// block on a full file system ends the process with SIGBUS at the first write to it, before any
+// error can be said. Measured during a sixth-bimester run (both years' databases attached): per
+// database a lock table and a monitoring file of 1 MB each, mapped whole, and the trace files, 4.1 MB
+// in all, of which the engine had touched 0.35 MB. Any page of them may be touched, and the lock
+// table grows when many attachments lock at once: twice that is asked for.
+constexpr unsigned long long kLockFolderRoom = 8ull * 1024 * 1024;
+
+// Whether the file system of the lock folder has room for the engine's lock files.
+void checkLockFolderRoom(const std::string& folder) {
+    struct statvfs fs {};
+    // A folder the engine is still to make takes its room where it will be made.
+    const std::string measured =
+        ::access(folder.c_str(), F_OK) == 0 ? folder : fs::path(folder).parent_path().string();
+    if (::statvfs(measured.c_str(), &fs) != 0) return;  // nothing to measure: the attach says what fails
+    const unsigned long long free = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+    if (free < kLockFolderRoom) throw databaseError(msg::lockFolderNoRoom(folder, kLockFolderRoom));
+}
+
 }  // namespace
 
 std::string lockFolderReason(int error) { return reasonText(error); }
@@ -290,7 +378,16 @@ std::string useLockFolderFor(const std::string& databasePath) {
     static std::mutex mutex;
     static std::string inUse;
     std::lock_guard lock(mutex);
-    if (const std::string& user = userLockFolder(); !user.empty()) return user;
+    if (const std::string& user = userLockFolder(); !user.empty()) {
+        // A relative folder is another folder for each current folder a program starts from.
+        if (user.front() != '/') throw databaseError(msg::lockVariableNotAbsolute(user));
+        if (inUse.empty()) {
+            guardLockFolder(user, std::nullopt);
+            checkLockFolderRoom(user);
+            inUse = user;
+        }
+        return user;
+    }
     const std::string folder = lockFolderFor(databasePath);
     if (!inUse.empty()) {
         if (folder == inUse) return inUse;
@@ -301,6 +398,12 @@ std::string useLockFolderFor(const std::string& databasePath) {
     } catch (const std::exception& e) {
         throw databaseError(msg::lockFolderUnusable(folder, e.what()));
     }
+    struct stat parent {};
+    const std::string holder = fs::path(folder).parent_path().string();
+    if (::stat(holder.c_str(), &parent) != 0)
+        throw databaseError(msg::lockFolderUnusable(folder, reasonText(errno)));
+    guardLockFolder(folder, parent.st_gid);
+    checkLockFolderRoom(folder);
     ::setenv("FIREBIRD_LOCK", folder.c_str(), 1);
     ::setenv(kChosenLockVariable, folder.c_str(), 1);
     // The client library fixes its lock folder the first time it needs any of its folders (to word

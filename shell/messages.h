@@ -273,6 +273,48 @@ inline std::string lockFolderUnusable(const std::string& folder, const std::stri
            "os usuários e programas que abrem estas bases (por exemplo em /etc/environment): dois "
            "programas com pastas de bloqueios diferentes danificam a base.";
 }
+// An existing lock folder that users outside the installation could change (see firebird_environment.cpp).
+inline std::string lockFolderOpenToAll(const std::string& folder, const std::string& owner) {
+    return "As bases de dados locais não foram abertas: a pasta de bloqueios do Firebird \"" + folder +
+           "\" pode ser alterada por qualquer usuário desta máquina, e quem a altera pode danificar as bases "
+           "desta instalação.\rPara resolver: o dono da pasta (" +
+           owner + ") ou o administrador a fecha aos outros usuários, com: chmod o-rwx \"" + folder + "\"";
+}
+inline std::string lockFolderOfAnotherGroup(const std::string& folder, const std::string& group,
+                                            const std::string& installationGroup) {
+    return "As bases de dados locais não foram abertas: a pasta de bloqueios do Firebird \"" + folder +
+           "\" pode ser alterada pelo grupo " + group + ", que não é o grupo da instalação (" +
+           installationGroup +
+           "), e quem a altera pode danificar as bases desta instalação.\rPara resolver: "
+           "o administrador passa a pasta ao grupo da instalação, com: chgrp " +
+           installationGroup + " \"" + folder + "\"";
+}
+inline std::string lockFolderOfAnOutsider(const std::string& folder, const std::string& owner,
+                                          const std::string& installationGroup) {
+    return "As bases de dados locais não foram abertas: a pasta de bloqueios do Firebird \"" + folder +
+           "\" pertence ao usuário " + owner + ", que não é do grupo da instalação (" + installationGroup +
+           "), e quem a altera pode danificar as bases desta instalação.\rPara resolver: o administrador "
+           "põe esse usuário no grupo " +
+           installationGroup +
+           " ou, com todos os programas que usam estas bases fechados, apaga a pasta (ela é criada de novo "
+           "na próxima abertura).";
+}
+inline std::string lockFolderClosedToOthers(const std::string& folder) {
+    return "Aviso: a pasta de bloqueios do Firebird \"" + folder +
+           "\" podia ser alterada por qualquer usuário desta máquina; ela foi fechada aos outros usuários.";
+}
+inline std::string lockVariableNotAbsolute(const std::string& value) {
+    return "As bases de dados locais não foram abertas: a variável de ambiente FIREBIRD_LOCK (\"" + value +
+           "\") não é um caminho completo. Cada pasta de onde um programa fosse iniciado daria outra pasta de "
+           "bloqueios, e dois programas com pastas de bloqueios diferentes danificam a base.\rPara resolver: "
+           "defina FIREBIRD_LOCK com o caminho completo da pasta, começando por \"/\".";
+}
+inline std::string lockFolderNoRoom(const std::string& folder, unsigned long long bytes) {
+    return "As bases de dados locais não foram abertas: não há espaço livre no disco da pasta de bloqueios "
+           "do Firebird \"" +
+           folder + "\" (o Firebird precisa de " + std::to_string(bytes / (1024ULL * 1024ULL)) +
+           " MB livres nele).\rPara resolver: libere espaço nesse disco e tente novamente. Nada foi alterado.";
+}
 inline std::string databaseOfAnotherInstallation(const std::string& database, const std::string& folder) {
     return "A base de dados \"" + database +
            "\" é de outra instalação que a aberta antes por este "

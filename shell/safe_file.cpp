@@ -1,17 +1,22 @@
 #include "shell/safe_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <string>
 
 #include "shell/file_messages.h"
 
@@ -57,7 +62,26 @@ bool processRuns(long long pid) {
 }
 
 // The reason as the user reads it; the system's own text for the rare ones.
+std::atomic<long> failAt{0};  // the operation that fails (counted from 1), 0: none
+std::atomic<long> operationsCounted{0};
+std::atomic<int> failWith{0};
+
+// Whether the operation about to be made is the one a test asked to fail: its error, else 0.
+int injectedFailure() {
+    const long n = ++operationsCounted;
+    if (failAt.load() == 0 || n != failAt.load()) return 0;
+    return failWith.load();
+}
+
 }  // namespace
+
+void failNthFileOperation(long n, int error) {
+    operationsCounted = 0;
+    failWith = error;
+    failAt = n;
+}
+
+long fileOperationsCounted() { return operationsCounted.load(); }
 
 std::string writeFailureReason(int error) {
     switch (error) {
@@ -81,6 +105,30 @@ std::string writeFailureReason(int error) {
         case EBUSY:
         case ETXTBSY:
             return msg::kFileInUse;
+        case EIO:
+            return msg::kWriteError;
+        default:
+            return std::strerror(error);
+    }
+}
+
+std::string readFailureReason(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return msg::kNoReadPermission;
+        case EIO:
+            return msg::kReadError;
+        case ENOENT:
+            return msg::kFolderMissing;
+        case ENOTDIR:
+            return msg::kNotAFolder;
+        case EISDIR:
+            return msg::kIsAFolder;
+        case ELOOP:
+            return msg::kTooManyLinks;
+        case ENAMETOOLONG:
+            return msg::kNameTooLong;
         default:
             return std::strerror(error);
     }
@@ -136,6 +184,7 @@ void SafeFile::write(std::string_view bytes) {
     if (fd_ < 0 || prepared_) throw SafeFileError(path_, writeFailureReason(EBADF));
     const char* data = bytes.data();
     std::size_t left = bytes.size();
+    if (const int injected = injectedFailure()) fail(injected);
     while (left > 0) {
         const ssize_t n = ::write(fd_, data, left);
         if (n < 0) {
@@ -156,6 +205,7 @@ void SafeFile::prepare() {
     if (::stat(path_.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode) &&
         ::fchmod(fd_, replaced.st_mode & 0777) != 0)
         fail(errno);
+    if (const int injected = injectedFailure()) fail(injected);
     if (::fsync(fd_) != 0) fail(errno);
     const int closed = ::close(fd_);
     fd_ = -1;
@@ -166,6 +216,7 @@ void SafeFile::prepare() {
 void SafeFile::putInPlace() {
     if (committed_) throw SafeFileError(path_, writeFailureReason(EBADF));
     prepare();
+    if (const int injected = injectedFailure()) fail(injected);
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) fail(errno);
     committed_ = true;
 }
@@ -175,16 +226,44 @@ void SafeFile::commit() {
     syncFolderOf(path_);
 }
 
+std::optional<std::string> linkAside(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        throw SafeFileError(path, writeFailureReason(errno));
+    }
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        std::string aside = temporaryNameFor(path, attempt);
+        if (::link(path.c_str(), aside.c_str()) == 0) return aside;
+        if (errno == EEXIST) continue;
+        // Another user's file, which the system lets no one else link (protected_hardlinks), or a
+        // file system without links: a copy of its bytes and mode instead.
+        if (errno != EPERM && errno != EMLINK && errno != EXDEV && errno != ENOTSUP) break;
+        const std::optional<std::string> bytes = readRegularFile(path);
+        if (!bytes) return std::nullopt;
+        SafeFile copy(path);
+        copy.write(*bytes);
+        copy.prepare();
+        aside = temporaryNameFor(path, attempt);
+        if (::rename(copy.temporaryPath().c_str(), aside.c_str()) != 0)
+            throw SafeFileError(path, writeFailureReason(errno));
+        return aside;
+    }
+    throw SafeFileError(path, writeFailureReason(errno));
+}
+
 void syncFolderOf(const std::string& path) {
     const std::filesystem::path target(path);
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;  // the file is in place; a folder that cannot be opened cannot be synced
-    const int synced = ::fsync(fd);
-    const int error = errno;
+    const int injected = injectedFailure();
+    const int synced = injected ? -1 : ::fsync(fd);
+    const int error = injected ? injected : errno;
     ::close(fd);
     // EINVAL, EROFS: a file system that has nothing to sync for a folder.
-    if (synced != 0 && error == EIO) throw SafeFileError(path, writeFailureReason(error));
+    if (synced != 0 && error != EINVAL && error != EROFS)
+        throw SafeFileError(path, writeFailureReason(error));
 }
 
 void removeStaleTemporaries(const std::string& path) {
@@ -215,7 +294,7 @@ std::optional<std::string> readRegularFile(const std::string& path) {
     struct stat named {};
     if (::stat(path.c_str(), &named) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        throw otherError(msg::fileReadFailed(path, std::strerror(errno)));
+        throw otherError(msg::fileReadFailed(path, readFailureReason(errno)));
     }
     const auto refuseKind = [&path](mode_t mode) {
         throw otherError(msg::fileReadFailed(path, S_ISDIR(mode)                    ? msg::kIsAFolder
@@ -227,13 +306,13 @@ std::optional<std::string> readRegularFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        throw otherError(msg::fileReadFailed(path, std::strerror(errno)));
+        throw otherError(msg::fileReadFailed(path, readFailureReason(errno)));
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
-        throw otherError(msg::fileReadFailed(path, std::strerror(err)));
+        throw otherError(msg::fileReadFailed(path, readFailureReason(err)));
     }
     if (!S_ISREG(st.st_mode)) {  // replaced between the two looks
         ::close(fd);
@@ -249,7 +328,7 @@ std::optional<std::string> readRegularFile(const std::string& path) {
         if (n < 0) {
             const int err = errno;
             ::close(fd);
-            throw otherError(msg::fileReadFailed(path, std::strerror(err)));
+            throw otherError(msg::fileReadFailed(path, readFailureReason(err)));
         }
         if (n == 0) break;
         bytes.append(buf, static_cast<std::size_t>(n));
@@ -262,6 +341,62 @@ void writeFileAtomically(const std::string& path, std::string_view bytes) {
     SafeFile file(path);
     file.write(bytes);
     file.commit();
+}
+
+SharedFolder makeSharedFolder(const std::string& folder, const std::string& like) {
+    SharedFolder result;
+    struct stat root {};
+    if (::stat(like.c_str(), &root) != 0) {
+        result.error = errno;
+        return result;
+    }
+    const bool groupWrites = (root.st_mode & S_IWGRP) != 0;
+    mode_t wanted = S_IRWXU | (root.st_mode & S_IRWXG);
+    if (groupWrites) wanted |= S_ISGID;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        result.error = errno;
+        return result;
+    }
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {  // a link to a folder is that folder
+        result.error = errno;
+        return result;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        result.error = ENOTDIR;
+        return result;
+    }
+    if (st.st_uid == ::geteuid()) {
+        // The group's bits go only to the data root's group: when the folder cannot be given to it,
+        // it stays this user's alone.
+        if (st.st_gid != root.st_gid && ::chown(folder.c_str(), static_cast<uid_t>(-1), root.st_gid) != 0)
+            wanted = S_IRWXU;
+        if ((st.st_mode & 07777) != wanted && ::chmod(folder.c_str(), wanted) != 0) result.error = errno;
+        return result;
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) return result;
+    result.error = errno;
+    result.other = true;
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    result.owner = ::getpwuid_r(st.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found
+                       ? std::string(found->pw_name)
+                       : std::to_string(st.st_uid);
+    struct group groupEntry {};
+    struct group* group = nullptr;
+    char groupBuffer[16384];
+    const std::string groupName =
+        ::getgrgid_r(root.st_gid, &groupEntry, groupBuffer, sizeof groupBuffer, &group) == 0 && group
+            ? std::string(group->gr_name)
+            : std::to_string(root.st_gid);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(wanted));
+    std::string quoted = "'";
+    for (const char c : folder) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    result.command = "chgrp " + groupName + " " + quoted + " && chmod " + mode + " " + quoted;
+    return result;
 }
 
 }  // namespace siops

@@ -71,8 +71,23 @@ private:
     bool committed_ = false;
 };
 
+// A second name for the file at path (a hard link of the temporary files' shape, so that one a killed
+// process leaves is removed as any of them), so that the file can be put back after another was put
+// in its place; nothing when there is no file at path. Raises SafeFileError.
+std::optional<std::string> linkAside(const std::string& path);
+
 // The system's reason for a failed write (an errno value), in the user's words for the usual ones.
 std::string writeFailureReason(int error);
+
+// The seam of the tests of failures, in SQLite's way: the nth write, sync or rename from now that
+// the save primitive makes (SafeFile and syncFolderOf, every file of the program) fails with the
+// system error `error`, once, as a full disk or a failing device would. n = 0 turns it off. The
+// operations made since it was last set are counted, so that a test walks n up to the last of them.
+void failNthFileOperation(long n, int error);
+long fileOperationsCounted();
+
+// The system's reason for a failed read (an errno value), in the user's words for the usual ones.
+std::string readFailureReason(int error);
 
 // Syncs the folder that holds path, so that a rename in it is on disk. A file system that cannot
 // sync a folder is not an error.
@@ -86,6 +101,20 @@ void writeFileAtomically(const std::string& path, std::string_view bytes);
 // two minutes) are removed.
 // SafeFile does it before it writes path; nothing of any other name is touched.
 void removeStaleTemporaries(const std::string& path);
+
+// A folder the users of an installation share (the history of generations): made when missing as
+// open to the group of `like` (the folder the installation's data lives in) as `like` is, whatever
+// the umask: the owner everything, the group the bits `like` gives its group, owned by `like`'s
+// group, with the set-group-ID bit when that group may write (so that what is made inside belongs
+// to it too), other users nothing. An existing folder of this user's that differs is given the
+// same. The folder, when it can be used; otherwise why not.
+struct SharedFolder {
+    int error = 0;        // the errno value that makes it unusable, 0 when it can be written into
+    bool other = false;   // it is another user's, which this user may not write into
+    std::string owner;    // that user's name
+    std::string command;  // what that user (or the administrator) runs to open it to the group
+};
+SharedFolder makeSharedFolder(const std::string& folder, const std::string& like);
 
 // The whole content of a regular file; nothing when it does not exist. A folder, a FIFO, a device
 // or a socket is refused before a byte is read (opening does not wait for a FIFO's writer), as is

@@ -7,9 +7,11 @@
 #include "bimonthly/conference.h"
 #include "bimonthly/conference_format.h"
 #include "bimonthly/generation_run.h"
+#include "bimonthly/messages.h"
 #include "bimonthly/report.h"
 #include "shell/config.h"
 #include "shell/encoding.h"
+#include "shell/error_translation.h"
 #include "shell/errors.h"
 
 namespace siops::cli {
@@ -61,7 +63,10 @@ void printConferenceSummary(Context& ctx, Tdm& dm, const GenerationRun& run, Run
     } catch (const SilentAbort&) {
         ctx.err << msg::kConferenceFollowingYearMissing << "\n";
     } catch (const std::exception& e) {
-        printError(ctx.err, e);
+        // The run has succeeded: its files are in place, and the failure is said as the
+        // conferência's.
+        const UserMessage m = translateException(e);
+        if (m.show) ctx.err << terminalText(siops::msg::conferenceNotMade(m.text)) << "\n";
     }
 }
 

@@ -1,9 +1,12 @@
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <iomanip>
+#include <mutex>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 #include "app/cli/cli.h"
 #include "app/cli/messages.h"
@@ -100,6 +103,74 @@ private:
     Tdm* dm_ = nullptr;
 };
 
+// A stop that the run cannot see (a statement, or an attachment being opened, that waits on a
+// server that does not answer) still ends the command within seconds of the first signal: once the
+// grace has passed, it says what the run would have said and ends the process, leaving what waits on
+// the server to the system. A run putting its files in place finishes that first; the folder then
+// holds either the earlier set whole or this run's.
+class StopWatch {
+public:
+    static constexpr std::chrono::seconds kGrace{3};
+
+    StopWatch(std::ostream& out, std::ostream& err) : out_(out), err_(err), thread_([this] { watch(); }) {}
+    ~StopWatch() {
+        {
+            const std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    StopWatch(const StopWatch&) = delete;
+    StopWatch& operator=(const StopWatch&) = delete;
+
+    void watchRun(const GenerationRun& run, const GenerationInput& in) {
+        const std::lock_guard lock(mutex_);
+        run_ = &run;
+        input_ = in;
+    }
+    // The run has said how it ended: what is left (closing the attachments to a server that does not
+    // answer) is only waited for until the grace has passed.
+    void said() {
+        const std::lock_guard lock(mutex_);
+        said_ = true;
+    }
+
+private:
+    void watch() {
+        std::unique_lock lock(mutex_);
+        while (!finished_ && !stopsignals::received()) changed_.wait_for(lock, std::chrono::milliseconds(50));
+        if (finished_) return;
+        if (changed_.wait_for(lock, kGrace, [this] { return finished_; })) return;
+        while (!finished_ && run_ && run_->placing() == GenerationRun::Placing::Underway)
+            changed_.wait_for(lock, std::chrono::milliseconds(50));
+        if (finished_) return;
+        out_.flush();
+        if (said_) {
+            err_.flush();
+            std::_Exit(128 + stopsignals::received());
+        }
+        err_ << siops::msg::kInterrupted << "\n";
+        if (run_ && run_->placing() == GenerationRun::Placing::Done)
+            err_ << siops::msg::kInterruptedAfterFiles << "\n";
+        else if (input_)
+            if (const std::string note = GenerationRun::earlierSetNote(*input_); !note.empty())
+                err_ << terminalText(note) << "\n";
+        err_.flush();
+        std::_Exit(128 + stopsignals::received());
+    }
+
+    std::ostream& out_;
+    std::ostream& err_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const GenerationRun* run_ = nullptr;
+    std::optional<GenerationInput> input_;
+    bool finished_ = false;
+    bool said_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 int cmdGerar(Context& ctx) {
@@ -112,6 +183,7 @@ int cmdGerar(Context& ctx) {
     TerminalUserInterface ui(ctx.err);
     // Ctrl-C and SIGTERM stop the run between two of its steps (TerminalEvents::stopRequested).
     stopsignals::Handling stopping([](int) {});
+    StopWatch watch(ctx.out, ctx.err);
     // After a failure is said: which collector files the folder holds, and from which run.
     std::string note;
     const auto noteAfterFailure = [&ctx, &note] {
@@ -141,6 +213,7 @@ int cmdGerar(Context& ctx) {
         TerminalEvents events(ctx.out, ctx.outIsTerminal);
         if (args.report) events.setReport(*args.report, in, dm);
         GenerationRun run(dm, ui, events);
+        watch.watchRun(run, in);
         RunOutcome outcome = RunOutcome::Refused;
         RunTimes times{history::utcTimestamp(), {}};
         double secondsInHistory = 0;
@@ -178,6 +251,7 @@ int cmdGerar(Context& ctx) {
             case RunOutcome::Interrupted:
                 ctx.err << siops::msg::kInterrupted << "\n";
                 noteAfterFailure();
+                watch.said();
                 return 128 + stopsignals::received();
             case RunOutcome::Refused:
             case RunOutcome::Stopped:

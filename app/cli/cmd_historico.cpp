@@ -15,20 +15,44 @@
 namespace siops::cli {
 namespace {
 
-// The entries that the run filter lets through (a damaged entry has no bimester or entity to filter
-// by: it is listed whenever no filter is given).
+// The bimester and entity of an entry without a readable manifest, from its name as runs name their
+// entries ("<year>-B<bimester>-<CONS|E<entity>>-..."); nothing when the name is not of that form.
+std::optional<std::pair<int, std::optional<long long>>> setOfName(const std::string& id) {
+    const std::size_t b = id.find("-B");
+    if (b == std::string::npos || b + 4 > id.size() || id[b + 2] < '1' || id[b + 2] > '6' || id[b + 3] != '-')
+        return std::nullopt;
+    const std::string rest = id.substr(b + 4);
+    if (rest.rfind("CONS-", 0) == 0) return std::pair(id[b + 2] - '0', std::optional<long long>());
+    const std::size_t dash = rest.find('-');
+    if (rest.empty() || rest[0] != 'E' || dash == std::string::npos || dash < 2) return std::nullopt;
+    const std::string digits = rest.substr(1, dash - 1);
+    if (digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::pair(id[b + 2] - '0', std::optional<long long>(std::stoll(digits)));
+}
+
+// The entries that the run filter lets through. A damaged entry without a readable manifest is
+// filtered by its name, and listed in every listing when its name says nothing.
 std::vector<history::Entry> filtered(const std::vector<history::Entry>& entries, const RunOptions& run) {
     std::optional<std::optional<long long>> entity;
     if (run.entity)
         entity = trimBlanks(*run.entity).empty() ? std::nullopt : std::optional(toInteger(*run.entity));
     std::vector<history::Entry> kept;
     for (const history::Entry& e : entries) {
-        if (!e.manifest) {
-            if (!run.bimester && !entity) kept.push_back(e);
+        int bimester = 0;
+        std::optional<long long> entryEntity;
+        if (e.manifest) {
+            bimester = e.manifest->bimester;
+            entryEntity = e.manifest->entity;
+        } else if (const auto named = setOfName(e.id)) {
+            bimester = named->first;
+            entryEntity = named->second;
+        } else {
+            kept.push_back(e);
             continue;
         }
-        if (run.bimester && e.manifest->bimester != *run.bimester) continue;
-        if (entity && e.manifest->entity != *entity) continue;
+        if (run.bimester && bimester != *run.bimester) continue;
+        if (entity && entryEntity != *entity) continue;
         kept.push_back(e);
     }
     return kept;
@@ -87,6 +111,26 @@ int restore(Context& ctx, const std::string& root, const std::vector<history::En
     return kOk;
 }
 
+// An installation whose configuration cannot be used, or a history folder that cannot be read, is
+// said as every other command says it: no empty list stands for a history that was not read.
+bool historyReadable(Context& ctx) {
+    if (const std::optional<std::string> problem = configurationProblem()) {
+        ctx.err << terminalText(*problem) << "\n";
+        return false;
+    }
+    try {
+        if (const std::optional<std::string> problem =
+                history::historyFolderProblem(history::historyFolder())) {
+            ctx.err << terminalText(*problem) << "\n";
+            return false;
+        }
+    } catch (const std::exception& e) {
+        printError(ctx.err, e);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int cmdHistorico(Context& ctx) {
@@ -94,6 +138,7 @@ int cmdHistorico(Context& ctx) {
     if (const int* exit = std::get_if<int>(&parsed)) return *exit;
     if (!installationFound(ctx)) return kRefused;
     const HistoricoArguments& args = std::get<HistoricoArguments>(parsed);
+    if (!historyReadable(ctx)) return kError;
     try {
         const std::string root = history::historyFolder();
         const std::vector<history::Entry> entries = history::listEntries(root);
@@ -122,16 +167,21 @@ int cmdDiferencas(Context& ctx) {
     if (const int* exit = std::get_if<int>(&parsed)) return *exit;
     if (!installationFound(ctx)) return kRefused;
     const DiferencasArguments& args = std::get<DiferencasArguments>(parsed);
+    if (!historyReadable(ctx)) return kError;
     try {
         const std::string root = history::historyFolder();
         const std::vector<history::Entry> entries = history::listEntries(root);
         const history::Entry* from = nullptr;
         const history::Entry* to = nullptr;
         if (args.runs.empty()) {
-            // The newest usable run that the filter lets through, and the usable run before it of the
-            // same set (a damaged entry is skipped).
+            // The newest sound run that the filter lets through, and the sound run before it of the
+            // same set; a damaged entry passed over on the way is named.
+            std::vector<const history::Entry*> passedOver;
             for (const history::Entry& e : filtered(entries, args.run)) {
-                if (!e.usable()) continue;
+                if (!e.usable()) {
+                    passedOver.push_back(findEntry(entries, e.id));
+                    continue;
+                }
                 if (!to) {
                     to = findEntry(entries, e.id);
                 } else if (history::sameSet(*e.manifest, *to->manifest)) {
@@ -139,6 +189,8 @@ int cmdDiferencas(Context& ctx) {
                     break;
                 }
             }
+            for (const history::Entry* e : passedOver)
+                ctx.err << msg::damagedEntryPassedOver(e->id, e->damage) << "\n";
             if (!from) {
                 ctx.err << msg::kNotTwoRunsToCompare << "\n";
                 return kError;

@@ -190,6 +190,9 @@ inline std::string restoreWouldReplace(const std::string& path) {
     return "O arquivo já existe e não foi substituído (use --substituir): " + path;
 }
 inline std::string fileRestored(const std::string& path) { return "Arquivo restaurado: " + path; }
+inline std::string damagedEntryPassedOver(const std::string& id, const std::string& why) {
+    return "A geração " + id + " foi deixada de lado: danificada (" + why + ").";
+}
 inline std::string noHistoryEntries(const std::string& folder) {
     return "Nenhuma geração guardada em " + folder;
 }

@@ -387,6 +387,14 @@ AfterRun keepAndCompare(const std::string& root, const RunToKeep& run) {
     if (!kept.kept) after.notKept = msg::runNotKept(kept.notKeptReason);
     after.kept = kept.kept;
     Manifest current = kept.kept ? *kept.kept : kept.manifest;
+    // A history that cannot be read says so, once: it is no first run of the bimester.
+    if (const std::optional<std::string> problem = historyFolderProblem(root)) {
+        if (kept.kept)
+            after.summary = msg::historyNotRead(*problem);
+        else
+            after.notKept = msg::runNotKept(*problem);
+        return after;
+    }
     after.summary = changesSummary(root, listEntries(root), current, kept.files);
     return after;
 }

@@ -14,6 +14,14 @@ inline std::string runNotKept(const std::string& reason) {
 }
 inline constexpr const char* kHistoryCannotCreateFolder = "não foi possível criar a pasta ";
 inline constexpr const char* kHistoryCannotReadFile = "não foi possível ler o arquivo gravado ";
+// The history's folder made by another user, who did not open it to the installation's group.
+inline std::string historyFolderOfAnotherUser(const std::string& folder, const std::string& owner,
+                                              const std::string& command) {
+    return "a pasta " + folder + " é do usuário " + owner +
+           " e não permite gravação a este usuário. Para que o histórico guarde as gerações de todos os "
+           "usuários, " +
+           owner + " (ou o administrador) deve executar: " + command;
+}
 
 // The summary line after a run, and the count of the lines and the amount that moved.
 inline std::string changedLinesAndAmount(long long lines, const std::string& amount) {
@@ -40,6 +48,20 @@ inline std::string damagedFileSize(const std::string& name) {
 }
 inline std::string damagedFileHash(const std::string& name) {
     return "conteúdo diferente do manifesto: " + name;
+}
+// Why the history's folder cannot be read, under historyNotRead or runNotKept.
+inline std::string historyFolderUnreadable(const std::string& folder, const std::string& why) {
+    return "a pasta " + folder + " não pôde ser lida: " + why;
+}
+inline std::string historyFolderDanglingLink(const std::string& folder, const std::string& target) {
+    return "a pasta " + folder + " é uma ligação simbólica para \"" + target + "\", que não existe";
+}
+inline std::string historyNotRead(const std::string& why) {
+    return "O histórico de gerações não pôde ser lido: " + why + ".";
+}
+inline std::string historyFolderNotAFolder(const std::string& folder) { return folder + " não é uma pasta"; }
+inline std::string damagedUnreadable(const std::string& name, const std::string& why) {
+    return name + " não pôde ser lido: " + why;
 }
 inline std::string damagedForeignFile(const std::string& name) { return "arquivo estranho: " + name; }
 inline constexpr const char* kDamagedBadName = "nome de arquivo inválido no manifesto";

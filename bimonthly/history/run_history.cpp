@@ -17,9 +17,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -164,7 +167,99 @@ std::optional<Manifest> parseManifest(const std::string& bytes, std::string& why
     return m;
 }
 
-Entry readEntry(const fs::path& folder) {
+// The files of a history found sound, remembered between listings so that a listing hashes again
+// only what may have changed: per file, the device, inode, size and modification and change times
+// under which its content last had the SHA-256 recorded. The change time moves with every write,
+// rename or change of mode and cannot be set back by a user, so a file that still has all of them
+// has the bytes that were hashed. One cache per history folder, in the user's cache folder; without
+// one, every listing hashes every file.
+class VerifiedFiles {
+public:
+    explicit VerifiedFiles(const std::string& root) {
+        const char* xdg = std::getenv("XDG_CACHE_HOME");
+        const char* home = std::getenv("HOME");
+        std::string base;
+        if (xdg && *xdg == '/')
+            base = xdg;
+        else if (home && *home == '/')
+            base = std::string(home) + "/.cache";
+        if (base.empty()) return;
+        std::uint64_t h = 1469598103934665603ull;  // FNV-1a of the folder's name
+        for (const unsigned char c : root) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "historico-%016llx", static_cast<unsigned long long>(h));
+        path_ = base + "/siops-nuva/" + name;
+        std::optional<std::string> bytes;
+        try {
+            bytes = readRegularFile(path_);
+        } catch (const std::exception&) {
+        }
+        if (!bytes) return;
+        std::istringstream in(*bytes);
+        for (std::string key, sha; in >> key >> sha;) known_[key] = sha;
+    }
+    ~VerifiedFiles() {
+        if (path_.empty() || !changed_) return;
+        std::string text;
+        for (const auto& [key, sha] : seen_) {
+            text += key;
+            text += ' ';
+            text += sha;
+            text += '\n';
+        }
+        std::error_code ec;
+        fs::create_directories(fs::path(path_).parent_path(), ec);
+        try {
+            writeFileAtomically(path_, text);
+        } catch (const std::exception&) {
+            // Only a shortcut: the next listing hashes again.
+        }
+    }
+    VerifiedFiles(const VerifiedFiles&) = delete;
+    VerifiedFiles& operator=(const VerifiedFiles&) = delete;
+
+    // Whether the file (stat st) holds the bytes whose SHA-256 is sha256; false with the reason in
+    // `why` when it cannot be read.
+    bool holds(const std::string& file, const struct stat& st, const std::string& sha256, std::string& why) {
+        char key[160];
+        std::snprintf(key, sizeof key, "%llx:%llx:%lld:%lld.%09ld:%lld.%09ld",
+                      static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                      static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                      st.st_mtim.tv_nsec, static_cast<long long>(st.st_ctim.tv_sec), st.st_ctim.tv_nsec);
+        if (const auto k = known_.find(key); k != known_.end() && k->second == sha256) {
+            seen_[key] = sha256;
+            return true;
+        }
+        std::optional<std::string> bytes;
+        try {
+            bytes = readRegularFile(file);
+        } catch (const AppError& e) {
+            why = e.text();
+            return false;
+        } catch (const std::exception& e) {
+            why = e.what();
+            return false;
+        }
+        if (!bytes || sha256Hex(*bytes) != sha256) return false;
+        seen_[key] = sha256;
+        changed_ = true;
+        return true;
+    }
+    void keepUnchanged() {
+        // Entries not seen are dropped only when something else changed.
+        if (seen_.size() != known_.size()) changed_ = true;
+    }
+
+private:
+    std::string path_;
+    std::map<std::string, std::string> known_, seen_;
+    bool changed_ = false;
+};
+
+Entry readEntry(const fs::path& folder, VerifiedFiles& verified) {
     Entry e;
     e.id = folder.filename().string();
     std::error_code ec;
@@ -203,14 +298,21 @@ Entry readEntry(const fs::path& folder) {
             e.damage = msg::damagedFileSize(f.name);
             return e;
         }
+        std::string why;
+        if (!verified.holds((folder / f.name).string(), st, f.sha256, why)) {
+            e.damage = why.empty() ? msg::damagedFileHash(f.name) : msg::damagedUnreadable(f.name, why);
+            return e;
+        }
     }
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    fs::directory_iterator it(folder, ec);
+    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (!expected.contains(name)) {
             e.damage = msg::damagedForeignFile(name);
             return e;
         }
     }
+    if (ec) e.damage = msg::damagedUnreadable(e.id, readFailureReason(ec.value()));
     return e;
 }
 
@@ -328,6 +430,7 @@ RunToKeep runToKeep(const GenerationRun& run, const GenerationInput& input, cons
         k.kindsAsked.emplace_back(msg::kKindSubFunction);
     }
     k.files = run.filesWritten();
+    k.bytes = run.bytesWritten();
     if (conference) k.conferenceJson = conferenceJson(*conference);
     return k;
 }
@@ -369,10 +472,15 @@ bool readRunFiles(const RunToKeep& run, RunFiles& read, std::string& reason) {
     for (const std::string& path : run.files) {
         const fs::path p(path);
         if (m.folder.empty()) m.folder = p.parent_path().string() + "/";
+        // What the run wrote, never what the folder holds by now (another machine's run, say).
         std::optional<std::string> bytes;
-        try {
-            bytes = readRegularFile(path);
-        } catch (const std::exception&) {
+        if (const auto written = run.bytes.find(path); written != run.bytes.end()) {
+            bytes = written->second;
+        } else {
+            try {
+                bytes = readRegularFile(path);
+            } catch (const std::exception&) {
+            }
         }
         const std::string name = p.filename().string();
         const std::string kind = kindOfFileName(name);
@@ -413,11 +521,18 @@ KeepResult keepRun(const std::string& root, const RunToKeep& run) {
         return result;
     };
     try {
-        if (::mkdir(root.c_str(), 0777) != 0 && errno != EEXIST)
-            return fail(msg::kHistoryCannotCreateFolder + root + ": " + writeFailureReason(errno));
+        // The history and each entry are the office's: open to the data root's group as the data
+        // root is, whoever ran first and whatever their umask.
+        std::string bare = root;
+        while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+        const std::string dataRoot = fs::path(bare).parent_path().string();
+        const SharedFolder folder = makeSharedFolder(bare, dataRoot);
+        if (folder.other) return fail(msg::historyFolderOfAnotherUser(bare, folder.owner, folder.command));
+        if (folder.error != 0)
+            return fail(msg::kHistoryCannotCreateFolder + root + ": " + writeFailureReason(folder.error));
         removeStaleTemporaries(root);
-        if (::mkdir(temporary.c_str(), 0777) != 0)
-            return fail(msg::kHistoryCannotCreateFolder + root + ": " + writeFailureReason(errno));
+        if (const SharedFolder entry = makeSharedFolder(temporary, dataRoot); entry.error != 0)
+            return fail(msg::kHistoryCannotCreateFolder + root + ": " + writeFailureReason(entry.error));
         const std::string inside = temporary + "/";
         for (const KeptFile& f : m.files) writeFileAtomically(inside + f.name, result.files.bytes.at(f.kind));
         if (run.conferenceJson) writeFileAtomically(inside + kConferenceName, *run.conferenceJson);
@@ -427,7 +542,14 @@ KeepResult keepRun(const std::string& root, const RunToKeep& run) {
         const std::string final = root + m.id;
         if (::rename(temporary.c_str(), final.c_str()) != 0)
             return fail(msg::kHistoryCannotCreateFolder + final + ": " + writeFailureReason(errno));
-        syncFolderOf(final);
+        try {
+            syncFolderOf(final);
+        } catch (const AppError&) {
+            // An entry that may not survive a power cut is not kept: it goes with the failure.
+            std::error_code ignored;
+            fs::remove_all(final, ignored);
+            throw;
+        }
     } catch (const AppError& e) {
         return fail(e.text());
     } catch (const std::exception& e) {
@@ -437,18 +559,40 @@ KeepResult keepRun(const std::string& root, const RunToKeep& run) {
     return result;
 }
 
+std::optional<std::string> historyFolderProblem(const std::string& root) {
+    std::string bare = root;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    struct stat st {};
+    if (::lstat(bare.c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::nullopt;  // no run kept yet
+        return msg::historyFolderUnreadable(bare, readFailureReason(errno));
+    }
+    if (S_ISLNK(st.st_mode) && ::stat(bare.c_str(), &st) != 0) {
+        std::error_code ec;
+        const std::string target = fs::read_symlink(bare, ec).string();
+        return msg::historyFolderDanglingLink(bare, target);
+    }
+    if (!S_ISDIR(st.st_mode)) return msg::historyFolderNotAFolder(bare);
+    std::error_code ec;
+    fs::directory_iterator it(bare, ec);
+    if (ec) return msg::historyFolderUnreadable(bare, readFailureReason(ec.value()));
+    return std::nullopt;
+}
+
 std::vector<Entry> listEntries(const std::string& root) {
     std::vector<Entry> entries;
+    VerifiedFiles verified(root);
     std::error_code ec;
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.empty() || name[0] == '.') continue;  // an entry being written, or hidden
         try {
-            entries.push_back(readEntry(it->path()));
+            entries.push_back(readEntry(it->path(), verified));
         } catch (const std::exception& error) {
             entries.push_back(Entry{name, std::nullopt, msg::damagedManifest(error.what())});
         }
     }
+    verified.keepUnchanged();
     // Newest first by the time each run ended; entries without a manifest after them, by name.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         const std::string ta = a.manifest ? a.manifest->finished : std::string();

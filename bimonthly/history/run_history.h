@@ -65,6 +65,8 @@ struct RunToKeep {
     std::string started, finished;        // as utcTimestamp gives them
     std::vector<std::string> kindsAsked;  // "receita" and/or "despesa", "subfuncao"
     std::vector<std::string> files;       // the collector files the run put in place (paths)
+    // Their bytes as the run wrote them, by path; a file without them is read from its path.
+    std::map<std::string, std::string> bytes;
     std::optional<std::string> conferenceJson;
 };
 
@@ -123,8 +125,13 @@ struct Entry {
     bool usable() const { return manifest && damage.empty(); }
 };
 
-// Every entry in root, newest first (a missing folder: none). The files are checked by presence
-// and size; their content (SHA-256) when they are read (readEntryFiles).
+// Why the history folder root cannot be read (a link to nothing, not a folder, no permission);
+// nothing when it can, or when it is not there (no run kept yet).
+std::optional<std::string> historyFolderProblem(const std::string& root);
+
+// Every entry in root, newest first (a missing folder: none). The files are checked by presence,
+// size and content (SHA-256: hashed again whenever a file may have changed since it was last found
+// sound), and an entry that cannot be read is damaged with the reason.
 std::vector<Entry> listEntries(const std::string& root);
 
 // The files of an entry, each checked against its size and SHA-256; nothing with the reason in

@@ -35,6 +35,7 @@
 #include "collector/ui/status_list.h"
 #include "shell/action_guard.h"
 #include "shell/encoding.h"
+#include "shell/error_translation.h"
 #include "shell/errors.h"
 #include "shell/stop_signals.h"
 #include "shell/ui/accelerator.h"
@@ -616,6 +617,7 @@ void TfrmGerarBimestral::btnGeraArqClick() {
             [this, in, outcome] {
                 runConference_.reset();
                 historyLine_.clear();
+                conferenceFailure_.clear();
                 const std::string started = history::utcTimestamp();
                 *outcome = generation_->run(in);
                 if (*outcome == RunOutcome::Success) {
@@ -728,11 +730,14 @@ void TfrmGerarBimestral::focusField(InputField field) {
 
 void TfrmGerarBimestral::conferAfterRun(const GenerationInput& in) {
     afterRun_.reset();
+    conferenceFailure_.clear();
     try {
         afterRun_ = runConference_.of(dm_, generation_->record());
         afterRunInput_ = ConferenceInput::of(in);
-    } catch (...) {
-        // The run has succeeded; a conferência that fails leaves no summary line and changes nothing.
+    } catch (const std::exception& e) {
+        // The run has succeeded; a conferência that fails changes nothing, and its line says so.
+        if (const UserMessage m = translateException(e); m.show)
+            conferenceFailure_ = msg::conferenceNotMade(m.text);
     }
 }
 
@@ -757,7 +762,7 @@ void TfrmGerarBimestral::keepInHistory(const GenerationInput& in, const std::str
             history::historyFolder(), history::runToKeep(*generation_, in, runUser(), started, finished,
                                                          afterRun_ ? &*afterRun_ : nullptr));
         historyLine_ = after.summary;
-        if (after.notKept) historyLine_ += "\n" + *after.notKept;
+        if (after.notKept) historyLine_ += (historyLine_.empty() ? "" : "\n") + *after.notKept;
     } catch (const std::exception& e) {
         historyLine_ = msg::runNotKept(e.what());  // the run has succeeded all the same
     }
@@ -766,6 +771,15 @@ void TfrmGerarBimestral::keepInHistory(const GenerationInput& in, const std::str
 void TfrmGerarBimestral::showConferenceSummary() {
     lblHistorico->setText(q(historyLine_));
     lblHistorico->setVisible(!historyLine_.empty());
+    if (!afterRun_ && !conferenceFailure_.empty()) {
+        QString text = q(conferenceFailure_);
+        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        lblConferencia->setText(text);
+        imgConferencia->setPixmap(picture(QStringLiteral("status-bad"), QSize(18, 18)));
+        lblConferencia->show();
+        imgConferencia->show();
+        return;
+    }
     if (!afterRun_) {
         lblConferencia->hide();
         imgConferencia->hide();

@@ -137,6 +137,7 @@ private:
     RunConference runConference_;                  // the last run's, for its report and summary line
     std::optional<Conference> afterRun_;           // set by the worker; handed to the first "Conferir"
     ConferenceInput afterRunInput_;                // the inputs of the run it is of
+    std::string conferenceFailure_;  // set by the worker when the run's conferência could not be made
     std::string launchingUser_;
     std::string historyLine_;  // set by the worker after a successful run: the summary line, and
                                // on a line of its own why the run was not kept, when it was not

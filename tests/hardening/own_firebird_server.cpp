@@ -178,6 +178,10 @@ void OwnFirebirdServer::pause() {
     if (pid_ > 0) kill(pid_, SIGSTOP);
 }
 
+void OwnFirebirdServer::resume() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
+}
+
 void OwnFirebirdServer::stop(int signal) {
     if (pid_ <= 0) return;
     kill(pid_, signal);

@@ -34,6 +34,8 @@ public:
     void stop(int signal);
     // Holds it still (SIGSTOP): it answers nobody until it is stopped.
     void pause();
+    // Lets a server held still answer again.
+    void resume();
     // Starts it again, on the same port with the same configuration (after stop).
     void start();
 

@@ -3,16 +3,25 @@
 // (SIOPS_QUERIES_PARALLEL=1) gives; a failure, a stop or a refusal in the middle ends the queries
 // still running and closes their attachments, and nothing is written after it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/cli/cli.h"
+#include "bimonthly/conference.h"
 #include "bimonthly/generation_run.h"
 #include "bimonthly/messages.h"
 #include "collector/staging.h"
@@ -23,6 +32,7 @@
 #include "shell/firebird.h"
 #include "shell/login_settings.h"
 #include "shell/messages.h"
+#include "shell/stop_signals.h"
 #include "support/demo_copy.h"
 #include "support/generation_support.h"
 #include "support/recording_user_interface.h"
@@ -222,6 +232,141 @@ TEST(ConcurrentQueries, TheServerDiesWhileTheQueriesRun) {
     earlier.expectUntouched();
     earlier.expectNamedIn(generation.noteAfterFailure());
     EXPECT_TRUE(events.written.empty());
+}
+
+// Once the set is in place the run has succeeded: what fails after it (the conferência's readings)
+// is said as that, under the words that the files were written, never as a bare connection message.
+TEST(ConcurrentQueries, AFailureAfterTheFilesAreInPlaceIsSaidAsWhatFailed) {
+    if (const std::string why = test::whyNoOwnServer(); !why.empty()) GTEST_SKIP() << why;
+    struct Row {
+        const char* what;
+        std::function<void(test::OwnServerSession&)> fail;  // once the run has succeeded
+    };
+    const Row rows[] = {
+        {"the server dies", [](test::OwnServerSession& s) { s.server.stop(SIGKILL); }},
+        {"the server is stopped and its connections closed",
+         [](test::OwnServerSession& s) {
+             s.dm.Conexao.close();
+             s.dm.ConexaoSeg.close();
+             s.server.stop(SIGTERM);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::OwnServerSession s;
+        test::HookedEvents events;
+        GenerationRun generation(s.dm, s.ui, events);
+        s.dm.initialize();
+        ASSERT_EQ(generation.run(test::demoInput(s.inst, 6)), RunOutcome::Success);
+        row.fail(s);
+        std::ostringstream out, err;
+        cli::Context ctx{.args = {}, .out = out, .err = err};
+        RunConference conference;
+        cli::printConferenceSummary(ctx, s.dm, generation, conference);
+        EXPECT_EQ(out.str(), "");
+        EXPECT_EQ(err.str().rfind("Os arquivos foram gravados; a conferência não pôde ser feita: ", 0), 0u)
+            << err.str();
+        EXPECT_NE(err.str().find(msg::kConnectionFailure), std::string::npos) << err.str();
+    }
+}
+
+// A stop while the server does not answer at all (held still with SIGSTOP): the run ends within
+// seconds with the earlier set whole and named, whatever its queries wait for; what still waits on
+// the server is left to end by itself once it answers, and the data module serves the next run.
+TEST(ConcurrentQueries, AStopEndsTheRunWhileTheServerDoesNotAnswer) {
+    if (const std::string why = test::whyNoOwnServer(); !why.empty()) GTEST_SKIP() << why;
+    const test::ScopedEnv parallel("SIOPS_QUERIES_PARALLEL", "6");
+    test::OwnServerSession s;
+    const int bimester = 6;
+    const test::EarlierSet earlier(s.inst, bimester);
+    test::HookedEvents events;
+    std::atomic<bool> stop{false};
+    std::chrono::steady_clock::time_point stopped;
+    // Held still once the run's checks are passed: every query of the run then waits on it.
+    events.onClear = [&] {
+        s.server.pause();
+        stopped = std::chrono::steady_clock::now();
+        stop = true;
+    };
+    events.stop = [&] { return stop.load(); };
+    GenerationRun generation(s.dm, s.ui, events);
+    s.dm.initialize();
+    EXPECT_EQ(generation.run(test::demoInput(s.inst, bimester)), RunOutcome::Interrupted);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5));
+    earlier.expectUntouched();
+    earlier.expectNamedIn(generation.noteAfterFailure());
+    EXPECT_TRUE(events.written.empty());
+    // The server answers again: the next run goes as any run.
+    s.server.resume();
+    stop = false;
+    events.onClear = {};
+    EXPECT_EQ(generation.run(test::demoInput(s.inst, bimester)), RunOutcome::Success);
+}
+
+// The command line, Ctrl-C or SIGTERM while its server does not answer, before the run has opened
+// anything and once its queries were sent: it ends within seconds, says "Geração interrompida" and
+// names the earlier set, which stays whole.
+TEST(ConcurrentQueries, TheCommandLineStopsWhileTheServerDoesNotAnswer) {
+    if (const std::string why = test::whyNoOwnServer(); !why.empty()) GTEST_SKIP() << why;
+    struct Row {
+        const char* what;
+        int signal;
+        bool pauseOnceReading;  // held still when the run's first status row closes; else before it starts
+    };
+    const Row rows[] = {
+        {"SIGINT, the server held still before the command starts", SIGINT, false},
+        {"SIGTERM, the server held still while the run reads", SIGTERM, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::OwnServerSession s;
+        const int bimester = 6;
+        const test::EarlierSet earlier(s.inst, bimester);
+        const std::string log = s.serverDir.str() + "gerar.log";
+        if (!row.pauseOnceReading) s.server.pause();
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            stopsignals::unblockInChild();
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0) _exit(126);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            const std::string siops = std::string(SIOPS_BIN_DIR) + "/siops";
+            execl(siops.c_str(), "siops", "--config-dir", s.inst.inst().c_str(), "gerar", "--bimestre", "6",
+                  "--ibge", "221100", "--versao", "3.1.2", "--saida", s.inst.out().c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (row.pauseOnceReading) {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while ((!fs::exists(log) || test::readFile(log).find('\n') == std::string::npos) &&
+                   std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            s.server.pause();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto signalled = std::chrono::steady_clock::now();
+        kill(pid, row.signal);
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0 &&
+               std::chrono::steady_clock::now() - signalled < std::chrono::seconds(20))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const auto took = std::chrono::steady_clock::now() - signalled;
+        s.server.resume();
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        const std::string out = test::readFile(log);
+        EXPECT_LT(took, std::chrono::seconds(5)) << out;
+        ASSERT_TRUE(WIFEXITED(status)) << out;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + row.signal) << out;
+        EXPECT_NE(out.find(msg::kInterrupted), std::string::npos) << out;
+        earlier.expectUntouched();
+        // Once the run has its inputs, the earlier set is named.
+        if (row.pauseOnceReading) earlier.expectNamedIn(out);
+    }
 }
 
 }  // namespace

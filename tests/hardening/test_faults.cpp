@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "bimonthly/generation_run.h"
+#include "bimonthly/history/history_diff.h"
+#include "bimonthly/history/run_history.h"
 #include "bimonthly/messages.h"
 #include "collector/collector_file.h"
 #include "collector/messages.h"
@@ -23,6 +26,7 @@
 #include "shell/firebird.h"
 #include "shell/login_settings.h"
 #include "shell/messages.h"
+#include "shell/safe_file.h"
 #include "support/recording_user_interface.h"
 
 namespace siops {
@@ -258,6 +262,92 @@ TEST(ServerFault, TheServerStopsInTheMiddleOfAGeneration) {
         test::expectWholeSet(inst, generation, bimester,
                              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     }
+}
+
+// Every write may fail, in SQLite's way: the Nth write, sync or rename of a sixth-bimester run fails
+// (as a full disk would), for N = 1, 2, ... until the run makes fewer. A run that fails leaves the
+// earlier collector set and SIOPSNUVA.INI byte for byte as they were, no temporary file and no
+// history entry, and its message names the file. A run that fails only in its history succeeds,
+// says why the run was not kept, and leaves no part of an entry.
+TEST(Faults, EveryFileOperationOfARunMayFail) {
+    test::DemoInstallation inst;
+    fs::create_directories(inst.out());
+    const int bimester = 6;
+    const GenerationInput in = test::demoInput(inst, bimester);
+    const std::string root = inst.data() + "HISTORICO_SIOPS/", settings = inst.data() + "SIOPSNUVA.INI";
+    // A first run saves the run's settings, so that the runs below write the same bytes there.
+    {
+        RecordingUserInterface ui;
+        test::HookedEvents events;
+        Tdm dm(ui);
+        GenerationRun generation(dm, ui, events);
+        dm.initialize();
+        ASSERT_EQ(generation.run(in), RunOutcome::Success);
+    }
+    const std::string settingsBefore = test::readFile(settings);
+    // The history's own cache of the files it found sound is no file of the run's (its failure only
+    // costs a listing its shortcut): there is none here.
+    const test::ScopedEnv noHome("HOME", std::string());
+    const test::ScopedEnv noCache("XDG_CACHE_HOME", std::string());
+    const auto temporaries = [&] {
+        std::vector<std::string> found;
+        for (const std::string& dir : {inst.out(), inst.data()})
+            for (const std::string& f : test::filesUnder(dir))
+                if (f.find(".tmp") != std::string::npos) found.push_back(f);
+        return found;
+    };
+    int failedRuns = 0, failedHistories = 0;
+    long n = 1;
+    for (;; ++n) {
+        ASSERT_LT(n, 1000) << "the run never ends without a failure";
+        SCOPED_TRACE("operation " + std::to_string(n));
+        const test::EarlierSet earlier(inst, bimester);
+        const std::vector<std::string> entriesBefore = test::filesUnder(root);
+        RecordingUserInterface ui;
+        test::HookedEvents events;
+        Tdm dm(ui);
+        GenerationRun generation(dm, ui, events);
+        dm.initialize();
+        failNthFileOperation(n, ENOSPC);
+        RunOutcome outcome = RunOutcome::Refused;
+        std::string said;
+        try {
+            outcome = generation.run(in);
+        } catch (const std::exception& e) {
+            said = translateException(e).text;
+        }
+        for (const UserMessage& m : ui.messages) said += m.text + "\n";
+        if (outcome == RunOutcome::Success) {
+            const history::AfterRun after = history::keepAndCompare(
+                root, history::runToKeep(generation, in, "teste", history::utcTimestamp(),
+                                         history::utcTimestamp(), nullptr));
+            const long made = fileOperationsCounted();
+            failNthFileOperation(0, 0);
+            if (made < n) {
+                EXPECT_TRUE(after.kept.has_value());
+                break;  // the whole run and its history made fewer than n operations
+            }
+            ++failedHistories;
+            ASSERT_TRUE(after.notKept.has_value()) << "a failed operation went unnoticed";
+            EXPECT_NE(after.notKept->find("não há espaço livre no disco"), std::string::npos)
+                << *after.notKept;
+            EXPECT_NE(after.notKept->find(inst.data()), std::string::npos) << *after.notKept;
+            EXPECT_EQ(test::filesUnder(root), entriesBefore) << "no part of an entry";
+        } else {
+            failNthFileOperation(0, 0);
+            ++failedRuns;
+            earlier.expectUntouched();
+            EXPECT_TRUE(test::readFile(settings) == settingsBefore) << "SIOPSNUVA.INI changed";
+            EXPECT_EQ(test::filesUnder(root), entriesBefore);
+            EXPECT_NE(said.find("não há espaço livre no disco"), std::string::npos) << said;
+            EXPECT_NE(said.find(inst.root()), std::string::npos) << "the file is named:\n" << said;
+        }
+        EXPECT_EQ(temporaries(), std::vector<std::string>{});
+        // The earlier set back for the next N, whatever this one left.
+        for (const auto& e : fs::directory_iterator(inst.out())) fs::remove(e.path());
+    }
+    EXPECT_GT(failedRuns, 10);
+    EXPECT_GT(failedHistories, 3);
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // The history of generations when its folder cannot take an entry, and when two runs keep theirs at
 // once: the run stands, and an entry is whole or absent.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <sstream>
+#include <thread>
 
 #include "app/cli/cli.h"
 #include "bimonthly/history/run_history.h"
@@ -26,6 +31,17 @@ std::vector<std::string> namesIn(const std::string& folder) {
     return names;
 }
 
+// What the command line says (standard output, then standard error) for args after the folder.
+std::string siopsSays(const std::string& configDir, std::vector<std::string> args, int* exit = nullptr) {
+    args.insert(args.begin(), {"siops", "--config-dir", configDir});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    std::ostringstream out, err;
+    const int code = cli::run(static_cast<int>(argv.size()), argv.data(), out, err);
+    if (exit) *exit = code;
+    return out.str() + err.str();
+}
+
 // The core alone: a folder that takes no entry gives the reason and leaves nothing behind.
 TEST(HistoryFaults, AFolderThatTakesNoEntryLeavesNothing) {
     struct Case {
@@ -43,7 +59,7 @@ TEST(HistoryFaults, AFolderThatTakesNoEntryLeavesNothing) {
              fs::create_directories(root);
              ::chmod(root.c_str(), 0555);
          },
-         true, "sem permissão para gravar na pasta"},
+         true, "e não permite gravação a este usuário"},
         {"a file where the folder should be", 1 << 30,
          [](const std::string& root) { test::writeFile(root.substr(0, root.size() - 1), "x"); }, false,
          "não foi possível criar a pasta"},
@@ -93,7 +109,9 @@ TEST(HistoryFaults, ARunWhoseHistoryCannotBeWrittenStillSucceeds) {
     const std::size_t at = r.out.find("Esta geração não foi guardada no histórico: ");
     ASSERT_NE(at, std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Esta geração não foi guardada", at + 1), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Primeira geração deste bimestre"), std::string::npos) << r.out;
+    // The history was not read: no "first run of the bimester" for a history that may hold others.
+    EXPECT_EQ(r.out.find("Primeira geração deste bimestre"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("HISTORICO_SIOPS não é uma pasta"), std::string::npos) << r.out;
     EXPECT_EQ(test::readFile(blocked), "not a folder");
 }
 
@@ -189,6 +207,134 @@ TEST(HistoryFaults, CommandsOnAKeptRunThatMeetAFault) {
         // Nothing restored, not even the first file; no temporary file left.
         EXPECT_EQ(namesIn(inst.out()), std::vector<std::string>{});
     }
+}
+
+// The history is checked where it is read: a kept file changed in place (its size and time as they
+// were) is found by its content, a damaged entry shows in every listing its name matches, the
+// default comparison takes the last two sound runs and names what it passed over, and a history that
+// cannot be read is said, never listed as empty.
+TEST(HistoryFaults, TheHistoryIsCheckedWhereItIsRead) {
+    struct Case {
+        const char* name;
+        // Done to the installation once three runs of the 1st bimester are kept (ids oldest first).
+        std::function<void(const test::DemoInstallation&, const std::vector<std::string>& ids)> damage;
+        std::vector<std::string> args;  // after the folder of the installation
+        int exit;
+        std::vector<std::string> says;  // in the output
+        std::vector<std::string> neverSays;
+    };
+    const auto root = [](const test::DemoInstallation& inst) { return inst.data() + "HISTORICO_SIOPS/"; };
+    // The newest run's revenue file: other bytes, the same size and times.
+    const auto changeInPlace = [root](const test::DemoInstallation& inst,
+                                      const std::vector<std::string>& ids) {
+        const std::string file = root(inst) + ids[2] + "/EXP_17_M221100_1612312_Receita.IMPT";
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        std::string bytes = test::readFile(file);
+        bytes[bytes.size() / 2] = bytes[bytes.size() / 2] == '9' ? '8' : '9';
+        test::writeFile(file, bytes);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    };
+    const std::vector<Case> cases = {
+        {"a file changed in place, listed",
+         changeInPlace,
+         {"historico"},
+         0,
+         {"danificada", "conteúdo diferente do manifesto: EXP_17_M221100_1612312_Receita.IMPT"},
+         {}},
+        {"a file changed in place, passed over by the default comparison",
+         changeInPlace,
+         {"diferencas"},
+         1,
+         {"foi deixada de lado: danificada (conteúdo diferente do manifesto", "alterada"},
+         {}},
+        {"an entry without its manifest, listed by bimester",
+         [root](const test::DemoInstallation& inst, const std::vector<std::string>& ids) {
+             fs::remove(root(inst) + ids[1] + "/manifesto.json");
+         },
+         {"historico", "--bimestre", "1"},
+         0,
+         {"danificada", "sem manifesto"},
+         {}},
+        {"an installation without NUVA.INI",
+         [](const test::DemoInstallation& inst, const std::vector<std::string>&) {
+             fs::remove(inst.inst() + "NUVA.INI");
+         },
+         {"historico"},
+         3,
+         {"NUVA.INI não foi encontrado"},
+         {"Nenhuma geração guardada"}},
+        {"a history folder that is a link to nothing",
+         [root](const test::DemoInstallation& inst, const std::vector<std::string>&) {
+             fs::remove_all(root(inst));
+             fs::create_symlink(inst.root() + "gone", inst.data() + "HISTORICO_SIOPS");
+         },
+         {"diferencas"},
+         3,
+         {"é uma ligação simbólica para"},
+         {"Nenhuma geração guardada"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::DemoInstallation inst;
+        const std::string source = inst.root() + "source/";
+        fs::create_directories(source);
+        std::vector<std::string> ids;
+        for (const char* amount : {"1,00", "2,00", "3,00"}) {
+            history::RunToKeep run;
+            run.year = 2016;
+            run.bimester = 1;
+            run.municipalityCode = "221100";
+            run.started = run.finished = history::utcTimestamp();
+            run.kindsAsked = {"receita"};
+            run.files = {source + "EXP_17_M221100_1612312_Receita.IMPT"};
+            test::writeFile(run.files[0], std::string("01;1.1;V0:[>") + amount + "<];#L1;#C1;\r\n");
+            const history::KeepResult k = history::keepRun(root(inst), run);
+            ASSERT_TRUE(k.kept) << k.notKeptReason;
+            ids.push_back(k.kept->id);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // three end times
+        }
+        // Listed once before the damage: a listing remembers what it found sound.
+        {
+            const std::string listed = siopsSays(inst.inst(), {"historico"});
+            ASSERT_EQ(listed.find("danificada"), std::string::npos) << listed;
+        }
+        c.damage(inst, ids);
+        int code = -1;
+        const std::string said = siopsSays(inst.inst(), c.args, &code);
+        EXPECT_EQ(code, c.exit) << said;
+        for (const std::string& s : c.says) EXPECT_NE(said.find(s), std::string::npos) << s << "\n" << said;
+        for (const std::string& s : c.neverSays)
+            EXPECT_EQ(said.find(s), std::string::npos) << s << "\n" << said;
+    }
+}
+
+// The entry keeps the bytes the run wrote, whatever the output folder holds by the time it is kept
+// (another machine's run of the same set, say).
+TEST(HistoryFaults, AnEntryKeepsTheBytesTheRunWrote) {
+    test::DemoInstallation inst;
+    fs::create_directories(inst.out());
+    RecordingUserInterface ui;
+    test::HookedEvents events;
+    Tdm dm(ui);
+    GenerationRun generation(dm, ui, events);
+    dm.initialize();
+    const GenerationInput in = test::demoInput(inst, 1);
+    ASSERT_EQ(generation.run(in), RunOutcome::Success);
+    ASSERT_FALSE(generation.filesWritten().empty());
+    std::map<std::string, std::string> written;
+    for (const std::string& path : generation.filesWritten()) {
+        written[fs::path(path).filename().string()] = test::readFile(path);
+        test::writeFile(path, "another machine's run\r\n");
+    }
+    const history::KeepResult k = history::keepRun(
+        inst.data() + "HISTORICO_SIOPS/", history::runToKeep(generation, in, "maria", history::utcTimestamp(),
+                                                             history::utcTimestamp(), nullptr));
+    ASSERT_TRUE(k.kept) << k.notKeptReason;
+    for (const auto& [name, bytes] : written)
+        EXPECT_TRUE(test::readFile(inst.data() + "HISTORICO_SIOPS/" + k.kept->id + "/" + name) == bytes)
+            << name;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -286,6 +288,222 @@ TEST_F(OrdinaryUser, TwoUsersOfOneInstallationShareItsLocks) {
                               " gfix -v -full -user SYSDBA " + shellQuoted(inst + db)));
         EXPECT_EQ(check.exit, 0) << db << "\n" << check.out;
         EXPECT_EQ(check.out, "") << db;
+    }
+}
+
+// A lock folder that a user outside the installation could change is refused before a database is
+// opened (nothing written), naming the folder and what to run; one of the user's own that everyone
+// could change is closed to others, and that is said. A relative FIREBIRD_LOCK is refused.
+TEST_F(OrdinaryUser, ALockFolderOthersCouldChangeIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(makeInstallation());
+    const std::string lock = inst + ".siops-nuva-lock";
+    struct Row {
+        const char* what;
+        bool needsRoot;
+        std::function<void()> prepare;
+        std::string environment;
+        int exit;
+        std::string says;
+        mode_t modeAfter;  // of the lock folder; 0: not looked at
+    };
+    // daemon: a user the system knows, outside the user's group; the folder is the group's all the same.
+    const Account outsider{1, user.gid, {}};
+    const std::vector<Row> rows = {
+        {"everyone may write, another user's", true,
+         [&] {
+             own(lock, Account{kSecondUid, user.gid, {}}, 0777);
+         },
+         "", 3, "pode ser alterada por qualquer usuário desta máquina", 0},
+        {"everyone may write, the user's own", false, [&] { own(lock, user, 0777); }, "", 0,
+         "ela foi fechada aos outros usuários", 0770},
+        {"another group may write", true,
+         [&] {
+             own(lock, Account{user.uid, kSharedGroup, {}}, 0770);
+         },
+         "", 3, "pode ser alterada pelo grupo", 0},
+        {"a user outside the installation's group owns it", true, [&] { own(lock, outsider, 0770); }, "", 3,
+         "que não é do grupo da instalação", 0},
+        {"a relative FIREBIRD_LOCK", false, [&] { own(lock, user, 0700); }, "env FIREBIRD_LOCK=lock ", 3,
+         "a variável de ambiente FIREBIRD_LOCK (\"lock\") não é um caminho completo", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.needsRoot && !asRoot()) continue;
+        row.prepare();
+        for (const auto& e : fs::directory_iterator(out)) fs::remove(e.path());
+        const CommandResult r =
+            runCommand(as(user, home, row.environment + shellQuoted(kBin + "/siops") + " " + generate(1)));
+        EXPECT_EQ(r.exit, row.exit) << r.out;
+        EXPECT_NE(r.out.find(row.says), std::string::npos) << r.out;
+        if (row.exit != 0) {
+            EXPECT_NE(r.out.find(row.environment.empty() ? lock : "FIREBIRD_LOCK"), std::string::npos)
+                << r.out;
+            EXPECT_TRUE(fs::is_empty(out)) << "nothing written";
+        }
+        if (row.modeAfter != 0) {
+            struct stat st {};
+            ASSERT_EQ(stat(lock.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, row.modeAfter);
+        }
+        if (asRoot()) own(lock, user, 0700);
+    }
+}
+
+// The installation's disk full: the engine maps its lock files there and would die of SIGBUS at the
+// first page it could not get. The run is refused first, in words, and nothing changes.
+TEST_F(OrdinaryUser, AFullDiskUnderTheLockFolderIsSaidAndNothingChanges) {
+    if (!asRoot()) GTEST_SKIP() << "mounts a small file system: needs root";
+    fs::create_directories(out);
+    own(out, user, 0777);
+    struct Row {
+        const char* what;
+        long long freeBytes;  // left on the small file system once the installation is on it
+    };
+    for (const Row& row : {Row{"almost nothing free", 16 << 10}, Row{"two megabytes free", 2 << 20}}) {
+        SCOPED_TRACE(row.what);
+        const std::string small = dir.str() + "small/";
+        fs::create_directories(small);
+        ASSERT_EQ(runCommand("mount -t tmpfs -o size=64m,mode=0777 tmpfs " + shellQuoted(small)).exit, 0);
+        struct Unmount {
+            std::string folder;
+            ~Unmount() { runCommand("umount " + shellQuoted(folder)); }
+        } unmount{small};
+        // The installation, made on the small file system by the user; then everything but the row's
+        // bytes filled.
+        const std::string copy = small + "inst/";
+        const CommandResult made = siops("demo " + shellQuoted(copy));
+        ASSERT_EQ(made.exit, 0) << made.out;
+        struct statvfs fsStat {};
+        ASSERT_EQ(statvfs(small.c_str(), &fsStat), 0);
+        const long long free =
+            static_cast<long long>(fsStat.f_bavail) * static_cast<long long>(fsStat.f_frsize);
+        if (free > row.freeBytes) {
+            ASSERT_EQ(runCommand("head -c " + std::to_string(free - row.freeBytes) + " /dev/zero > " +
+                                 shellQuoted(small + "filler"))
+                          .exit,
+                      0);
+        }
+        const std::string sums = "cd " + shellQuoted(copy) + " && find . -type f | sort | xargs md5sum";
+        const CommandResult before = runCommand(sums);
+        for (const auto& e : fs::directory_iterator(out)) fs::remove(e.path());
+        const CommandResult r =
+            siops("--config-dir " + shellQuoted(copy) +
+                  " gerar --bimestre 6 --ibge 221100 --versao 3.1.2 --saida " + shellQuoted(out));
+        EXPECT_EQ(r.exit, 3) << r.out;
+        EXPECT_NE(r.out.find("não há espaço livre no disco da pasta de bloqueios do Firebird \"" + copy +
+                             ".siops-nuva-lock\""),
+                  std::string::npos)
+            << r.out;
+        EXPECT_TRUE(fs::is_empty(out)) << "nothing written";
+        EXPECT_EQ(runCommand(sums).out, before.out) << "the installation changed";
+    }
+}
+
+// An office: two users of the installation's group, each with the default umask (022), on an
+// installation set up for the group (its data open to the group, as an administrator sets it up).
+// Both users' runs are kept, whoever ran first; each lists, compares and restores the other's, and
+// the history is the group's, never other users'.
+TEST_F(OrdinaryUser, TwoUsersOfTheGroupKeepAndShareEveryRun) {
+    if (!asRoot()) GTEST_SKIP() << "needs a second user";
+    user.groups = {kSharedGroup};
+    fs::create_directories(inst);
+    ASSERT_EQ(chown(inst.c_str(), user.uid, kSharedGroup), 0);
+    ASSERT_EQ(chmod(inst.c_str(), 02770), 0);
+    const CommandResult made =
+        runCommand(as(user, home,
+                      "sh -c " + shellQuoted("umask 007 && " + shellQuoted(kBin + "/siops") +
+                                             " demo --substituir " + shellQuoted(inst))));
+    ASSERT_EQ(made.exit, 0) << made.out;
+    fs::create_directories(out);
+    ASSERT_EQ(chmod(out.c_str(), 0777), 0);
+    const std::string restored = dir.str() + "restored/";
+    fs::create_directories(restored);
+    ASSERT_EQ(chmod(restored.c_str(), 0777), 0);
+
+    const Account second{kSecondUid, kSecondUid, {kSharedGroup}};
+    const std::string secondHome = dir.str() + "home2";
+    fs::create_directories(secondHome);
+    own(secondHome, second, 0700);
+    const std::string history = inst + "ARQ2016/HISTORICO_SIOPS/";
+    const auto umask022 = [&](const Account& a, const std::string& h, const std::string& args) {
+        return runCommand(
+            as(a, h, "sh -c " + shellQuoted("umask 022 && " + shellQuoted(kBin + "/siops") + " " + args)));
+    };
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(history, ec))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct Step {
+        const char* what;
+        bool bySecond;
+        std::function<std::string()> args;
+        int exit;
+        std::vector<std::string> says;
+        std::vector<std::string> neverSays;
+    };
+    const std::string firstName = "nobody", secondName = std::to_string(kSecondUid);
+    const std::vector<Step> steps = {
+        {"the first user's run",
+         false,
+         [&] { return generate(6); },
+         0,
+         {"Primeira geração deste bimestre"},
+         {"não foi guardada"}},
+        {"the second user's run",
+         true,
+         [&] { return generate(6); },
+         0,
+         {"Nenhuma mudança desde a geração anterior"},
+         {"não foi guardada", "Primeira geração"}},
+        {"the first user's run again",
+         false,
+         [&] { return generate(6); },
+         0,
+         {"Nenhuma mudança desde a geração anterior"},
+         {"não foi guardada"}},
+        {"the second user lists them",
+         true,
+         [&] { return installation() + "historico --formato csv"; },
+         0,
+         {firstName, secondName},
+         {"danificada"}},
+        {"the first user compares the last two",
+         false,
+         [&] { return installation() + "diferencas"; },
+         0,
+         {"nenhuma diferença"},
+         {}},
+        {"the second user restores the first user's first run",
+         true,
+         [&] {
+             return installation() + "historico --restaurar " + entries().front() + " --saida " +
+                    shellQuoted(restored);
+         },
+         0,
+         {"Arquivo restaurado"},
+         {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const CommandResult r =
+            step.bySecond ? umask022(second, secondHome, step.args()) : umask022(user, home, step.args());
+        EXPECT_EQ(r.exit, step.exit) << r.out;
+        for (const std::string& s : step.says)
+            EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+        for (const std::string& s : step.neverSays)
+            EXPECT_EQ(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+    }
+    EXPECT_EQ(entries().size(), 3u);
+    // The group's: set-group-ID, the group may write, other users nothing; each entry the same.
+    for (const std::string& folder : std::vector<std::string>{history, history + entries().back()}) {
+        struct stat st {};
+        ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_gid, kSharedGroup) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 02770u) << folder;
     }
 }
 
