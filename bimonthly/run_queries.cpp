@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bimonthly/messages.h"
+#include "shell/firebird_environment.h"
 
 namespace siops {
 namespace {
@@ -141,6 +142,10 @@ struct QueriesAhead::State {
     std::exception_ptr stop;             // what the caller raised while it waited
     bool ending = false;
     unsigned running = 0;  // threads not yet ended
+    // Some query is on a server: a thread may then wait on one that does not answer, and is left to
+    // end by itself. The embedded engine ends a statement it is asked to cancel, and is waited for: a
+    // thread left inside it could outlive the process's orderly end.
+    bool onServer = false;
 };
 
 void QueriesAhead::State::work(Worker& self) {
@@ -182,6 +187,8 @@ QueriesAhead::QueriesAhead(std::vector<Query> queries, unsigned width, const Run
     : state_(std::make_shared<State>()) {
     State& s = *state_;
     s.slots.reserve(queries.size());
+    for (const Query& query : queries)
+        s.onServer = s.onServer || !fb::isLocalLocation(query.database.location);
     for (Query& query : queries)
         s.slots.push_back(State::Slot{.query = std::move(query),
                                       .taken = false,
@@ -214,7 +221,7 @@ QueriesAhead::~QueriesAhead() {
     // A cancel that reaches an attachment just before its statement starts finds nothing to end:
     // asked again while the threads end. One that waits on a server that does not answer is left.
     const auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
-    while (s.running > 0 && std::chrono::steady_clock::now() < deadline)
+    while (s.running > 0 && (!s.onServer || std::chrono::steady_clock::now() < deadline))
         if (s.changed.wait_for(lock, std::chrono::milliseconds(20)) == std::cv_status::timeout) s.endAll();
     std::vector<bool> ended;
     for (const State::Worker& worker : s.workers) ended.push_back(worker.ended);

@@ -32,9 +32,9 @@ struct RunQueries {
 // in a read-only read-committed transaction of its own. The first query that fails ends the others
 // (the engine is asked to cancel them, and no further one is started); a stop raised while a query
 // is waited for, and leaving the scope, do the same and close the attachments. Leaving the scope
-// waits for the queries that end briefly; one that does not (a server that does not answer, an
-// attachment still being opened to it) is left to end by itself on its own thread, with its own
-// attachments, and holds up neither the caller nor a later run.
+// waits for the queries to end; on a server, one that does not end within kGiveUpAfter (a server that
+// does not answer, an attachment still being opened to it) is left to end by itself on its own
+// thread, with its own attachments, and holds up neither the caller nor a later run.
 class QueriesAhead {
 public:
     struct Query {

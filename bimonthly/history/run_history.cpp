@@ -211,7 +211,16 @@ public:
             text += '\n';
         }
         std::error_code ec;
-        fs::create_directories(fs::path(path_).parent_path(), ec);
+        const fs::path folder = fs::path(path_).parent_path();
+        fs::create_directories(folder, ec);
+        // The caches of histories not listed for months (installations gone, tests' copies) go.
+        const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 90);
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code ignored;
+            if (it->path().filename().string().rfind("historico-", 0) == 0 &&
+                fs::last_write_time(it->path(), ignored) < old)
+                fs::remove(it->path(), ignored);
+        }
         try {
             writeFileAtomically(path_, text);
         } catch (const std::exception&) {

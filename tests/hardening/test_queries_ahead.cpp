@@ -112,8 +112,14 @@ struct Slots {
         std::vector<QueriesAhead::Query> q;
         for (const std::string& text : sql) {
             slots.push_back(std::make_unique<QuerySlot>(text, connection));
-            q.push_back(
-                {.slot = slots.back().get(), .sql = text, .params = {}, .database = {}, .unavailable = {}});
+            // On a server: a runner that does not answer is left to end by itself.
+            fb::ConnectParams database;
+            database.location = "127.0.0.1/3050:/srv/NUVA.FDB";
+            q.push_back({.slot = slots.back().get(),
+                         .sql = text,
+                         .params = {},
+                         .database = database,
+                         .unavailable = {}});
         }
         return q;
     }
