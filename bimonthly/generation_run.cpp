@@ -639,23 +639,31 @@ struct SetPlaced {
     std::vector<std::string> written, replaced;
     std::map<std::string, std::string> bytes;  // by path, as written
 };
-SetPlaced putSetInPlace(std::vector<PreparedFile>& prepared, GenerationEvents& events) {
-    SetPlaced set;
+// What a failure leaves of the run in the folder is in `set.written`: nothing, unless a file could not
+// be put back (then the files of this run still there, so that the message says them).
+void putSetInPlace(std::vector<PreparedFile>& prepared, GenerationEvents& events, SetPlaced& set) {
     struct Placed {
         std::string path;
-        std::optional<std::string> aside;  // the file it replaced, by its second name
+        std::optional<Aside> aside;  // the file it replaced, under its second name
     };
     std::vector<Placed> placed;
-    std::optional<std::string> aside;
+    std::optional<Aside> aside;  // of the file being put in place
+    std::string path;            // that file
     const auto putBack = [&] {
-        if (aside) ::unlink(aside->c_str());
+        std::vector<std::string> stillThisRun;
+        if (aside) {
+            // Not put in place: its earlier file is where it was, unless it was moved aside.
+            if (aside->moved)
+                ::rename(aside->name.c_str(), path.c_str());
+            else
+                ::unlink(aside->name.c_str());
+        }
         // The last put in place first; each file back under its name, or gone where there was none.
         std::reverse(placed.begin(), placed.end());
         for (const Placed& p : placed) {
-            if (p.aside)
-                ::rename(p.aside->c_str(), p.path.c_str());
-            else
-                ::unlink(p.path.c_str());
+            const int undone =
+                p.aside ? ::rename(p.aside->name.c_str(), p.path.c_str()) : ::unlink(p.path.c_str());
+            if (undone != 0) stillThisRun.push_back(p.path);
         }
         if (!placed.empty()) {
             try {
@@ -663,9 +671,12 @@ SetPlaced putSetInPlace(std::vector<PreparedFile>& prepared, GenerationEvents& e
             } catch (const AppError&) {
             }
         }
+        set = SetPlaced{};
+        set.written = std::move(stillThisRun);
     };
     try {
         for (PreparedFile& file : prepared) {
+            path = file.path;
             aside = linkAside(file.path);
             file.file->putInPlace();
             placed.push_back({file.path, aside});
@@ -678,11 +689,13 @@ SetPlaced putSetInPlace(std::vector<PreparedFile>& prepared, GenerationEvents& e
     } catch (const AppError& e) {
         putBack();
         throw CollectorWriteError(e.text());
+    } catch (...) {
+        putBack();
+        throw;
     }
     for (const Placed& p : placed)
-        if (p.aside) ::unlink(p.aside->c_str());
+        if (p.aside) ::unlink(p.aside->name.c_str());
     for (const Placed& p : placed) events.collectorFileWritten(p.path, p.aside.has_value());
-    return set;
 }
 
 class RunFrame {
@@ -989,7 +1002,14 @@ RunOutcome GenerationRun::runSteps(const GenerationInput& in) {
     // after the other, and the folder synced.
     stopIfRequested(events_);
     placing_ = Placing::Underway;
-    SetPlaced set = putSetInPlace(prepared, events_);
+    SetPlaced set;
+    try {
+        putSetInPlace(prepared, events_, set);
+    } catch (...) {
+        filesWritten_ = std::move(set.written);  // what could not be put back, if anything
+        placing_ = Placing::Before;
+        throw;
+    }
     filesWritten_ = std::move(set.written);
     filesReplaced_ = std::move(set.replaced);
     bytesWritten_ = std::move(set.bytes);

@@ -1,6 +1,7 @@
 #include "bimonthly/run_queries.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -124,6 +125,11 @@ struct QueriesAhead::State {
     struct Worker {
         std::unique_ptr<Runner> runner;
         bool ended = false;
+        // It has run a query on a server: it may then wait on one that does not answer, and is left
+        // to end by itself. One that only used the embedded engine, which ends a statement it is
+        // asked to cancel, is waited for: a thread left inside it could outlive the process's end.
+        bool onServer = false;
+        bool left = false;  // left to end by itself
     };
 
     void work(Worker& self);
@@ -142,11 +148,13 @@ struct QueriesAhead::State {
     std::exception_ptr stop;             // what the caller raised while it waited
     bool ending = false;
     unsigned running = 0;  // threads not yet ended
-    // Some query is on a server: a thread may then wait on one that does not answer, and is left to
-    // end by itself. The embedded engine ends a statement it is asked to cancel, and is waited for: a
-    // thread left inside it could outlive the process's orderly end.
-    bool onServer = false;
 };
+
+namespace {
+std::atomic<unsigned> threadsLeft{0};  // of every QueriesAhead of the process
+}  // namespace
+
+unsigned QueriesAhead::threadsLeftRunning() { return threadsLeft.load(); }
 
 void QueriesAhead::State::work(Worker& self) {
     fb::leaveOutOfDatabaseTime();  // the run counts its wait for the rows
@@ -156,6 +164,7 @@ void QueriesAhead::State::work(Worker& self) {
         Slot& slot = slots[i];
         if (slot.query.unavailable) continue;  // raised when it is taken
         slot.started = true;
+        self.onServer = self.onServer || !fb::isLocalLocation(slot.query.database.location);
         const Query query = slot.query;
         lock.unlock();
         std::optional<fb::ResultSet> rows;
@@ -179,6 +188,7 @@ void QueriesAhead::State::work(Worker& self) {
     self.runner->close();
     lock.lock();
     self.ended = true;
+    if (self.left) --threadsLeft;
     --running;
     changed.notify_all();
 }
@@ -187,8 +197,6 @@ QueriesAhead::QueriesAhead(std::vector<Query> queries, unsigned width, const Run
     : state_(std::make_shared<State>()) {
     State& s = *state_;
     s.slots.reserve(queries.size());
-    for (const Query& query : queries)
-        s.onServer = s.onServer || !fb::isLocalLocation(query.database.location);
     for (Query& query : queries)
         s.slots.push_back(State::Slot{.query = std::move(query),
                                       .taken = false,
@@ -198,7 +206,8 @@ QueriesAhead::QueriesAhead(std::vector<Query> queries, unsigned width, const Run
                                       .failure = nullptr});
     const size_t count = std::min<size_t>(width, s.slots.size());
     for (size_t w = 0; w < count; ++w)
-        s.workers.push_back(State::Worker{.runner = runners(), .ended = false});
+        s.workers.push_back(
+            State::Worker{.runner = runners(), .ended = false, .onServer = false, .left = false});
     std::unique_lock lock(s.mutex);
     for (State::Worker& worker : s.workers) {
         try {
@@ -221,10 +230,22 @@ QueriesAhead::~QueriesAhead() {
     // A cancel that reaches an attachment just before its statement starts finds nothing to end:
     // asked again while the threads end. One that waits on a server that does not answer is left.
     const auto deadline = std::chrono::steady_clock::now() + kGiveUpAfter;
-    while (s.running > 0 && (!s.onServer || std::chrono::steady_clock::now() < deadline))
+    const auto waitedFor = [&s, &deadline] {
+        if (s.running == 0) return false;
+        if (std::chrono::steady_clock::now() < deadline) return true;
+        return std::any_of(s.workers.begin(), s.workers.end(),
+                           [](const State::Worker& w) { return !w.ended && !w.onServer; });
+    };
+    while (waitedFor())
         if (s.changed.wait_for(lock, std::chrono::milliseconds(20)) == std::cv_status::timeout) s.endAll();
     std::vector<bool> ended;
-    for (const State::Worker& worker : s.workers) ended.push_back(worker.ended);
+    for (State::Worker& worker : s.workers) {
+        ended.push_back(worker.ended);
+        if (!worker.ended) {
+            worker.left = true;
+            ++threadsLeft;
+        }
+    }
     lock.unlock();
     for (size_t w = 0; w < threads_.size(); ++w) {
         if (ended[w])

@@ -34,7 +34,8 @@ struct RunQueries {
 // is waited for, and leaving the scope, do the same and close the attachments. Leaving the scope
 // waits for the queries to end; on a server, one that does not end within kGiveUpAfter (a server that
 // does not answer, an attachment still being opened to it) is left to end by itself on its own
-// thread, with its own attachments, and holds up neither the caller nor a later run.
+// thread, with its own attachments, and holds up neither the caller nor a later run; a thread that
+// only used the embedded engine is always waited for.
 class QueriesAhead {
 public:
     struct Query {
@@ -77,8 +78,13 @@ public:
     // The slot's queries are taken in their order; a slot with none left is opened here.
     void take(QuerySlot& slot, const std::function<void()>& waiting);
 
-    // How long leaving the scope waits for the queries still running to end before it leaves them.
+    // How long leaving the scope waits for the queries still running on a server to end before it
+    // leaves them.
     static constexpr std::chrono::milliseconds kGiveUpAfter{1500};
+    // The threads of the process's queries left to end by themselves and still running: while there
+    // are any, the process must end without the client library's handlers (std::_Exit), which would
+    // wait for them.
+    static unsigned threadsLeftRunning();
 
     // How many queries may run at once: SIOPS_QUERIES_PARALLEL when it is a number from 1 up, else
     // the machine's cores; never more than the queries.

@@ -226,7 +226,7 @@ void SafeFile::commit() {
     syncFolderOf(path_);
 }
 
-std::optional<std::string> linkAside(const std::string& path) {
+std::optional<Aside> linkAside(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return std::nullopt;
@@ -234,20 +234,27 @@ std::optional<std::string> linkAside(const std::string& path) {
     }
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         std::string aside = temporaryNameFor(path, attempt);
-        if (::link(path.c_str(), aside.c_str()) == 0) return aside;
+        if (::link(path.c_str(), aside.c_str()) == 0) return Aside{aside, false};
         if (errno == EEXIST) continue;
         // Another user's file, which the system lets no one else link (protected_hardlinks), or a
-        // file system without links: a copy of its bytes and mode instead.
+        // file system without links: a copy of its bytes and mode instead; the file itself moved
+        // aside when it cannot be read.
         if (errno != EPERM && errno != EMLINK && errno != EXDEV && errno != ENOTSUP) break;
-        const std::optional<std::string> bytes = readRegularFile(path);
+        std::optional<std::string> bytes;
+        try {
+            bytes = readRegularFile(path);
+        } catch (const AppError&) {
+            if (::rename(path.c_str(), aside.c_str()) != 0)
+                throw SafeFileError(path, writeFailureReason(errno));
+            return Aside{aside, true};
+        }
         if (!bytes) return std::nullopt;
         SafeFile copy(path);
         copy.write(*bytes);
         copy.prepare();
-        aside = temporaryNameFor(path, attempt);
         if (::rename(copy.temporaryPath().c_str(), aside.c_str()) != 0)
             throw SafeFileError(path, writeFailureReason(errno));
-        return aside;
+        return Aside{aside, false};
     }
     throw SafeFileError(path, writeFailureReason(errno));
 }
@@ -343,7 +350,7 @@ void writeFileAtomically(const std::string& path, std::string_view bytes) {
     file.commit();
 }
 
-SharedFolder makeSharedFolder(const std::string& folder, const std::string& like) {
+SharedFolder makeSharedFolder(const std::string& folder, const std::string& like, bool mustBeNew) {
     SharedFolder result;
     struct stat root {};
     if (::stat(like.c_str(), &root) != 0) {
@@ -353,13 +360,24 @@ SharedFolder makeSharedFolder(const std::string& folder, const std::string& like
     const bool groupWrites = (root.st_mode & S_IWGRP) != 0;
     mode_t wanted = S_IRWXU | (root.st_mode & S_IRWXG);
     if (groupWrites) wanted |= S_ISGID;
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && (mustBeNew || errno != EEXIST)) {
         result.error = errno;
         return result;
     }
+    // The folder itself, never what a link in its place points at: a user of the group could put a
+    // link there to any folder of this user's, whose group and mode must not change. A link is used
+    // as it is when it leads to a folder this user may write into.
     struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) {  // a link to a folder is that folder
+    if (::lstat(folder.c_str(), &st) != 0) {
         result.error = errno;
+        return result;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        const bool reached = ::stat(folder.c_str(), &st) == 0;
+        if (reached && !S_ISDIR(st.st_mode))
+            result.error = ENOTDIR;
+        else if (!reached || ::access(folder.c_str(), W_OK | X_OK) != 0)
+            result.error = errno;
         return result;
     }
     if (!S_ISDIR(st.st_mode)) {
@@ -367,11 +385,20 @@ SharedFolder makeSharedFolder(const std::string& folder, const std::string& like
         return result;
     }
     if (st.st_uid == ::geteuid()) {
+        // Changed through the folder opened without following a link, the one looked at above.
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat opened {};
+        if (fd < 0 || ::fstat(fd, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
+            result.error = fd < 0 ? errno : ENOTDIR;
+            if (fd >= 0) ::close(fd);
+            return result;
+        }
         // The group's bits go only to the data root's group: when the folder cannot be given to it,
         // it stays this user's alone.
-        if (st.st_gid != root.st_gid && ::chown(folder.c_str(), static_cast<uid_t>(-1), root.st_gid) != 0)
+        if (st.st_gid != root.st_gid && ::fchown(fd, static_cast<uid_t>(-1), root.st_gid) != 0)
             wanted = S_IRWXU;
-        if ((st.st_mode & 07777) != wanted && ::chmod(folder.c_str(), wanted) != 0) result.error = errno;
+        if ((st.st_mode & 07777) != wanted && ::fchmod(fd, wanted) != 0) result.error = errno;
+        ::close(fd);
         return result;
     }
     if (::access(folder.c_str(), W_OK | X_OK) == 0) return result;

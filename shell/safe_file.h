@@ -71,10 +71,17 @@ private:
     bool committed_ = false;
 };
 
-// A second name for the file at path (a hard link of the temporary files' shape, so that one a killed
-// process leaves is removed as any of them), so that the file can be put back after another was put
-// in its place; nothing when there is no file at path. Raises SafeFileError.
-std::optional<std::string> linkAside(const std::string& path);
+// A second name for the file at path (of the temporary files' shape, so that one a killed process
+// leaves is removed as any of them), so that the file can be put back after another was put in its
+// place: a hard link; a copy of its bytes and mode where the system lets no one link another user's
+// file; or, when this user cannot read that file either, the file itself moved to that name (path is
+// then free until the new file is put in place). Nothing when there is no file at path. Raises
+// SafeFileError.
+struct Aside {
+    std::string name;
+    bool moved = false;  // the file itself, no longer at path
+};
+std::optional<Aside> linkAside(const std::string& path);
 
 // The system's reason for a failed write (an errno value), in the user's words for the usual ones.
 std::string writeFailureReason(int error);
@@ -114,7 +121,9 @@ struct SharedFolder {
     std::string owner;    // that user's name
     std::string command;  // what that user (or the administrator) runs to open it to the group
 };
-SharedFolder makeSharedFolder(const std::string& folder, const std::string& like);
+// A folder that must be made by this call (an entry of the history) is refused when something of its
+// name is there already. A link in the folder's place is used as it is, never changed.
+SharedFolder makeSharedFolder(const std::string& folder, const std::string& like, bool mustBeNew = false);
 
 // The whole content of a regular file; nothing when it does not exist. A folder, a FIFO, a device
 // or a socket is refused before a byte is read (opening does not wait for a FIFO's writer), as is

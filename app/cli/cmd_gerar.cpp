@@ -129,8 +129,14 @@ public:
         run_ = &run;
         input_ = in;
     }
-    // The run has said how it ended: what is left (closing the attachments to a server that does not
-    // answer) is only waited for until the grace has passed.
+    // The run has returned (before the run object goes): whether its files are in place.
+    void runEnded(bool succeeded) {
+        const std::lock_guard lock(mutex_);
+        run_ = nullptr;
+        succeeded_ = succeeded;
+    }
+    // The command has said how it ended: what is left (closing the attachments to a server that does
+    // not answer) is only waited for until the grace has passed.
     void said() {
         const std::lock_guard lock(mutex_);
         said_ = true;
@@ -146,16 +152,14 @@ private:
             changed_.wait_for(lock, std::chrono::milliseconds(50));
         if (finished_) return;
         out_.flush();
-        if (said_) {
-            err_.flush();
-            std::_Exit(128 + stopsignals::received());
+        if (!said_) {
+            err_ << siops::msg::kInterrupted << "\n";
+            if (succeeded_ || (run_ && run_->placing() == GenerationRun::Placing::Done))
+                err_ << siops::msg::kInterruptedAfterFiles << "\n";
+            else if (input_)
+                if (const std::string note = GenerationRun::earlierSetNote(*input_); !note.empty())
+                    err_ << terminalText(note) << "\n";
         }
-        err_ << siops::msg::kInterrupted << "\n";
-        if (run_ && run_->placing() == GenerationRun::Placing::Done)
-            err_ << siops::msg::kInterruptedAfterFiles << "\n";
-        else if (input_)
-            if (const std::string note = GenerationRun::earlierSetNote(*input_); !note.empty())
-                err_ << terminalText(note) << "\n";
         err_.flush();
         std::_Exit(128 + stopsignals::received());
     }
@@ -164,26 +168,18 @@ private:
     std::ostream& err_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    const GenerationRun* run_ = nullptr;
+    const GenerationRun* run_ = nullptr;  // while it runs
     std::optional<GenerationInput> input_;
+    bool succeeded_ = false;
     bool finished_ = false;
     bool said_ = false;
     std::thread thread_;
 };
 
-}  // namespace
-
-int cmdGerar(Context& ctx) {
-    const Parsed<GerarArguments> parsed = parseGerarArguments(ctx.args, ctx.out, ctx.err);
-    if (const int* exit = std::get_if<int>(&parsed)) return *exit;
-    if (!installationFound(ctx)) return kRefused;
-    const GerarArguments& args = std::get<GerarArguments>(parsed);
+// The run and what follows it, watched.
+int generate(Context& ctx, const GerarArguments& args, StopWatch& watch) {
     const RunOptions& opts = args.run;
-
     TerminalUserInterface ui(ctx.err);
-    // Ctrl-C and SIGTERM stop the run between two of its steps (TerminalEvents::stopRequested).
-    stopsignals::Handling stopping([](int) {});
-    StopWatch watch(ctx.out, ctx.err);
     // After a failure is said: which collector files the folder holds, and from which run.
     std::string note;
     const auto noteAfterFailure = [&ctx, &note] {
@@ -220,9 +216,11 @@ int cmdGerar(Context& ctx) {
         try {
             outcome = run.run(in);
         } catch (...) {
+            watch.runEnded(false);
             note = run.noteAfterFailure();
             throw;
         }
+        watch.runEnded(outcome == RunOutcome::Success);
         note = run.noteAfterFailure();
         if (outcome == RunOutcome::Success) times.finished = history::utcTimestamp();
         if (outcome == RunOutcome::Success && !stopsignals::received()) {
@@ -245,13 +243,14 @@ int cmdGerar(Context& ctx) {
             ctx.err << msg::kTimeInHistory << std::fixed << std::setprecision(3) << secondsInHistory
                     << " s\n";
         }
+        // Everything is said: a stop from here on only cuts short the closing of the attachments.
+        watch.said();
         switch (outcome) {
             case RunOutcome::Success:
                 return kOk;
             case RunOutcome::Interrupted:
                 ctx.err << siops::msg::kInterrupted << "\n";
                 noteAfterFailure();
-                watch.said();
                 return 128 + stopsignals::received();
             case RunOutcome::Refused:
             case RunOutcome::Stopped:
@@ -272,6 +271,27 @@ int cmdGerar(Context& ctx) {
         noteAfterFailure();
         return kError;
     }
+}
+
+}  // namespace
+
+int cmdGerar(Context& ctx) {
+    const Parsed<GerarArguments> parsed = parseGerarArguments(ctx.args, ctx.out, ctx.err);
+    if (const int* exit = std::get_if<int>(&parsed)) return *exit;
+    if (!installationFound(ctx)) return kRefused;
+    // Ctrl-C and SIGTERM stop the run between two of its steps (TerminalEvents::stopRequested).
+    stopsignals::Handling stopping([](int) {});
+    StopWatch watch(ctx.out, ctx.err);
+    const int code = generate(ctx, std::get<GerarArguments>(parsed), watch);
+    // A query left waiting on a server that does not answer holds the client library: its handlers
+    // at the process's end would wait for it. Everything is said and written: the process ends here.
+    if (QueriesAhead::threadsLeftRunning() > 0) {
+        ctx.out.flush();
+        ctx.err.flush();
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 }  // namespace siops::cli

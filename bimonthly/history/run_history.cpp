@@ -1,5 +1,6 @@
 #include "bimonthly/history/run_history.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -192,6 +193,9 @@ public:
         char name[64];
         std::snprintf(name, sizeof name, "historico-%016llx", static_cast<unsigned long long>(h));
         path_ = base + "/siops-nuva/" + name;
+        // Only this user's own cache is believed (a shared HOME, a command run with another's).
+        struct stat st {};
+        if (::stat(path_.c_str(), &st) != 0 || st.st_uid != ::geteuid()) return;
         std::optional<std::string> bytes;
         try {
             bytes = readRegularFile(path_);
@@ -202,7 +206,11 @@ public:
         for (std::string key, sha; in >> key >> sha;) known_[key] = sha;
     }
     ~VerifiedFiles() {
-        if (path_.empty() || !changed_) return;
+        if (path_.empty()) return;
+        if (!changed_) {
+            ::utimensat(AT_FDCWD, path_.c_str(), nullptr, 0);  // in use: kept from the pruning below
+            return;
+        }
         std::string text;
         for (const auto& [key, sha] : seen_) {
             text += key;
@@ -540,7 +548,7 @@ KeepResult keepRun(const std::string& root, const RunToKeep& run) {
         if (folder.error != 0)
             return fail(msg::kHistoryCannotCreateFolder + root + ": " + writeFailureReason(folder.error));
         removeStaleTemporaries(root);
-        if (const SharedFolder entry = makeSharedFolder(temporary, dataRoot); entry.error != 0)
+        if (const SharedFolder entry = makeSharedFolder(temporary, dataRoot, true); entry.error != 0)
             return fail(msg::kHistoryCannotCreateFolder + root + ": " + writeFailureReason(entry.error));
         const std::string inside = temporary + "/";
         for (const KeptFile& f : m.files) writeFileAtomically(inside + f.name, result.files.bytes.at(f.kind));

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "shell/errors.h"
@@ -134,6 +135,62 @@ TEST(SafeFile, PreparedFilesReplaceNothingUntilPutInPlace) {
     }
     EXPECT_EQ(test::readFile(b), "old b");
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+// A folder the office shares takes the data root's group bits, whatever the umask; what lies in its
+// place is never changed through a link (a user of the group could point one at any folder of this
+// user's), and an entry that must be new is refused when its name is taken.
+TEST(SafeFile, ASharedFolderIsTheOfficesAndNeverChangedThroughALink) {
+    test::TempDir dir;
+    const std::string root = dir.str() + "ARQ2016";
+    fs::create_directory(root);
+    ASSERT_EQ(::chmod(root.c_str(), 02770), 0);
+    const std::string mine = dir.str() + "home";  // a folder of this user's, not to be opened to anyone
+    fs::create_directory(mine);
+    ASSERT_EQ(::chmod(mine.c_str(), 0700), 0);
+    struct Row {
+        const char* what;
+        std::function<void(const std::string& folder)> prepare;
+        bool mustBeNew;
+        int error;          // expected SharedFolder::error
+        mode_t folderMode;  // of the folder (0: not looked at)
+    };
+    const Row rows[] = {
+        {"missing: made for the group", [](const std::string&) {}, false, 0, 02770},
+        {"this user's, too narrow: widened",
+         [](const std::string& f) {
+             fs::create_directory(f);
+             ::chmod(f.c_str(), 0755);
+         },
+         false, 0, 02770},
+        {"a link to a folder of this user's: used, never changed",
+         [&](const std::string& f) { fs::create_directory_symlink(mine, f); }, false, 0, 0},
+        {"a link to nothing",
+         [&](const std::string& f) { fs::create_directory_symlink(dir.str() + "gone", f); }, false, ENOENT,
+         0},
+        {"a file in its place", [](const std::string& f) { test::writeFile(f, "x"); }, false, ENOTDIR, 0},
+        {"an entry whose name is taken", [](const std::string& f) { fs::create_directory(f); }, true, EEXIST,
+         0},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string folder = root + "/HISTORICO_SIOPS" + std::to_string(++n);
+        const mode_t umaskBefore = ::umask(022);
+        row.prepare(folder);
+        const SharedFolder made = makeSharedFolder(folder, root, row.mustBeNew);
+        ::umask(umaskBefore);
+        EXPECT_EQ(made.error, row.error);
+        EXPECT_FALSE(made.other);
+        if (row.folderMode != 0) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, row.folderMode);
+        }
+        struct stat home {};
+        ASSERT_EQ(::stat(mine.c_str(), &home), 0);
+        EXPECT_EQ(home.st_mode & 07777, 0700u) << "the link's target changed";
+    }
 }
 
 }  // namespace
