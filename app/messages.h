@@ -14,12 +14,14 @@ inline constexpr const char* kConfigDirOption =
 
 // Where the installation was looked for when none was found, one place a line: the folder named on
 // purpose (none), the program's folder, and the installation chosen last time (remembered: the
-// folder the per-user setting names, empty when there is none).
+// folder the per-user setting names, empty when there is none; unreadable: why the setting could not
+// be read, empty when it could).
 inline std::string installationPlaces(const std::string& programFolder, const std::string& settingsFile,
-                                      const std::string& remembered) {
+                                      const std::string& remembered, const std::string& unreadable = {}) {
     std::string lastTime =
-        remembered.empty() ? "nenhuma" + (settingsFile.empty() ? std::string() : " (" + settingsFile + ")")
-                           : remembered + " (não tem mais o NUVA.INI)";
+        !unreadable.empty()  ? "desconhecida. " + unreadable
+        : remembered.empty() ? "nenhuma" + (settingsFile.empty() ? std::string() : " (" + settingsFile + ")")
+                             : remembered + " (não tem mais o NUVA.INI)";
     return "  - a opção --config-dir e a variável de ambiente NUVA_CONFIG_DIR: não informadas\n"
            "  - a pasta do programa: " +
            programFolder + " (sem NUVA.INI)\n" + "  - a instalação escolhida da última vez: " + lastTime +

@@ -23,6 +23,7 @@
 #include "shell/action_guard.h"
 #include "shell/config.h"
 #include "shell/data_module.h"
+#include "shell/environment_settings.h"
 #include "shell/firebird_environment.h"
 #include "shell/stop_signals.h"
 #include "shell/ui/dialog_service.h"
@@ -117,6 +118,15 @@ int main(int argc, char** argv) {
     const bool byMainModule = siops::startedByMainModule(left);
 
     siops::QtDialogService dialogs;
+    // The environment's settings before anything is opened: one the engine would misread ends the
+    // program after its message; one that only tunes speed is said on standard error.
+    const siops::EnvironmentProblems problems = siops::environmentProblems();
+    for (const std::string& warning : problems.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+    if (!problems.refusals.empty()) {
+        dialogs.showMessage(
+            {true, siops::uitext::kAttention, problems.refusals.front(), siops::MessageIcon::Error, false});
+        return 3;
+    }
     // The installation before the data module: from the desktop, the first-run window when there is
     // none; "Sair" there ends the program.
     if (!siops::openInstallationAtStart(dialogs, byMainModule)) {

@@ -25,6 +25,7 @@
 #include "shell/errors.h"
 #include "shell/ini_file.h"
 #include "shell/safe_file.h"
+#include "shell/system_error_text.h"
 
 namespace siops {
 namespace {
@@ -688,7 +689,7 @@ void putSetInPlace(std::vector<PreparedFile>& prepared, GenerationEvents& events
         if (!prepared.empty()) syncFolderOf(prepared.front().path);
     } catch (const AppError& e) {
         putBack();
-        throw CollectorWriteError(e.text());
+        throw CollectorWriteError(e);
     } catch (...) {
         putBack();
         throw;
@@ -794,11 +795,29 @@ std::optional<TypedFieldRefusal> outputFolderRefusal(const std::string& folder) 
     if (ec) {
         const bool denied = ec == std::errc::permission_denied;
         return TypedFieldRefusal{
-            msg::outputFolderUnreachable(named, denied ? msg::kNoAccessToFolder : ec.message()),
+            msg::outputFolderUnreachable(named, denied ? msg::kNoAccessToFolder : systemErrorText(ec)),
             InputField::Folder};
     }
     if (!std::filesystem::is_directory(status))
         return TypedFieldRefusal{msg::kOutputFolderNotAFolder + named, InputField::Folder};
+    return std::nullopt;
+}
+
+std::optional<std::string> reportPathRefusal(const std::string& path) {
+    if (trimBlanks(path).empty()) return std::string(msg::kReportPathNotGiven);
+    if (isWindowsFolder(path)) return msg::reportWindowsPath(path);
+    std::error_code ec;
+    if (path.back() == '/' || std::filesystem::is_directory(path, ec)) return msg::reportPathIsAFolder(path);
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
+    const auto status = std::filesystem::status(folder, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return msg::reportFolderMissing(folder);
+    if (ec)
+        return msg::reportFolderUnusable(
+            folder, ec == std::errc::permission_denied ? msg::kNoAccessToFolder : systemErrorText(ec));
+    if (!std::filesystem::is_directory(status)) return msg::reportFolderNotAFolder(folder);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return msg::reportFolderUnusable(folder, writeFailureReason(errno));
     return std::nullopt;
 }
 
@@ -842,9 +861,8 @@ RunOutcome GenerationRun::run(const GenerationInput& input) {
         return RunOutcome::Interrupted;
     } catch (const CollectorWriteError& e) {
         record_ = {};
-        // The collector's warning, and under it the system's reason (disk full, folder gone, ...).
-        ui_.showMessage({true, msg::kCaption, withSetState(std::string(e.what()) + "\r\r" + e.detail()),
-                         MessageIcon::Warning, false});
+        // The file and the system's reason (disk full, folder gone, ...) first.
+        ui_.showMessage({true, msg::kCaption, withSetState(e.text()), MessageIcon::Warning, false});
         return RunOutcome::WriteFailed;
     } catch (const StopRun& stop) {
         record_ = {};

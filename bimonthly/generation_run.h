@@ -180,6 +180,10 @@ std::optional<TypedFieldRefusal> typedFieldRefusal(const GenerationInput& input)
 std::string outputFolderAsMeant(const std::string& folder);
 // An output folder not given, not there, or not a folder: the message. Nothing for a folder.
 std::optional<TypedFieldRefusal> outputFolderRefusal(const std::string& folder);
+// Why the report cannot be written at path (a PDF file named by the user), checked before a run
+// saves or writes anything: a Windows path, a folder in the file's place, or a folder that does not
+// exist, is no folder, or this user may not write into. Nothing when it can be written.
+std::optional<std::string> reportPathRefusal(const std::string& path);
 // A municipality code other than six digits (the IBGE code without its check digit): the message
 // with the form expected. An empty code passes here: it has its own message, after the settings
 // are saved.

@@ -50,6 +50,26 @@ inline constexpr const char* kNoAccessToFolder =
 inline std::string outputFolderUnreachable(const std::string& folder, const std::string& reason) {
     return "Não foi possível usar a pasta onde salvar os arquivos (" + folder + "): " + reason;
 }
+// The report's file named on the command line, refused before the run saves or writes anything.
+inline constexpr const char* kReportPathNotGiven = "Informe o arquivo PDF do relatório.";
+inline std::string reportWindowsPath(const std::string& path) {
+    return "O arquivo do relatório está escrito no formato do Windows (" + path +
+           "). Informe um arquivo desta máquina, como /home/usuario/SIOPS/relatorio.pdf. Nada foi gravado.";
+}
+inline std::string reportPathIsAFolder(const std::string& path) {
+    return "O arquivo do relatório (" + path + ") é uma pasta: informe o nome do arquivo PDF, como " + path +
+           (path.back() == '/' ? "" : "/") + "relatorio.pdf. Nada foi gravado.";
+}
+inline std::string reportFolderMissing(const std::string& folder) {
+    return "A pasta onde gravar o relatório não existe: " + folder + ". Nada foi gravado.";
+}
+inline std::string reportFolderNotAFolder(const std::string& folder) {
+    return "O caminho onde gravar o relatório não é uma pasta: " + folder + ". Nada foi gravado.";
+}
+inline std::string reportFolderUnusable(const std::string& folder, const std::string& reason) {
+    return "Não foi possível usar a pasta onde gravar o relatório (" + folder + "): " + reason +
+           ". Nada foi gravado.";
+}
 // A municipality code other than six digits.
 inline std::string municipalityCodeForm(const std::string& code) {
     return "O Código do Município \"" + code +

@@ -70,6 +70,19 @@ inline constexpr const char* kReportWriteFailed = "a gravação falhou";
 inline constexpr const char* kReportPdfNotStarted = "a gravação do PDF não pôde começar";
 inline constexpr const char* kReportSheetNotCreated = "a planilha não pôde ser criada";
 inline constexpr const char* kReportSheetNotWritten = "a planilha não pôde ser gravada (";  // + reason + ")"
+// What the spreadsheet library could not do (its own texts are English).
+inline constexpr const char* kSheetOutOfMemory = "memória insuficiente";
+inline constexpr const char* kSheetFileNotCreated = "o arquivo não pôde ser criado";
+inline constexpr const char* kSheetTemporaryNotCreated = "um arquivo temporário não pôde ser criado";
+inline constexpr const char* kSheetNotCompressed = "a compactação do arquivo falhou";
+inline std::string sheetLibraryError(int code) {
+    return "erro " + std::to_string(code) + " da biblioteca de planilhas";
+}
+// A folder of the system's temporary folder that could not be made, and a copy that failed.
+inline std::string temporaryFolderNotMade(const std::string& temporary) {
+    return "não foi possível criar uma pasta temporária em " + temporary;
+}
+inline constexpr const char* kAttachmentNotCopied = "a cópia do relatório para o anexo falhou";
 // The spreadsheet's sheet, the page head and foot.
 inline constexpr const char* kReportSheetName = "Relatório";
 inline constexpr const char* kReportIssuedOn = "Emitido em ";  // + date and time

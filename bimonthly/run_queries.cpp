@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bimonthly/messages.h"
+#include "shell/environment_settings.h"
 #include "shell/firebird_environment.h"
 
 namespace siops {
@@ -308,11 +309,7 @@ void QueriesAhead::take(QuerySlot& target, const std::function<void()>& waiting)
 
 unsigned QueriesAhead::width(size_t queries) {
     unsigned width = std::max(1U, std::thread::hardware_concurrency());
-    if (const char* text = std::getenv("SIOPS_QUERIES_PARALLEL"); text && *text) {
-        char* end = nullptr;
-        const long asked = std::strtol(text, &end, 10);
-        if (*end == '\0' && asked >= 1) width = static_cast<unsigned>(std::min(asked, 64L));
-    }
+    if (const QueriesParallelSetting asked = queriesParallelSetting(); asked.width) width = *asked.width;
     return static_cast<unsigned>(std::min<size_t>(width, queries));
 }
 

@@ -86,8 +86,8 @@ public:
     // wait for them.
     static unsigned threadsLeftRunning();
 
-    // How many queries may run at once: SIOPS_QUERIES_PARALLEL when it is a number from 1 up, else
-    // the machine's cores; never more than the queries.
+    // How many queries may run at once: SIOPS_QUERIES_PARALLEL when it is a number from 1 to 64,
+    // else the machine's cores; never more than the queries.
     static unsigned width(size_t queries);
 
 private:

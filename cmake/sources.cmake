@@ -9,6 +9,7 @@ set(SIOPS_SHELL_FILES
   shell/data_module.cpp shell/data_module.h
   shell/data_packet.cpp shell/data_packet.h
   shell/encoding.cpp shell/encoding.h
+  shell/environment_settings.cpp shell/environment_settings.h
   shell/error_translation.cpp shell/error_translation.h
   shell/errors.h
   shell/file_messages.h
@@ -21,6 +22,7 @@ set(SIOPS_SHELL_FILES
   shell/messages.h
   shell/safe_file.cpp shell/safe_file.h
   shell/stop_signals.cpp shell/stop_signals.h
+  shell/system_error_text.cpp shell/system_error_text.h
   shell/user_interface.h)
 
 set(SIOPS_RELATIONSHIP_FILES

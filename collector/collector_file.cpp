@@ -1,6 +1,7 @@
 #include "collector/collector_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <numeric>
 #include <vector>
 
@@ -154,8 +155,18 @@ std::optional<LineTextFault> lineTextFault(std::string_view text) {
     return std::nullopt;
 }
 
-CollectorWriteError::CollectorWriteError(std::string detail)
-    : AppError(ErrorKind::Other, msg::kCollectorWriteFailed), detail_(std::move(detail)) {}
+namespace {
+
+std::string collectorWriteText(const AppError& cause) {
+    const auto* file = dynamic_cast<const SafeFileError*>(&cause);
+    const bool held = file && (file->error() == EBUSY || file->error() == ETXTBSY);
+    return held ? cause.text() + "\r\r" + msg::kCollectorWriteFailed : cause.text();
+}
+
+}  // namespace
+
+CollectorWriteError::CollectorWriteError(const AppError& cause)
+    : AppError(ErrorKind::Other, collectorWriteText(cause)) {}
 
 std::string collectorFilePath(CollectorKind kind, const std::string& folder,
                               const std::string& municipalityCode, int bimester, const std::string& version) {
@@ -196,7 +207,7 @@ std::unique_ptr<SafeFile> prepareCollectorFile(CollectorKind kind, const Staging
         if (written) *written = std::move(bytes);
         return file;
     } catch (const AppError& e) {
-        throw CollectorWriteError(e.text());
+        throw CollectorWriteError(e);
     }
 }
 
@@ -207,7 +218,7 @@ bool writeCollectorFile(CollectorKind kind, const StagingRecords& records, int b
     try {
         file->commit();
     } catch (const AppError& e) {
-        throw CollectorWriteError(e.text());
+        throw CollectorWriteError(e);
     }
     return true;
 }

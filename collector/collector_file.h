@@ -13,15 +13,12 @@
 
 namespace siops {
 
-// A collector file could not be written. Its text is the warning the user sees
-// (msg::kCollectorWriteFailed); detail() holds the system's reason, naming the file.
+// A collector file could not be written. Its text is what the user sees: the file and the
+// system's reason first, then, only when another program holds the file, the advice to close the
+// collector (msg::kCollectorWriteFailed).
 class CollectorWriteError : public AppError {
 public:
-    explicit CollectorWriteError(std::string detail);
-    const std::string& detail() const { return detail_; }
-
-private:
-    std::string detail_;
+    explicit CollectorWriteError(const AppError& cause);
 };
 
 // What keeps a text from standing as one item of a collector line as it is: a ";" would add an item

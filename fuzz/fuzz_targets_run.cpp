@@ -668,7 +668,7 @@ int commandLine(const std::uint8_t* data, std::size_t size) {
                 return checkEndedAtOnce(*exit, out.str(), err.str()), 0;
             const cli::DemoArguments& d = std::get<cli::DemoArguments>(parsed);
             check(!d.folder.empty() && d.folder[0] != '-', "the demo's folder is named");
-            check(!d.scale || (*d.scale >= 1 && *d.scale <= 100), "a scale is 1 to 100");
+            check(!d.scale || (*d.scale >= 1 && *d.scale <= cli::kLargestDemoScale), "a scale is 1 to 20");
             std::vector<std::string> plain = {d.folder};
             if (d.scale) plain.insert(plain.end(), {"--escala", std::to_string(*d.scale)});
             if (d.overwrite) plain.push_back("--substituir");
@@ -688,6 +688,8 @@ int commandLine(const std::uint8_t* data, std::size_t size) {
                   "the carry-over's options go with it only");
             check(!(r.following && r.action == RelationshipAction::CarryOver),
                   "the carry-over implies its year");
+            check(!(r.acceptOutsideTable && r.action == RelationshipAction::Export),
+                  "codes outside the table are accepted only where codes are saved");
             static const char* const actions[] = {"automatico", "exportar", "importar",
                                                   "copiar-para-seguinte"};
             std::vector<std::string> plain = {actions[static_cast<int>(r.action)]};
@@ -696,6 +698,7 @@ int commandLine(const std::uint8_t* data, std::size_t size) {
             if (r.following) plain.push_back("--exercicio-seguinte");
             if (r.overwriteDifferent) plain.push_back("--sobrescrever-diferentes");
             if (r.simulate) plain.push_back("--simular");
+            if (r.acceptOutsideTable) plain.push_back("--aceitar-codigos-fora-da-tabela");
             checkReadsBack(parsed, plain, cli::parseRelacionamentoArguments);
             return 0;
         }

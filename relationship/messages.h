@@ -81,6 +81,22 @@ inline std::string codesNotAccepted(const std::vector<std::string>& codes) {
     if (codes.size() > kShown) text += "; e mais " + std::to_string(codes.size() - kShown);
     return text + ".\r\rGravar assim mesmo?";
 }
+// With no one to ask: the codes that the code table does not hold, every one, each "code (account)".
+inline std::string codesOutsideTableList(const std::vector<std::string>& codes) {
+    std::string text = codes.size() == 1 ? std::string("1 conta com código que a tabela do SIOPS não tem:")
+                                         : std::to_string(codes.size()) +
+                                               " contas com código que a tabela do SIOPS não tem:";
+    for (const std::string& code : codes) text += "\r  " + code;
+    return text;
+}
+inline std::string codesOutsideTableNotSaved(const std::vector<std::string>& codes) {
+    return codesOutsideTableList(codes) +
+           "\r\rNada foi gravado: o valor dessas contas ficaria fora dos arquivos do SIOPS. Corrija os "
+           "códigos, ou peça para gravá-los assim mesmo.";
+}
+inline std::string codesOutsideTableSaved(const std::vector<std::string>& codes) {
+    return codesOutsideTableList(codes) + "\rGravados assim mesmo, como pedido.";
+}
 // The end of a failed save's message on the command line.
 inline constexpr const char* kSaveFailedRunAgainWhenFree =
     "Execute o comando de novo quando o outro usuário terminar de alterar essas contas.";

@@ -435,10 +435,37 @@ SaveOutcome RelationshipModel::save(SaveMode mode) {
     const bool quiet = mode == SaveMode::Quiet;
     const YearTab tab = activeTab_;
     SaveOutcome out;
+    // Nothing is written into a database of another year (the current year's is also the source of
+    // what is carried over to the following year's).
+    {
+        std::optional<std::string> problem;
+        {
+            WaitScope wait(ui_);
+            problem = dm_.databaseOfAnotherYear(false);
+            if (!problem && tab == YearTab::Following) problem = dm_.databaseOfAnotherYear(true);
+        }
+        if (problem) {
+            heldNotices_.clear();
+            attentionMessage(*problem, MessageIcon::Error);
+            out.databaseOfAnotherYear = true;
+            return out;
+        }
+    }
     // Codes that the code table does not hold (shown red in the grid) are saved only when the user
-    // says so, after seeing them; No, Esc and Enter keep every change pending.
-    if (const std::vector<std::string> refused = pendingCodesNotAccepted(tab); !refused.empty() && !batch_) {
-        if (ui_.askYesNoDefaultNo(msg::kAttention, msg::codesNotAccepted(refused)) != Answer::Yes) return out;
+    // says so, after seeing them; No, Esc and Enter keep every change pending. With no one to ask,
+    // only when accepted beforehand: otherwise every one is named and nothing is written.
+    if (std::vector<std::string> refused = pendingCodesNotAccepted(tab); !refused.empty()) {
+        if (!batch_) {
+            if (ui_.askYesNoDefaultNo(msg::kAttention, msg::codesNotAccepted(refused)) != Answer::Yes)
+                return out;
+        } else if (!acceptOutsideTable_) {
+            heldNotices_.clear();
+            attentionMessage(msg::codesOutsideTableNotSaved(refused), MessageIcon::Error);
+            out.codesOutsideTable = std::move(refused);
+            return out;
+        } else {
+            heldNotices_.push_back(msg::codesOutsideTableSaved(refused));
+        }
     }
     std::optional<std::size_t> firstFailed;
     std::string firstReason;

@@ -53,6 +53,11 @@ struct SaveOutcome {
     // The accounts of a refused save that another user holds (as the message names them); empty
     // when the save was refused for another reason.
     std::vector<std::string> accountsInUse;
+    // With no one to ask (batch): the pending codes the code table does not hold, each with its
+    // account, when the save was refused for them.
+    std::vector<std::string> codesOutsideTable;
+    // Refused because a database opened is not of the year NUVA.INI names for it.
+    bool databaseOfAnotherYear = false;
 };
 
 struct AutomaticOutcome {
@@ -167,7 +172,10 @@ public:
     // No one at a window (the command line): the notices of the automatic relationship and of an
     // import, whose changes are written only by the save, wait for it and are dropped when it
     // fails; a failed save says to run the command again, not to click "Salvar".
+    // Codes the code table does not hold are then never saved silently: the save names every one and
+    // writes nothing, unless they are accepted beforehand (the window asks instead).
     void setBatch(bool batch) { batch_ = batch; }
+    void acceptCodesOutsideTable(bool accept) { acceptOutsideTable_ = accept; }
 
     // "Fechar" or Esc (btncancelarClick), and the window's close box: with unsaved changes asks
     // whether to save them. Returns false when the window must stay open, its changes pending: the
@@ -251,6 +259,7 @@ private:
     YearTab activeTab_ = YearTab::Current;
     std::string status_;
     bool batch_ = false;
+    bool acceptOutsideTable_ = false;
     std::vector<std::string> heldNotices_;
     std::optional<ValidCodeIndex> validCodes_;
     TabState current_, following_;

@@ -21,6 +21,7 @@
 #include "shell/installation.h"
 #include "shell/messages.h"
 #include "shell/safe_file.h"
+#include "shell/system_error_text.h"
 
 namespace siops {
 namespace {
@@ -328,7 +329,7 @@ std::optional<std::string> fileProblem(const std::string& folder, const std::str
         if (err == ENOENT || err == ENOTDIR) return msg::configFileMissing(folder);  // a dangling link too
         if (err == EACCES) return msg::configFolderNoAccess(folder);
         if (err == ELOOP) return msg::configFileUnreadable(file, msg::kConfigLinkLoop);
-        return msg::configFileUnreadable(file, std::string(std::strerror(err)) + ".");
+        return msg::configFileUnreadable(file, systemErrorText(err) + ".");
     }
     if (!S_ISREG(st.st_mode))
         return msg::configFileUnreadable(
@@ -341,7 +342,7 @@ std::optional<std::string> fileProblem(const std::string& folder, const std::str
     if (fd < 0) {
         const int err = errno;
         if (err == EACCES || err == EPERM) return msg::configFileUnreadable(file, msg::kConfigNoPermission);
-        return msg::configFileUnreadable(file, std::string(std::strerror(err)) + ".");
+        return msg::configFileUnreadable(file, systemErrorText(err) + ".");
     }
     ::close(fd);
     return std::nullopt;
@@ -366,16 +367,22 @@ std::optional<std::string> contentProblem(const std::string& file, const std::st
 
 }  // namespace
 
-std::optional<std::string> configurationProblem() {
+std::optional<std::string> configurationProblem(bool* fileMissing) {
+    bool ignored = false;
+    bool& missing = fileMissing ? *fileMissing : ignored;
+    missing = false;
     const std::string programDir = programDirectory();
     struct stat st {};
     if (::stat(programDir.c_str(), &st) != 0) {
         if (errno == EACCES) return msg::configFolderNoAccess(programDir);
+        missing = true;
         return errno == ENOTDIR ? msg::configFolderNotAFolder(programDir)
                                 : msg::configFolderMissing(programDir);
     }
+    missing = true;
     if (!S_ISDIR(st.st_mode)) return msg::configFolderNotAFolder(programDir);
     if (!entryNoCase(programDir, kConfigFile)) return msg::configFileMissing(programDir);
+    missing = false;
     // The program directory's file is read first (for terminal-services mode), then the file whose
     // paths count, which is a user's copy in that mode.
     if (auto problem = fileProblem(programDir, fileInDirectory(programDir, kConfigFile))) return problem;
@@ -383,8 +390,13 @@ std::optional<std::string> configurationProblem() {
     try {
         dir = PASTA_CONFIGURACAO(kConfigFile, false);
         file = fileInDirectory(dir, "nuva.ini");
-        if (auto problem = fileProblem(dir, file)) return problem;
+        if (auto problem = fileProblem(dir, file)) {
+            std::error_code ec;
+            missing = !fs::exists(file, ec) && !ec;
+            return problem;
+        }
         const std::optional<std::string> bytes = readRegularFile(file);
+        missing = !bytes;
         if (!bytes) return msg::configFileMissing(dir);
         return contentProblem(file, *bytes);
     } catch (const AppError& e) {

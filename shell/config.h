@@ -45,8 +45,10 @@ std::string readNuvaKey(const std::string& key, const std::string& defaultValue 
 // or one that is no configuration the program can use (not text, no section NUVA, no Ano or an Ano
 // that is no year, no Caminho_Base_Dados, or in server mode no Diretorio_Servidor). Nothing when the
 // file can be used. The lookups themselves never refuse a file: without one every key takes its
-// default.
-std::optional<std::string> configurationProblem();
+// default. fileMissing, when given, is set to whether the problem is that there is no file to read
+// (the folder missing or no folder, no NUVA.INI in it), as opposed to one that is there and
+// unusable.
+std::optional<std::string> configurationProblem(bool* fileMissing = nullptr);
 
 // The end of a start-up that cannot go on because of the configuration file: its problem and the
 // start-up's own message have been shown and the program was asked to end. Silent, as the silent

@@ -10,6 +10,7 @@
 #include "shell/errors.h"
 #include "shell/firebird_environment.h"
 #include "shell/login_settings.h"
+#include "shell/messages.h"
 
 namespace siops {
 
@@ -300,6 +301,23 @@ std::string Tdm::clienteText(const std::string& column) const {
     return asText(t.value(0, column));
 }
 
+std::optional<std::string> Tdm::databaseOfAnotherYear(bool following) {
+    const std::string ano = trimBlanks(readNuvaKey("ano"));
+    const std::string expected = following ? std::to_string(toInteger(ano) + 1) : ano;
+    std::string found;
+    if (!following) {
+        openCliente();
+        found = fiscalYear();
+    } else {
+        const fb::ResultSet rs = ConexaoSeg.query("SELECT * FROM CADCLI");
+        const int column = rs.column("mexer");
+        if (!rs.rows.empty() && column >= 0) found = asText(rs.rows[0].at(static_cast<std::size_t>(column)));
+    }
+    if (trimBlanks(found) == expected) return std::nullopt;
+    return msg::databaseOfAnotherYear(RETORNA_CAMINHO(following ? "BS" : "B") + databaseFileName(expected),
+                                      trimBlanks(found), expected);
+}
+
 bool Tdm::TESTA_BASE(const std::string& fileName, const std::string& code) {
     testaBaseFailure_ = nullptr;
     const std::string clientLibrary = readNuvaKey("DLL");
@@ -337,9 +355,12 @@ bool Tdm::databaseMissing() const {
 fb::ConnectParams Tdm::conexaoBeforeConnect() {
     // Without a usable configuration file there is no database to look for: what is wrong with the
     // file comes first, then start-up's own message, and nothing is attached.
-    if (const std::optional<std::string> problem = configurationProblem()) {
+    // A file that is there but damaged or unreadable is said alone: the database may well be there.
+    bool fileMissing = false;
+    if (const std::optional<std::string> problem = configurationProblem(&fileMissing)) {
         ui_.showMessage({true, msg::kConfigurationCaption, *problem, MessageIcon::Error, false});
-        ui_.showMessage({true, kDatabaseErrorCaption, kDatabaseNotFound, MessageIcon::Error, false});
+        if (fileMissing)
+            ui_.showMessage({true, kDatabaseErrorCaption, kDatabaseNotFound, MessageIcon::Error, false});
         terminationRequested_ = true;
         ui_.requestTermination();
         throw ConfigurationAbort();

@@ -209,6 +209,12 @@ public:
     // The entity's name: CADCLI.clnt1.
     std::string entityRecordName() const { return clienteText("clnt1"); }
 
+    // Whether the database opened is of the year NUVA.INI names (Ano; the following year's, Ano + 1),
+    // as its entity record says (CADCLI.mexer): a copy of another year's database in its place would
+    // otherwise take that year's changes. The message naming the file and both years; nothing when
+    // it is the year's. Reads the entity record again (the following year's attaches ConexaoSeg).
+    std::optional<std::string> databaseOfAnotherYear(bool following);
+
     UserInterface& ui() { return ui_; }
 
 private:

@@ -12,6 +12,7 @@
 #include "shell/errors.h"
 #include "shell/file_messages.h"
 #include "shell/safe_file.h"
+#include "shell/system_error_text.h"
 
 namespace siops {
 namespace {
@@ -232,7 +233,7 @@ constexpr int kRowModified = 8;
 
 std::string readWholeFile(const std::string& path) {
     std::optional<std::string> bytes = readRegularFile(path);
-    if (!bytes) throw otherError(msg::fileReadFailed(path, std::strerror(ENOENT)));
+    if (!bytes) throw otherError(msg::fileReadFailed(path, systemErrorText(ENOENT)));
     return std::move(*bytes);
 }
 

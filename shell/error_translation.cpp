@@ -1,6 +1,7 @@
 #include "shell/error_translation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "shell/encoding.h"
 #include "shell/messages.h"
+#include "shell/system_error_text.h"
 
 namespace siops {
 namespace {
@@ -309,6 +311,12 @@ UserMessage translateException(const std::exception& e, bool underDebugger) {
         const std::string path = (fe->path1().empty() ? fe->path2() : fe->path1()).string();
         return attention(msg::kOtherError + msg::fileSystemFailure(path, fe->code().value()) +
                          msg::engineFailureDetail(fe->what()));
+    }
+    // Any other failure of the system (a thread that could not start, ...): its reason in words.
+    if (const auto* se = dynamic_cast<const std::system_error*>(&e)) {
+        std::string why = systemErrorText(se->code());
+        why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+        return attention(msg::kOtherError + why + "." + msg::engineFailureDetail(se->what()));
     }
     return translateError(ErrorKind::Other, e.what(), underDebugger);
 }

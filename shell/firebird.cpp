@@ -17,9 +17,11 @@
 #include <mutex>
 
 #include "shell/encoding.h"
+#include "shell/environment_settings.h"
 #include "shell/errors.h"
 #include "shell/firebird_environment.h"
 #include "shell/messages.h"
+#include "shell/system_error_text.h"
 
 namespace siops::fb {
 
@@ -31,6 +33,8 @@ namespace {
 // (a Windows library name such as gds32.DLL or fbclient.dll stands for the linked one here).
 IMaster* masterFor(const std::string& clientLibrary) {
     prepareClient();
+    // No database is opened with a mode setting that is none of the engine's.
+    if (const FirebirdModeSetting mode = firebirdModeSetting(); mode.refusal) throw otherError(*mode.refusal);
     const std::string upper = upperAscii(clientLibrary);
     if (clientLibrary.empty() || (upper.size() > 4 && upper.substr(upper.size() - 4) == ".DLL"))
         return fb_get_master_interface();
@@ -587,11 +591,9 @@ void checkLocation(const std::string& location, bool creating) {
     if (::stat(path.c_str(), &st) == 0) return;
     const int error = errno;
     if (error == ELOOP)
-        throw databaseError(std::string(std::strerror(error)) + ": " + location, DbFailure::PathLoop,
-                            location);
+        throw databaseError(systemErrorText(error) + ": " + location, DbFailure::PathLoop, location);
     if (error == ENAMETOOLONG)
-        throw databaseError(std::string(std::strerror(error)) + ": " + location, DbFailure::PathTooLong,
-                            location);
+        throw databaseError(systemErrorText(error) + ": " + location, DbFailure::PathTooLong, location);
     if (creating) return;
     // A local database that is not there is said so before the engine is asked: the engine would
     // first look for the lock folder of a data root that may not exist either, and say that instead.
@@ -599,8 +601,7 @@ void checkLocation(const std::string& location, bool creating) {
         throw databaseError(msg::databaseFileMissing(location), DbFailure::NotFound, location);
     // A folder of its path this user may not enter: the database's own fault, not the lock folder's.
     if (error == EACCES || error == EPERM)
-        throw databaseError(std::string(std::strerror(error)) + ": " + location, DbFailure::NoPermission,
-                            location);
+        throw databaseError(systemErrorText(error) + ": " + location, DbFailure::NoPermission, location);
 }
 
 }  // namespace
@@ -611,9 +612,26 @@ namespace {
 
 // Runs attach, the attachment or creation of the database at location (checked by checkLocation):
 // a local one with the lock folder of its installation, and a failure in that folder said as such.
+// The server of a location as it was given ("host", "host/port", "[v6 address]/port").
+std::string serverOf(const std::string& location) {
+    const std::size_t bracket = !location.empty() && location[0] == '[' ? location.find(']') : 0;
+    return location.substr(0, location.find(':', bracket == std::string::npos ? 0 : bracket));
+}
+
 template <typename F>
 void attachWithLockFolder(const std::string& location, F&& attach) {
-    if (!isLocalLocation(location)) return guarded(std::forward<F>(attach));
+    if (!isLocalLocation(location)) {
+        try {
+            return guarded(std::forward<F>(attach));
+        } catch (const AppError& e) {
+            // The engine names the host alone: the server is named as the settings give it, its port
+            // included, which may be the very thing to correct.
+            const DbFailure f = e.failure();
+            if (f != DbFailure::ServerUnreachable && f != DbFailure::HostNotFound && f != DbFailure::Network)
+                throw;
+            throw databaseError(e.text(), f, serverOf(location));
+        }
+    }
     std::string folder = useLockFolderFor(location);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     guarded([&] {

@@ -22,8 +22,10 @@
 #include <vector>
 
 #include "shell/encoding.h"
+#include "shell/environment_settings.h"
 #include "shell/errors.h"
 #include "shell/messages.h"
+#include "shell/system_error_text.h"
 
 // The client library's lock folder, joined with root; exported by libfbclient, though its public
 // headers do not declare it.
@@ -74,8 +76,8 @@ std::string serverModeOf(const std::string& conf) {
 }
 
 bool sharesFiles(const std::string& mode) {
-    return equalsNoCase(mode, "SuperClassic") || equalsNoCase(mode, "Classic") ||
-           equalsNoCase(mode, "ThreadedClassic");
+    return equalsNoCase(mode, "SuperClassic") || equalsNoCase(mode, "ThreadedShared") ||
+           equalsNoCase(mode, "Classic") || equalsNoCase(mode, "MultiProcess");
 }
 
 std::string installedRoot() {
@@ -89,7 +91,7 @@ std::string installedRoot() {
 // someone else's, or writable by others.
 void checkPrivate(const std::string& dir) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::runtime_error(msg::cannotCreate(dir) + ": " + std::strerror(errno));
+        throw std::runtime_error(msg::cannotCreate(dir) + ": " + systemErrorText(errno));
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw std::runtime_error(msg::notAFolder(dir));
@@ -156,7 +158,7 @@ std::string makePrivateRoot(const std::string& installedRoot, const std::string&
 
     std::string pattern = base + "/novo-XXXXXX";
     if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error(msg::cannotCreateFolderIn(base) + ": " + std::strerror(errno));
+        throw std::runtime_error(msg::cannotCreateFolderIn(base) + ": " + systemErrorText(errno));
     const fs::path tmp = pattern;
     try {
         for (const auto& entry : fs::directory_iterator(installed)) {
@@ -190,7 +192,7 @@ std::string makePrivateRoot(const std::string& installedRoot, const std::string&
         std::error_code ec;
         fs::remove_all(tmp, ec);
         if (!fs::exists(target + "/" + kCompleteMark))
-            throw std::runtime_error(msg::cannotCreate(target) + ": " + std::strerror(error));
+            throw std::runtime_error(msg::cannotCreate(target) + ": " + systemErrorText(error));
     }
     checkPrivate(target);
     return target;
@@ -227,7 +229,7 @@ std::string reasonText(int error) {
         case EDQUOT:
             return "não há espaço livre no disco";
         default:
-            return std::strerror(error);
+            return systemErrorText(error);
     }
 }
 
@@ -420,8 +422,10 @@ void prepareClient() {
     std::call_once(once, [] {
         userLockFolder();
         ensureUtf8Filenames();
-        const char* setting = std::getenv("SIOPS_FIREBIRD_MODE");
-        const std::string mode = setting && *setting ? setting : "SuperClassic";
+        // A mode that is none of the engine's is refused where a database is opened (firebird.cpp).
+        const FirebirdModeSetting setting = firebirdModeSetting();
+        if (setting.refusal) return;
+        const std::string& mode = setting.mode;
         if (!sharesFiles(mode)) return;  // "Super": the installed configuration as it is
         const std::string installed = installedRoot();
         if (installed.empty()) return;
@@ -431,7 +435,7 @@ void prepareClient() {
             const std::string root = makePrivateRoot(installed, conf, mode, cacheDir());
             ::setenv("FIREBIRD", root.c_str(), 1);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", msg::localDatabaseNotShared(e.what()).c_str());
+            std::fprintf(stderr, "%s\n", msg::localDatabaseNotShared(exceptionReason(e)).c_str());
         }
     });
 }

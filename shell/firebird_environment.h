@@ -25,8 +25,8 @@
 //   share its locks) and never open to other users. FIREBIRD_LOCK set by the user wins.
 //
 // Settings: SIOPS_FIREBIRD_MODE ("SuperClassic", the default, or "Classic"; "Super" leaves the
-// installed configuration alone) and FIREBIRD (the installed root to start from, when Firebird is
-// not where Debian puts it).
+// installed configuration alone; any other value is refused, shell/environment_settings.h) and FIREBIRD (the
+// installed root to start from, when Firebird is not where Debian puts it).
 
 #include <string>
 

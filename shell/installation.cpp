@@ -108,15 +108,22 @@ std::optional<std::string> installationSettingText(const std::string& absoluteFo
     return std::string(kSection) + "\n" + kKey + withSlash(absoluteFolder) + "\n";
 }
 
-std::optional<std::string> rememberedInstallation() {
+std::optional<std::string> rememberedInstallation(std::string& unreadable) {
+    unreadable.clear();
     const std::string file = installationSettingsFile();
     if (file.empty()) return std::nullopt;
     try {
         const std::optional<std::string> text = readRegularFile(file);
         return text ? installationSettingFolder(*text) : std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;  // unreadable: as if nothing had been chosen
+    } catch (const std::exception& e) {
+        unreadable = e.what();  // as if nothing had been chosen, and said where the places are listed
+        return std::nullopt;
     }
+}
+
+std::optional<std::string> rememberedInstallation() {
+    std::string unreadable;
+    return rememberedInstallation(unreadable);
 }
 
 void rememberInstallation(const std::string& folder) {
@@ -151,7 +158,7 @@ InstallationLookup findInstallation(const std::optional<std::string>& programFol
     InstallationLookup found;
     found.programFolder = programFolder ? withSlash(*programFolder) : executableDirectory();
     found.settingsFile = installationSettingsFile();
-    found.remembered = rememberedInstallation().value_or("");
+    found.remembered = rememberedInstallation(found.settingUnreadable).value_or("");
     const auto take = [&found](InstallationSource source, const std::string& folder) {
         found.source = source;
         found.folder = withSlash(folder);

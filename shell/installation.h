@@ -33,10 +33,11 @@ enum class InstallationSource {
 
 struct InstallationLookup {
     InstallationSource source = InstallationSource::NotFound;
-    std::string folder;         // with a trailing "/"; empty when nothing was found
-    std::string programFolder;  // the program's own folder, with a trailing "/"
-    std::string settingsFile;   // the per-user setting; empty when the user has no home folder
-    std::string remembered;     // the folder the setting names (found or not); empty when none
+    std::string folder;             // with a trailing "/"; empty when nothing was found
+    std::string programFolder;      // the program's own folder, with a trailing "/"
+    std::string settingsFile;       // the per-user setting; empty when the user has no home folder
+    std::string remembered;         // the folder the setting names (found or not); empty when none
+    std::string settingUnreadable;  // why the setting could not be read; empty when it could or there is none
 };
 
 // The lookup above. programFolder: the folder of the running executable unless given.
@@ -54,6 +55,8 @@ bool nuvaIniReadable(const std::string& folder);
 std::string installationSettingsFile();
 // The absolute folder the setting names, with a trailing "/"; nothing when there is no setting.
 std::optional<std::string> rememberedInstallation();
+// The same; a setting that is there but cannot be read gives nothing, and unreadable says why.
+std::optional<std::string> rememberedInstallation(std::string& unreadable);
 // Writes the setting (whole or not at all). folder is made absolute. Raises an error with a
 // Portuguese message when the setting cannot be written or the folder's name cannot be kept in it.
 void rememberInstallation(const std::string& folder);

@@ -22,7 +22,8 @@ inline constexpr const char* kCannotCreateDirectory = "Não é possível criar o
 
 // The installation the user chose, remembered for the next start.
 inline std::string installationNotRemembered(const std::string& settingsFile, const std::string& reason) {
-    return "Não foi possível guardar a instalação escolhida em " + settingsFile + ": " + reason;
+    return "Não foi possível guardar a instalação escolhida em " + settingsFile + ": " + reason +
+           ". O programa abre nela agora; da próxima vez, a instalação será perguntada de novo.";
 }
 inline constexpr const char* kNoHomeFolder = "a pasta pessoal do usuário não é conhecida (HOME)";
 inline constexpr const char* kFolderNameHasLineBreak = "o nome da pasta tem uma quebra de linha";
@@ -208,6 +209,27 @@ inline std::string fileSystemFailure(const std::string& path, int error) {
             break;
     }
     return "Não foi possível usar" + quotedName(path) + ": " + why;
+}
+
+// A database whose entity record is of another year than the one NUVA.INI names for it.
+inline std::string databaseOfAnotherYear(const std::string& file, const std::string& found,
+                                         const std::string& expected) {
+    return "A base de dados \"" + file + "\" é do exercício " + (found.empty() ? "(não informado)" : found) +
+           ", não do exercício " + expected +
+           " que o NUVA.INI indica para ela (Ano). Nada foi gravado. Verifique se o arquivo da base de dados "
+           "é o do exercício certo.";
+}
+
+// The settings taken from environment variables, refused or ignored.
+inline std::string firebirdModeRefused(const std::string& value) {
+    return "A variável de ambiente SIOPS_FIREBIRD_MODE vale \"" + value +
+           "\", que não é um modo do Firebird. Use SuperClassic (o padrão), Classic ou Super (em "
+           "maiúsculas ou minúsculas), ou retire a variável. Nenhuma base de dados foi aberta.";
+}
+inline std::string queriesParallelIgnored(const std::string& value, unsigned maximum) {
+    return "Aviso: a variável de ambiente SIOPS_QUERIES_PARALLEL vale \"" + value +
+           "\", que não é um número inteiro de 1 a " + std::to_string(maximum) +
+           "; ela foi ignorada, e o número de consultas ao mesmo tempo é o padrão (o número de processadores).";
 }
 
 // The conversion error of a text that is not an integer (shown after kConversionError).

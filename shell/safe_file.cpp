@@ -19,6 +19,7 @@
 #include <string>
 
 #include "shell/file_messages.h"
+#include "shell/system_error_text.h"
 
 namespace siops {
 namespace {
@@ -108,7 +109,7 @@ std::string writeFailureReason(int error) {
         case EIO:
             return msg::kWriteError;
         default:
-            return std::strerror(error);
+            return systemErrorText(error);
     }
 }
 
@@ -130,14 +131,15 @@ std::string readFailureReason(int error) {
         case ENAMETOOLONG:
             return msg::kNameTooLong;
         default:
-            return std::strerror(error);
+            return systemErrorText(error);
     }
 }
 
-SafeFileError::SafeFileError(std::string path, std::string reason)
-    : AppError(ErrorKind::Other, msg::fileWriteFailed(path, reason)),
+SafeFileError::SafeFileError(std::string path, int error)
+    : AppError(ErrorKind::Other, msg::fileWriteFailed(path, writeFailureReason(error))),
       path_(std::move(path)),
-      reason_(std::move(reason)) {}
+      reason_(writeFailureReason(error)),
+      error_(error) {}
 
 SafeFile::SafeFile(std::string path) : path_(std::move(path)) {
     removeStaleTemporaries(path_);
@@ -153,7 +155,7 @@ SafeFile::SafeFile(std::string path) : path_(std::move(path)) {
     if (fd_ < 0) {
         const int error = errno;
         if (folderFd_ >= 0) ::close(folderFd_);
-        throw SafeFileError(path_, writeFailureReason(error));
+        throw SafeFileError(path_, error);
     }
 }
 
@@ -177,11 +179,11 @@ void SafeFile::fail(int error) {
     fd_ = -1;
     removeTemporary();
     committed_ = true;  // nothing left to remove
-    throw SafeFileError(path_, writeFailureReason(error));
+    throw SafeFileError(path_, error);
 }
 
 void SafeFile::write(std::string_view bytes) {
-    if (fd_ < 0 || prepared_) throw SafeFileError(path_, writeFailureReason(EBADF));
+    if (fd_ < 0 || prepared_) throw SafeFileError(path_, EBADF);
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     if (const int injected = injectedFailure()) fail(injected);
@@ -198,7 +200,7 @@ void SafeFile::write(std::string_view bytes) {
 
 void SafeFile::prepare() {
     if (prepared_) return;
-    if (fd_ < 0) throw SafeFileError(path_, writeFailureReason(EBADF));
+    if (fd_ < 0) throw SafeFileError(path_, EBADF);
     // The permissions of the file it replaces (the setuid, setgid and sticky bits aside): a file the
     // user made readable by the office's group stays so.
     struct stat replaced {};
@@ -214,7 +216,7 @@ void SafeFile::prepare() {
 }
 
 void SafeFile::putInPlace() {
-    if (committed_) throw SafeFileError(path_, writeFailureReason(EBADF));
+    if (committed_) throw SafeFileError(path_, EBADF);
     prepare();
     if (const int injected = injectedFailure()) fail(injected);
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) fail(errno);
@@ -230,7 +232,7 @@ std::optional<Aside> linkAside(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return std::nullopt;
-        throw SafeFileError(path, writeFailureReason(errno));
+        throw SafeFileError(path, errno);
     }
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         std::string aside = temporaryNameFor(path, attempt);
@@ -244,19 +246,17 @@ std::optional<Aside> linkAside(const std::string& path) {
         try {
             bytes = readRegularFile(path);
         } catch (const AppError&) {
-            if (::rename(path.c_str(), aside.c_str()) != 0)
-                throw SafeFileError(path, writeFailureReason(errno));
+            if (::rename(path.c_str(), aside.c_str()) != 0) throw SafeFileError(path, errno);
             return Aside{aside, true};
         }
         if (!bytes) return std::nullopt;
         SafeFile copy(path);
         copy.write(*bytes);
         copy.prepare();
-        if (::rename(copy.temporaryPath().c_str(), aside.c_str()) != 0)
-            throw SafeFileError(path, writeFailureReason(errno));
+        if (::rename(copy.temporaryPath().c_str(), aside.c_str()) != 0) throw SafeFileError(path, errno);
         return Aside{aside, false};
     }
-    throw SafeFileError(path, writeFailureReason(errno));
+    throw SafeFileError(path, errno);
 }
 
 void syncFolderOf(const std::string& path) {
@@ -269,8 +269,7 @@ void syncFolderOf(const std::string& path) {
     const int error = injected ? injected : errno;
     ::close(fd);
     // EINVAL, EROFS: a file system that has nothing to sync for a folder.
-    if (synced != 0 && error != EINVAL && error != EROFS)
-        throw SafeFileError(path, writeFailureReason(error));
+    if (synced != 0 && error != EINVAL && error != EROFS) throw SafeFileError(path, error);
 }
 
 void removeStaleTemporaries(const std::string& path) {
@@ -391,6 +390,12 @@ SharedFolder makeSharedFolder(const std::string& folder, const std::string& like
         if (fd < 0 || ::fstat(fd, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
             result.error = fd < 0 ? errno : ENOTDIR;
             if (fd >= 0) ::close(fd);
+            return result;
+        }
+        // A folder its owner made read-only was made so on purpose: it is left as it is, and unusable.
+        if ((st.st_mode & S_IWUSR) == 0) {
+            ::close(fd);
+            result.error = EACCES;
             return result;
         }
         // The group's bits go only to the data root's group: when the folder cannot be given to it,

@@ -28,12 +28,14 @@ namespace siops {
 
 class SafeFileError : public AppError {
 public:
-    SafeFileError(std::string path, std::string reason);
+    SafeFileError(std::string path, int error);  // error: the errno value
     const std::string& path() const { return path_; }
     const std::string& reason() const { return reason_; }
+    int error() const { return error_; }
 
 private:
     std::string path_, reason_;
+    int error_;
 };
 
 class SafeFile {
@@ -114,7 +116,8 @@ void removeStaleTemporaries(const std::string& path);
 // the umask: the owner everything, the group the bits `like` gives its group, owned by `like`'s
 // group, with the set-group-ID bit when that group may write (so that what is made inside belongs
 // to it too), other users nothing. An existing folder of this user's that differs is given the
-// same. The folder, when it can be used; otherwise why not.
+// same, unless its owner took their own write permission away (then it is left as it is, and
+// refused). The folder, when it can be used; otherwise why not.
 struct SharedFolder {
     int error = 0;        // the errno value that makes it unusable, 0 when it can be written into
     bool other = false;   // it is another user's, which this user may not write into

@@ -254,7 +254,7 @@ Parsed<DemoArguments> parseDemoArguments(const std::vector<std::string>& a, std:
                 scale = toInteger(*v);
             } catch (const std::exception&) {
             }
-            if (scale < 1 || scale > 100) {
+            if (scale < 1 || scale > kLargestDemoScale) {
                 err << msg::kScaleOutOfRange << "\n";
                 return kUsage;
             }
@@ -299,6 +299,8 @@ Parsed<RelacionamentoArguments> parseRelacionamentoArguments(const std::vector<s
             r.overwriteDifferent = true;
         } else if (a == "--simular") {
             r.simulate = true;
+        } else if (a == "--aceitar-codigos-fora-da-tabela") {
+            r.acceptOutsideTable = true;
         } else if (a.rfind("--", 0) == 0) {
             return usage(msg::unknownOption(a));
         } else if (!action) {
@@ -327,6 +329,8 @@ Parsed<RelacionamentoArguments> parseRelacionamentoArguments(const std::vector<s
         return usage(msg::kCarryOverOptionsOnly);
     if (r.following && *action == RelationshipAction::CarryOver)
         return usage(msg::kCarryOverFollowingImplied);
+    if (r.acceptOutsideTable && *action == RelationshipAction::Export)
+        return usage(msg::kAcceptOutsideTableNotExport);
     r.action = *action;
     r.mode = *mode;
     return r;

@@ -89,9 +89,11 @@ struct DiferencasArguments {
 Parsed<DiferencasArguments> parseDiferencasArguments(const std::vector<std::string>& args, std::ostream& out,
                                                      std::ostream& err);
 
+// The demo's municipality: 1 a small town (the default) ... 20 a large city.
+inline constexpr int kLargestDemoScale = 20;
 struct DemoArguments {
     std::string folder;        // never empty, never beginning with "-"
-    std::optional<int> scale;  // 1 to 100
+    std::optional<int> scale;  // 1 to kLargestDemoScale
     bool overwrite = false;
     bool operator==(const DemoArguments&) const = default;
 };
@@ -106,6 +108,7 @@ struct RelacionamentoArguments {
     bool following = false;           // never with copiar-para-seguinte
     bool overwriteDifferent = false;  // only with copiar-para-seguinte
     bool simulate = false;            // only with copiar-para-seguinte
+    bool acceptOutsideTable = false;  // never with exportar
     bool operator==(const RelacionamentoArguments&) const = default;
 };
 Parsed<RelacionamentoArguments> parseRelacionamentoArguments(const std::vector<std::string>& args,

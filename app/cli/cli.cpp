@@ -9,6 +9,7 @@
 #include "app/cli/messages.h"
 #include "app/cli/terminal_ui.h"
 #include "shell/encoding.h"
+#include "shell/environment_settings.h"
 #include "shell/error_translation.h"
 #include "shell/errors.h"
 
@@ -47,11 +48,18 @@ void printError(std::ostream& err, const std::exception& e) {
 }
 
 bool installationFound(Context& ctx) {
-    if (!ctx.installation || ctx.installation->source != InstallationSource::NotFound) return true;
-    const InstallationLookup& l = *ctx.installation;
-    ctx.err << msg::noInstallationFound(
-        app::msg::installationPlaces(l.programFolder, l.settingsFile, l.remembered));
-    return false;
+    if (ctx.installation && ctx.installation->source == InstallationSource::NotFound) {
+        const InstallationLookup& l = *ctx.installation;
+        ctx.err << msg::noInstallationFound(
+            app::msg::installationPlaces(l.programFolder, l.settingsFile, l.remembered, l.settingUnreadable));
+        return false;
+    }
+    // The environment's settings, before anything is opened: one the engine would misread ends the
+    // command; one that only tunes speed is said and left for its default.
+    const EnvironmentProblems problems = environmentProblems();
+    for (const std::string& warning : problems.warnings) ctx.err << terminalText(warning) << "\n";
+    for (const std::string& refusal : problems.refusals) ctx.err << terminalText(refusal) << "\n";
+    return problems.refusals.empty();
 }
 
 int run(int argc, char** argv, std::ostream& out, std::ostream& err) {

@@ -30,8 +30,9 @@ struct Context {
 };
 
 // A command that reads the installation asks this once its arguments are read: true when there is
-// one; else it says on err where it was looked for and how to name it, and the command ends with
-// kRefused.
+// one and the environment's settings can be used; else it says on err where the installation was
+// looked for and how to name it, or which setting is refused, and the command ends with kRefused.
+// A setting that is only ignored is said here as a warning.
 bool installationFound(Context& ctx);
 
 struct Command {

@@ -185,6 +185,13 @@ int generate(Context& ctx, const GerarArguments& args, StopWatch& watch) {
     const auto noteAfterFailure = [&ctx, &note] {
         if (!note.empty()) ctx.err << terminalText(note) << "\n";
     };
+    // The report's file is checked like the output folder, before anything is saved or written.
+    if (args.report) {
+        if (const std::optional<std::string> refusal = reportPathRefusal(*args.report)) {
+            ctx.err << terminalText(*refusal) << "\n";
+            return kRefused;
+        }
+    }
     try {
         Tdm dm(ui);
         dm.initialize();

@@ -11,6 +11,7 @@
 #include "shell/config.h"
 #include "shell/encoding.h"
 #include "shell/errors.h"
+#include "shell/system_error_text.h"
 
 namespace siops::cli {
 namespace {
@@ -245,7 +246,7 @@ void keepRunInHistory(Context& ctx, const GenerationRun& run, const GenerationIn
         if (after.notKept) ctx.err << terminalText(*after.notKept) << "\n";
         ctx.out << terminalText(after.summary) << "\n";
     } catch (const std::exception& e) {
-        ctx.err << terminalText(siops::msg::runNotKept(e.what())) << "\n";
+        ctx.err << terminalText(siops::msg::runNotKept(exceptionReason(e))) << "\n";
     }
 }
 

@@ -9,6 +9,7 @@
 #include "relationship/relationship_model.h"
 #include "shell/config.h"
 #include "shell/data_module.h"
+#include "shell/encoding.h"
 #include "shell/errors.h"
 
 namespace siops::cli {
@@ -21,9 +22,16 @@ int followingYearMissing(Context& ctx, const std::string& file) {
     return kRefused;
 }
 
-// A save that wrote nothing (its message says why): refused when another user holds accounts of it,
-// an error otherwise.
-int saveFailed(const SaveOutcome& saved) { return saved.accountsInUse.empty() ? kError : kRefused; }
+// A save that wrote nothing (its message says why): refused when another user holds accounts of it
+// or codes outside the code table were not accepted, an error otherwise.
+int saveFailed(Context& ctx, const SaveOutcome& saved) {
+    if (!saved.codesOutsideTable.empty()) {
+        ctx.err << msg::kAcceptOutsideTableHint << "\n";
+        return kRefused;
+    }
+    if (saved.databaseOfAnotherYear) return kRefused;
+    return saved.accountsInUse.empty() ? kError : kRefused;
+}
 
 // copiar-para-seguinte: the plan, grouped, then (unless simulating) applied and saved.
 int carryOver(Context& ctx, RelationshipModel& editor, bool overwriteDifferent, bool simulate) {
@@ -48,7 +56,7 @@ int carryOver(Context& ctx, RelationshipModel& editor, bool overwriteDifferent, 
     const CarryOverOutcome applied = editor.applyCarryOver(*plan, overwrite);
     if (!applied.applied) return kError;
     const SaveOutcome saved = editor.save();
-    if (!saved.saved) return saveFailed(saved);
+    if (!saved.saved) return saveFailed(ctx, saved);
     ctx.out << "\n"
             << msg::accountsCoded(applied.accountsChanged, msg::relationshipScope(revenue, editor.year() + 1))
             << "\n";
@@ -70,8 +78,21 @@ int cmdRelacionamento(Context& ctx) {
     try {
         Tdm dm(ui);
         dm.initialize();
+        // A database of another year is refused before anything is read or tried on it.
+        const bool needsFollowing = following || action == RelationshipAction::CarryOver;
+        if (action != RelationshipAction::Export) {
+            std::optional<std::string> problem = dm.databaseOfAnotherYear(false);
+            if (!problem && needsFollowing &&
+                dm.TESTA_BASE(databaseFileName(toInteger(dm.fiscalYear()) + 1), "DS"))
+                problem = dm.databaseOfAnotherYear(true);
+            if (problem) {
+                ctx.err << terminalText(*problem) << "\n";
+                return kRefused;
+            }
+        }
         RelationshipModel editor(dm, ui, mode);
         editor.setBatch(true);
+        editor.acceptCodesOutsideTable(args.acceptOutsideTable);
         editor.show();
         if (action == RelationshipAction::CarryOver) {
             if (!editor.followingTabVisible())
@@ -115,7 +136,7 @@ int cmdRelacionamento(Context& ctx) {
             }
         }
         const SaveOutcome saved = editor.save();
-        if (!saved.saved) return saveFailed(saved);
+        if (!saved.saved) return saveFailed(ctx, saved);
         ctx.out << msg::accountsCoded(coded, where) << "\n";
         return kOk;
     } catch (const ConfigurationAbort&) {

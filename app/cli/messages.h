@@ -84,7 +84,7 @@ inline constexpr const char* kDemoHelp =
     "\n"
     "  --escala N     tamanho do município: 1 (cidade pequena, padrão) a 20 (cidade grande)\n"
     "  --substituir   apaga e cria de novo uma instalação que já exista em PASTA\n";
-inline constexpr const char* kScaleOutOfRange = "A escala deve ser um número de 1 a 100.";
+inline constexpr const char* kScaleOutOfRange = "A escala deve ser um número de 1 a 20.";
 
 inline std::string demoCreated(const std::string& folder, const std::string& clientName, int year,
                                std::size_t entities, std::size_t revenueAccounts,
@@ -278,10 +278,23 @@ inline constexpr const char* kRelacionamentoHelp =
     "                         copiar-para-seguinte: troca também os códigos diferentes pelo do\n"
     "                         exercício atual\n"
     "  --simular              copiar-para-seguinte: só mostra o que mudaria; nada é gravado\n"
+    "  --aceitar-codigos-fora-da-tabela\n"
+    "                         grava também os códigos que a tabela do SIOPS do exercício não tem\n"
+    "                         (sem esta opção, quando há algum, cada um é mostrado com sua conta e\n"
+    "                         nada é gravado: o valor dessas contas ficaria fora dos arquivos)\n"
     "  --help                 mostra esta ajuda\n"
     "\n"
+    "Antes de gravar, confere que a base de dados aberta é do exercício indicado no NUVA.INI (e a do\n"
+    "exercício seguinte, do ano seguinte); se não for, nada é gravado.\n"
+    "\n"
     "Saída: 0 concluído; 1 recusado (o motivo é mostrado; também quando outro usuário está alterando\n"
-    "contas que seriam gravadas: elas são mostradas e nada é gravado); 2 uso incorreto; 3 outro erro.\n";
+    "contas que seriam gravadas, ou há códigos fora da tabela: eles são mostrados e nada é gravado);\n"
+    "2 uso incorreto; 3 outro erro.\n";
+inline constexpr const char* kAcceptOutsideTableNotExport =
+    "A opção --aceitar-codigos-fora-da-tabela vale para automatico, importar e copiar-para-seguinte.";
+// After a save refused for codes outside the code table.
+inline constexpr const char* kAcceptOutsideTableHint =
+    "Para gravá-los assim mesmo, execute o comando de novo com --aceitar-codigos-fora-da-tabela.";
 // After a usage problem.
 inline constexpr const char* kRelacionamentoSeeHelp =
     "Use \"siops relacionamento --help\" para ver as ações e opções.";

@@ -19,6 +19,7 @@
 #include "fixtures/demo_installation.h"
 #include "shell/error_translation.h"
 #include "shell/firebird_environment.h"
+#include "shell/system_error_text.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/messages.h"
 #include "shell/ui/pictures.h"
@@ -101,11 +102,12 @@ FirstRunWindow::FirstRunWindow(DialogService& dialogs, const InstallationLookup&
     looked->setTextFormat(Qt::PlainText);  // folder names as they are
     looked->setWordWrap(true);
     looked->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    looked->setText(u(uitext::kLookedIn) + QLatin1Char('\n') +
-                    QString::fromStdString(app::msg::installationPlaces(
-                                               lookup.programFolder, lookup.settingsFile, lookup.remembered))
-                        .trimmed()
-                        .prepend(QStringLiteral("  ")));
+    looked->setText(
+        u(uitext::kLookedIn) + QLatin1Char('\n') +
+        QString::fromStdString(app::msg::installationPlaces(lookup.programFolder, lookup.settingsFile,
+                                                            lookup.remembered, lookup.settingUnreadable))
+            .trimmed()
+            .prepend(QStringLiteral("  ")));
     looked->setStyleSheet(
         QStringLiteral("QLabel { background: #f3f6f5; border: 1px solid #c9d8d5; border-radius: 4px; "
                        "padding: 8px; color: #333; }"));
@@ -264,7 +266,7 @@ void FirstRunWindow::createDemo(const std::string& folder) {
         fb::useLockFolderFor((std::filesystem::path(folder) / "NUVA.FDB").string());
     } catch (const std::exception& e) {
         const UserMessage m = translateException(e);
-        demoEnded(folder, m.text.empty() ? e.what() : m.text);
+        demoEnded(folder, m.text.empty() ? exceptionReason(e) : m.text);
         return;
     }
     setBusy(true);
@@ -281,7 +283,7 @@ void FirstRunWindow::createDemo(const std::string& folder) {
             demo::createInstallation(folder, options);
         } catch (const std::exception& e) {
             const UserMessage m = translateException(e);
-            error = m.text.empty() ? e.what() : m.text;
+            error = m.text.empty() ? exceptionReason(e) : m.text;
         }
         QMetaObject::invokeMethod(
             this, [this, folder, error] { demoEnded(folder, error); }, Qt::QueuedConnection);

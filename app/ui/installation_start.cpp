@@ -10,6 +10,7 @@
 #include "shell/config.h"
 #include "shell/installation.h"
 #include "shell/stop_signals.h"
+#include "shell/system_error_text.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/messages.h"
@@ -29,7 +30,7 @@ void remember(DialogService& dialogs, const std::string& folder) {
     try {
         rememberInstallation(folder);
     } catch (const std::exception& e) {
-        notice(dialogs, e.what());
+        notice(dialogs, exceptionReason(e));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "bimonthly/history/messages.h"
 #include "collector/formatting.h"
 #include "relationship/relationship_rules.h"
+#include "shell/system_error_text.h"
 
 namespace siops::history {
 namespace {
@@ -324,7 +325,7 @@ ReportSection changesSinceLastRunSection(const std::string& root, const RunToKee
         rows.text(msg::comparedWith(when, previous->manifest.user, previous->manifest.version));
         addDifferences(section, d);
     } catch (const std::exception& e) {
-        rows.text(msg::cannotCompare(e.what()));
+        rows.text(msg::cannotCompare(exceptionReason(e)));
     }
     return section;
 }

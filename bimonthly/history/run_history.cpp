@@ -37,6 +37,7 @@
 #include "shell/config.h"
 #include "shell/encoding.h"
 #include "shell/safe_file.h"
+#include "shell/system_error_text.h"
 #include "siops_version.h"
 
 namespace siops::history {
@@ -257,7 +258,7 @@ public:
             why = e.text();
             return false;
         } catch (const std::exception& e) {
-            why = e.what();
+            why = exceptionReason(e);
             return false;
         }
         if (!bytes || sha256Hex(*bytes) != sha256) return false;
@@ -288,7 +289,7 @@ Entry readEntry(const fs::path& folder, VerifiedFiles& verified) {
     try {
         bytes = readRegularFile((folder / kManifestName).string());
     } catch (const std::exception& error) {
-        e.damage = msg::damagedManifest(error.what());
+        e.damage = msg::damagedManifest(exceptionReason(error));
         return e;
     }
     if (!bytes) {
@@ -570,7 +571,7 @@ KeepResult keepRun(const std::string& root, const RunToKeep& run) {
     } catch (const AppError& e) {
         return fail(e.text());
     } catch (const std::exception& e) {
-        return fail(e.what());
+        return fail(exceptionReason(e));
     }
     result.kept = m;
     return result;
@@ -606,7 +607,7 @@ std::vector<Entry> listEntries(const std::string& root) {
         try {
             entries.push_back(readEntry(it->path(), verified));
         } catch (const std::exception& error) {
-            entries.push_back(Entry{name, std::nullopt, msg::damagedManifest(error.what())});
+            entries.push_back(Entry{name, std::nullopt, msg::damagedManifest(exceptionReason(error))});
         }
     }
     verified.keepUnchanged();

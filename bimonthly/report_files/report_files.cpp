@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QThread>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,7 +26,11 @@ AppError cannotWrite(const std::string& path, const std::string& reason) {
     return otherError(std::string(msg::kReportCannotWrite) + path + ": " + reason);
 }
 
-std::string reasonOf(const QFileDevice& file) {
+// Why the file could not be written: the system's reason when the failure was the disk's (error is
+// errno right after the failed call), else what the device says of it.
+std::string reasonOf(const QFileDevice& file, int error = 0) {
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO || error == EROFS)
+        return writeFailureReason(error);
     std::string why;
     switch (file.error()) {
         case QFileDevice::OpenError:
@@ -43,8 +48,37 @@ std::string reasonOf(const QFileDevice& file) {
             why = msg::kReportWriteFailed;
             break;
     }
-    const std::string detail = file.errorString().toStdString();
-    return detail.empty() ? why : why + " (" + detail + ")";
+    return why;
+}
+
+// The spreadsheet library's failure, in the user's words; a disk's failure by the system's reason.
+std::string sheetFailure(lxw_error closed, int error) {
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO || error == EROFS)
+        return writeFailureReason(error);
+    std::string why;
+    switch (closed) {
+        case LXW_ERROR_MEMORY_MALLOC_FAILED:
+            why = msg::kSheetOutOfMemory;
+            break;
+        case LXW_ERROR_CREATING_XLSX_FILE:
+            why = msg::kSheetFileNotCreated;
+            break;
+        case LXW_ERROR_CREATING_TMPFILE:
+            why = msg::kSheetTemporaryNotCreated;
+            break;
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_PARAMETER_ERROR:
+        case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+        case LXW_ERROR_ZIP_INTERNAL_ERROR:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE:
+            why = msg::kSheetNotCompressed;
+            break;
+        default:
+            why = msg::sheetLibraryError(static_cast<int>(closed));
+            break;
+    }
+    return std::string(msg::kReportSheetNotWritten) + why + ")";
 }
 
 QString xmlEscaped(const std::string& text) { return QString::fromStdString(text).toHtmlEscaped(); }
@@ -125,7 +159,9 @@ void writeReportPdf(const BimonthlyReport& report, const std::string& path) {
             paintReport(report, painter, pdf);
             painter.end();
         }
-        if (!out.flush() || out.error() != QFileDevice::NoError) throw cannotWrite(path, reasonOf(out));
+        errno = 0;
+        if (!out.flush() || out.error() != QFileDevice::NoError)
+            throw cannotWrite(path, reasonOf(out, errno));
         out.close();
         file.commit();
     } catch (const SafeFileError& e) {
@@ -223,9 +259,9 @@ void writeReportXlsx(const BimonthlyReport& report, const std::string& path) {
         ++row;
     }
 
+    errno = 0;
     const lxw_error closed = workbook_close(workbook);
-    if (closed != LXW_NO_ERROR)
-        throw cannotWrite(path, std::string(msg::kReportSheetNotWritten) + lxw_strerror(closed) + ")");
+    if (closed != LXW_NO_ERROR) throw cannotWrite(path, sheetFailure(closed, errno));
     try {
         file->commit();
     } catch (const SafeFileError& e) {

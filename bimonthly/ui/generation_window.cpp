@@ -38,6 +38,7 @@
 #include "shell/error_translation.h"
 #include "shell/errors.h"
 #include "shell/stop_signals.h"
+#include "shell/system_error_text.h"
 #include "shell/ui/accelerator.h"
 #include "shell/ui/dialog_service.h"
 #include "shell/ui/entity_search.h"
@@ -764,7 +765,7 @@ void TfrmGerarBimestral::keepInHistory(const GenerationInput& in, const std::str
         historyLine_ = after.summary;
         if (after.notKept) historyLine_ += (historyLine_.empty() ? "" : "\n") + *after.notKept;
     } catch (const std::exception& e) {
-        historyLine_ = msg::runNotKept(e.what());  // the run has succeeded all the same
+        historyLine_ = msg::runNotKept(exceptionReason(e));  // the run has succeeded all the same
     }
 }
 

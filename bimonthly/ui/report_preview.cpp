@@ -66,7 +66,7 @@ ReportPreviewWindow::ReportPreviewWindow(BimonthlyReport report, DialogService& 
     pdfPath_ = folder_.filePath(u(uitext::kPdfDefaultName));
     if (!folder_.isValid())
         throw otherError(std::string(msg::kReportCannotWrite) + pdfPath_.toStdString() + ": " +
-                         folder_.errorString().toStdString());
+                         msg::temporaryFolderNotMade(QDir::tempPath().toStdString()));
     writeReportPdf(report_, pdfPath_.toStdString());
     if (const QPdfDocument::Error e = document_.load(pdfPath_); e != QPdfDocument::Error::None)
         throw otherError(std::string(uitext::kPreviewCannotShow) + pdfPath_.toStdString() + " (" +
@@ -280,7 +280,8 @@ void ReportPreviewWindow::sendByEmail() {
     QFile source(pdfPath_);
     if (!folder.isValid() || !source.copy(attachment))
         throw otherError(std::string(msg::kReportCannotWrite) + attachment.toStdString() + ": " +
-                         (folder.isValid() ? source.errorString() : folder.errorString()).toStdString());
+                         (folder.isValid() ? std::string(msg::kAttachmentNotCopied)
+                                           : msg::temporaryFolderNotMade(QDir::tempPath().toStdString())));
     folder.setAutoRemove(false);
 
     auto* process = new QProcess(QCoreApplication::instance());

@@ -10,6 +10,7 @@
 #include "collector/collector_file.h"
 #include "collector/messages.h"
 #include "collector/staging.h"
+#include "shell/file_messages.h"
 #include "support/test_support.h"
 
 namespace siops {
@@ -184,9 +185,11 @@ protected:
             write();
             ADD_FAILURE() << "no error";
         } catch (const CollectorWriteError& e) {
+            // The file and the system's reason first; the advice to close the collector only when
+            // another program holds the file.
             EXPECT_EQ(e.kind(), ErrorKind::Other);
-            EXPECT_STREQ(e.what(), msg::kCollectorWriteFailed);
-            EXPECT_FALSE(e.detail().empty());
+            EXPECT_EQ(e.text().rfind("Não foi possível gravar o arquivo \"", 0), 0u) << e.text();
+            EXPECT_EQ(e.text().find(msg::kCollectorWriteFailed), std::string::npos) << e.text();
         }
     }
 };
@@ -246,7 +249,7 @@ TEST_F(CollectorFileWrite, AFailedWriteLeavesTheOlderFileAsItWasAndNoPartialOne)
                                path());
             return 1;
         } catch (const CollectorWriteError& e) {
-            return std::string(e.what()) == msg::kCollectorWriteFailed ? 0 : 2;
+            return e.text().find(msg::kFileTooLarge) != std::string::npos ? 0 : 2;
         }
     });
     EXPECT_EQ(code, 0);

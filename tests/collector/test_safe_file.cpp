@@ -163,6 +163,12 @@ TEST(SafeFile, ASharedFolderIsTheOfficesAndNeverChangedThroughALink) {
              ::chmod(f.c_str(), 0755);
          },
          false, 0, 02770},
+        {"this user's, made read-only by its owner: left so, and refused",
+         [](const std::string& f) {
+             fs::create_directory(f);
+             ::chmod(f.c_str(), 0555);
+         },
+         false, EACCES, 0555},
         {"a link to a folder of this user's: used, never changed",
          [&](const std::string& f) { fs::create_directory_symlink(mine, f); }, false, 0, 0},
         {"a link to nothing",

@@ -206,7 +206,7 @@ TEST(DataModuleServer, AClosedPortGivesTheConnectionMessageAndAReconnect) {
         // The connection message, then a reconnect of the current year's connection.
         const UserMessage m = translateException(e);
         EXPECT_EQ(m.text.rfind(std::string("FALHA DE CONEXÃO. TENTE NOVAMENTE!!\r") +
-                                   msg::serverUnreachable("127.0.0.1"),
+                                   msg::serverUnreachable("127.0.0.1/3059"),
                                0),
                   0u)
             << m.text;

@@ -242,13 +242,14 @@ const std::vector<RunCase>& runCases() {
          [](const test::DemoInstallation& inst) {
              for (const std::string& f : kThreeFiles) EXPECT_EQ(test::readFile(inst.out() + f), "old");
          }},
+        // Refused like the output folder, before a file is written.
         {"a report that cannot be written",
          {},
          "--relatorio RELATORIO/nao/existe.pdf",
-         3,
-         {"Arquivo gravado: ", kRevenueFile, kExpenseFile, kSubFunctionFile, "existe.pdf"},
-         {kSuccess},
-         kThreeFiles},
+         1,
+         {"A pasta onde gravar o relatório não existe: ", "relatorio/nao. Nada foi gravado."},
+         {kSuccess, "Arquivo gravado"},
+         {}},
         {"an empty report name", {}, "--relatorio ''", 2, {"--relatorio"}, {kSuccess}, {}},
         {"files already there are named as replaced",
          [](const test::DemoInstallation& inst) {

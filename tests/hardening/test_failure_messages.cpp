@@ -92,7 +92,8 @@ const std::vector<FailureCase>& failureCases() {
          "",
          {},
          3,
-         {msg::kConnectionFailure, "O servidor do banco de dados \"127.0.0.1\" não respondeu",
+         // The server as the settings name it, its port included.
+         {msg::kConnectionFailure, "O servidor do banco de dados \"127.0.0.1/", "\" não respondeu",
           "NUVA.INI (Servidor)", kDetail},
          "Unable to complete network request"},
         {"wrong login",

@@ -135,9 +135,11 @@ TEST_F(CollectorWriteFault, AFailingFileLeavesTheEarlierSetAsItWas) {
         sabotage.reset();
         EXPECT_EQ(outcome, RunOutcome::WriteFailed);
         ASSERT_EQ(ui.messages.size(), 1u);
-        // The collector's warning, then the file and the system's reason, then the folder's state.
+        // The file and the system's reason first (the collector's advice is for a file another
+        // program holds), then the folder's state.
         const std::string& text = ui.messages[0].text;
-        EXPECT_EQ(text.rfind(std::string(msg::kCollectorWriteFailed) + "\r\r", 0), 0u);
+        EXPECT_EQ(text.rfind("Não foi possível gravar o arquivo \"", 0), 0u) << text;
+        EXPECT_EQ(text.find(msg::kCollectorWriteFailed), std::string::npos) << text;
         EXPECT_NE(text.find(failingFile), std::string::npos) << text;
         EXPECT_NE(text.find(c.reason), std::string::npos) << text;
         if (c.folderThere)

@@ -48,24 +48,31 @@ TEST(HistoryFaults, AFolderThatTakesNoEntryLeavesNothing) {
         const char* name;
         std::size_t fileLimit;                            // as a full disk
         std::function<void(const std::string&)> prepare;  // on the history folder
-        bool asOrdinaryUser;                              // run as nobody when the tests run as root
+        bool asOrdinaryUser;  // run as nobody; a folder of another user needs the tests to run as root
         const char* reason;
     };
     const std::vector<Case> cases = {
         {"a full disk", 100, [](const std::string& root) { fs::create_directories(root); }, false,
          "o arquivo passou do tamanho permitido"},
-        {"a read-only folder", 1 << 30,
+        {"a read-only folder of another user", 1 << 30,
          [](const std::string& root) {
              fs::create_directories(root);
              ::chmod(root.c_str(), 0555);
          },
          true, "e não permite gravação a este usuário"},
+        {"a folder its owner made read-only", 1 << 30,
+         [](const std::string& root) {
+             fs::create_directories(root);
+             ::chmod(root.c_str(), 0555);
+         },
+         false, "sem permissão para gravar na pasta"},
         {"a file where the folder should be", 1 << 30,
          [](const std::string& root) { test::writeFile(root.substr(0, root.size() - 1), "x"); }, false,
          "não foi possível criar a pasta"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.asOrdinaryUser && ::geteuid() != 0) continue;
         test::TempDir dir;
         ::chmod(dir.path().c_str(), 0755);
         const std::string root = dir.str() + "HISTORICO_SIOPS/",

@@ -175,14 +175,16 @@ TEST(RealInstallations, TwoProcessesOnOneLocalDatabase) {
 // the connection message, which says what happened; the program is asked to end, and no reconnect is
 // tried after that.
 TEST(RealInstallations, StartUpWithTheServerDownSaysSoAndEnds) {
-    test::DemoInstallation inst("127.0.0.1/" + std::to_string(test::OwnFirebirdServer::freePort()));
+    const std::string server = "127.0.0.1/" + std::to_string(test::OwnFirebirdServer::freePort());
+    test::DemoInstallation inst(server);
     RecordingUserInterface ui;
     Tdm dm(ui);
     ActionGuard guard(ui, [&dm] { dm.reconnect(); });
     EXPECT_FALSE(guard.run([&dm] { dm.initialize(); }));
     ASSERT_EQ(ui.messages.size(), 1u);
+    // The server as the settings name it, its port included.
     EXPECT_EQ(ui.messages[0].text.rfind(
-                  std::string(msg::kConnectionFailure) + "\r" + msg::serverUnreachable("127.0.0.1"), 0),
+                  std::string(msg::kConnectionFailure) + "\r" + msg::serverUnreachable(server), 0),
               0u)
         << ui.messages[0].text;
     EXPECT_TRUE(ui.terminationRequested);

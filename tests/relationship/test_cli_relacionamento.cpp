@@ -71,8 +71,18 @@ TEST(CommandLineRelacionamento, ExportThenImportIntoTheFollowingYear) {
     EXPECT_TRUE(has(exported.out, "Arquivo gravado: " + inst.root() + "mapa.xml ("));
     EXPECT_TRUE(has(exported.err, "Exportado Com Sucesso!"));
 
+    // The demo's expense lines hold codes that the code table lacks: named, and nothing written...
+    const Result refused = siops(inst, "importar " + inst.root() + "mapa.xml --despesa --exercicio-seguinte");
+    EXPECT_EQ(refused.exit, 1) << refused.err;
+    EXPECT_TRUE(has(refused.err, "contas com código que a tabela do SIOPS não tem:\n  33900000 ("))
+        << refused.err;
+    EXPECT_TRUE(has(refused.err, "--aceitar-codigos-fora-da-tabela")) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(codedRows(inst, 2017, false), 0);
+    // ... unless they are accepted on purpose.
     const Result imported =
-        siops(inst, "importar " + inst.root() + "mapa.xml --despesa --exercicio-seguinte");
+        siops(inst, "importar " + inst.root() +
+                        "mapa.xml --despesa --exercicio-seguinte --aceitar-codigos-fora-da-tabela");
     ASSERT_EQ(imported.exit, 0) << imported.err;
     const int coded = codedRows(inst, 2017, false);
     EXPECT_GT(coded, 0);

@@ -2,6 +2,8 @@
 // its two ways to an installation (a folder holding NUVA.INI, a demo installation made there), the
 // choice kept for the next start, "Sair", the main module's start that shows nothing, and
 // "Trocar Instalação…" in the main window.
+#include <unistd.h>
+
 #include <QCommandLinkButton>
 #include <QLabel>
 #include <QMenuBar>
@@ -162,6 +164,41 @@ private slots:
         QVERIFY(openInstallationAtStart(next, false));
         QVERIFY(next.dialogs().empty());
         QCOMPARE(programDirectory(), expected);
+    }
+
+    // A choice that cannot be kept is said, with why; the installation opens all the same.
+    void aChoiceThatCannotBeKeptIsSaid_data() {
+        QTest::addColumn<bool>("readOnly");  // else a file where the setting's folder goes
+        QTest::newRow("a file in the folder's place") << false;
+        QTest::newRow("a read-only folder") << true;
+    }
+    void aChoiceThatCannotBeKeptIsSaid() {
+        QFETCH(bool, readOnly);
+        const std::string folder = home_.str() + ".config/siops-nuva";
+        if (readOnly) {
+            if (::geteuid() == 0) QSKIP("root writes into a read-only folder; the file row covers root");
+            fs::create_directories(folder);
+            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        } else {
+            test::writeFile(folder, "x");
+        }
+        ScriptedDialogService dialogs;
+        dialogs.queueFolder(slashless(installation_));
+        dialogs.queueDialog([](QDialog& d) {
+            qobject_cast<FirstRunWindow*>(&d)->chooseFolderButton->click();
+            return d.result();
+        });
+        QVERIFY(openInstallationAtStart(dialogs, false));
+        if (readOnly) fs::permissions(folder, fs::perms::owner_all);
+        const auto texts = dialogs.messageTexts();
+        QCOMPARE(texts.size(), size_t(1));
+        const std::string said =
+            "Não foi possível guardar a instalação escolhida em " + folder + "/instalacao.ini: " +
+            (readOnly ? "sem permissão para gravar na pasta" : "o caminho da pasta não é uma pasta");
+        QVERIFY2(texts[0].rfind(said, 0) == 0, texts[0].c_str());
+        QVERIFY2(texts[0].find("perguntada de novo") != std::string::npos, texts[0].c_str());
+        QCOMPARE(installationFolderInUse(), std::optional(installation_));
+        QCOMPARE(rememberedInstallation(), std::nullopt);
     }
 
     void sairEndsTheProgramAndKeepsNothing() {

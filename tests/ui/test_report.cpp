@@ -347,13 +347,15 @@ private slots:
         run(siops, common + QStringList{"--relatorio", pdf, "--sem-despesas"}, &code, env);
         QCOMPARE(code, 2);
 
-        // A report that cannot be written: its message, a failed exit, the files of the run stay.
+        // A report that cannot be written: refused before the run, the files of the earlier run stay.
         test::writeFile(out + "arquivo", "x");
         const QString blocked = QString::fromStdString(out + "arquivo/relatorio.pdf");
         const QString failed = run(siops, common + QStringList{"--relatorio", blocked}, &code, env);
-        QCOMPARE(code, 3);
-        QVERIFY2(failed.contains(QStringLiteral("Não foi possível gravar o relatório em ") + blocked),
+        QCOMPARE(code, 1);
+        QVERIFY2(failed.contains(QStringLiteral("O caminho onde gravar o relatório não é uma pasta: ") +
+                                 QString::fromStdString(out + "arquivo")),
                  qPrintable(failed));
+        QVERIFY2(!failed.contains(QStringLiteral("Arquivo")), qPrintable(failed));
         QVERIFY(fs::exists(out + "EXP_17_M221100_1614312_Receita.IMPT"));
     }
 
