@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (programs in build/bin/).
+# Configures and builds everything into build/ (programs in build/bin/); SIOPS_BUILD_TARGETS, when
+# set, names the only targets to build (scripts/demo.sh builds the command line alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Warnings are errors here (the CMake option SIOPS_WERROR, off for a plain `cmake`): a build folder
@@ -14,4 +15,6 @@ if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
 elif [ $# -gt 0 ] || [ ${#werror[@]} -gt 0 ]; then
   cmake -S . -B "$BUILD_DIR" "${werror[@]}" "$@" >/dev/null
 fi
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+targets=()
+for target in ${SIOPS_BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$BUILD_DIR" --parallel "$(nproc)" "${targets[@]}"

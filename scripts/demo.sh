@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh
-bash scripts/build.sh
+# Only what the demo runs: the command line (the tests and the desktop program come with
+# scripts/test.sh, or scripts/build.sh).
+SIOPS_BUILD_TARGETS=siops bash scripts/build.sh
 
 DEMO=build/demo
 OUT=build/demo-saida

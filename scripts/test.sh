@@ -1,25 +1,30 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a Firebird server on loopback for the server-mode tests,
 # runs every test and stops the server again (also when something fails).
-#   scripts/test.sh          the ordinary build (build/, or SIOPS_BUILD_DIR)
+#   scripts/test.sh          the ordinary build (build/, or SIOPS_BUILD_DIR): the format gate, the
+#                            build (warnings are errors) and the tests
+#   scripts/test.sh --all    the same, with the tidy gate after the build and the Debian package's
+#                            check after the tests (what CI runs: .ci/run)
 #   scripts/test.sh --asan   the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer
 #                            into build-asan/ (without the desktop program); a memory error, a leak
 #                            of our own or an undefined behaviour fails the test that ran into it
 #   scripts/test.sh --tsan   the tests where threads meet (the generation window's worker thread,
 #                            the hardening tests: signals, hand-over of the data module, faults)
 #                            built with ThreadSanitizer into build-tsan/; a data race fails the test
-# The ordinary run also holds the code gates: the format check before the build, the build with
-# warnings as errors, and clang-tidy after it (scripts/check-code.sh).
+# The ordinary run holds two code gates: the format check before the build and the build with
+# warnings as errors; --all adds clang-tidy after it (scripts/check-code.sh) and the package check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 asan=0
 tsan=0
+all=0
 for arg in "$@"; do
   case "$arg" in
     --asan) asan=1 ;;
     --tsan) tsan=1 ;;
-    *) echo "usage: $0 [--asan | --tsan]" >&2; exit 2 ;;
+    --all) all=1 ;;
+    *) echo "usage: $0 [--all | --asan | --tsan]" >&2; exit 2 ;;
   esac
 done
 ctest_args=()
@@ -60,7 +65,7 @@ elif [ "$tsan" -eq 1 ]; then
 else
   bash scripts/check-code.sh format
   bash scripts/build.sh
-  bash scripts/check-code.sh tidy
+  if [ "$all" -eq 1 ]; then bash scripts/check-code.sh tidy; fi
 fi
 
 # The server-mode tests run against a server of their own on its own port (scripts/firebird-server.sh),
@@ -79,8 +84,8 @@ fi
 
 ctest --test-dir "${SIOPS_BUILD_DIR:-build}" --output-on-failure --timeout 600 -j "$(nproc)" "${ctest_args[@]}"
 
-# The Debian package, checked as Debian would (lintian, AppStream, the desktop entry); the ordinary
-# build only, not the sanitizer ones.
-if [ "$asan" -eq 0 ] && [ "$tsan" -eq 0 ]; then
+# The Debian package, checked as Debian would (lintian, AppStream, the desktop entry), with --all;
+# the ordinary build only, not the sanitizer ones.
+if [ "$all" -eq 1 ] && [ "$asan" -eq 0 ] && [ "$tsan" -eq 0 ]; then
   bash scripts/check-package.sh
 fi
