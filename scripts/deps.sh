@@ -12,6 +12,7 @@ PACKAGES=(
   libpugixml-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   xvfb xauth fonts-dejavu-core poppler-utils
+  dbus at-spi2-core python3-pyatspi openbox xdotool python3-pil
   clang libclang-rt-14-dev
   clang-format-14 clang-tidy-14
   bc time

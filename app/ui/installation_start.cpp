@@ -45,10 +45,11 @@ bool sameFolder(const std::string& a, const std::string& b) {
 bool startedByMainModule(const QStringList& arguments) { return arguments.size() > 1; }
 
 bool openInstallationAtStart(DialogService& dialogs, bool byMainModule) {
-    if (byMainModule) return true;
     const InstallationLookup found = findInstallation();
     if (found.source == InstallationSource::Remembered) useInstallationFolder(found.folder);
-    if (found.source != InstallationSource::NotFound) return true;
+    // Started by the main module, nothing is asked: with no installation found, start-up says what
+    // is missing as it always did.
+    if (found.source != InstallationSource::NotFound || byMainModule) return true;
 
     FirstRunWindow window(dialogs, found);
     if (dialogs.execDialog(window) != QDialog::Accepted || window.installation().empty()) return false;

@@ -1,11 +1,12 @@
 #pragma once
 // Which installation the desktop program opens, and the switch to another one.
 //
-// Started by the accounting system's main module (with its arguments), the program opens what it
-// always opened: NUVA_CONFIG_DIR (--config-dir) or its own folder, with no window of this file.
-// Started from the desktop (no argument), it looks for the installation (shell/installation.h) and,
-// when it finds none, shows the first-run window; the folder chosen there is this process's
-// installation and is remembered for the next start. The main window's "Trocar Instalação…" picks
+// The program looks for the installation (shell/installation.h): --config-dir (NUVA_CONFIG_DIR), its
+// own folder, then the installation chosen last time. Started from the desktop (no argument), when
+// it finds none, it shows the first-run window; the folder chosen there is this process's
+// installation and is remembered for the next start. Started by the accounting system's main module
+// (with its arguments) it shows no window of this file: with none found, start-up says what is
+// missing. The main window's "Trocar Instalação…" picks
 // another folder the same way and starts the program again on it: the embedded database engine
 // keeps what it set up for one installation for the rest of the process.
 

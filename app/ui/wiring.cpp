@@ -1,5 +1,7 @@
 #include "app/ui/wiring.h"
 
+#include <QApplication>
+
 #include "bimonthly/ui/generation_window.h"
 #include "relationship/ui/relationship_editor.h"
 #include "shell/ui/main_window.h"
@@ -15,9 +17,12 @@ void wireMainWindow(TfrmPrincipalSIOPS2016& window, Tdm& dm, DialogService& dial
         QObject::connect(
             generation, &TfrmGerarBimestral::relationshipAccountRequested, generation,
             [generation, &dm, &dialogs, &guard](bool revenue, bool following, const QString& code) {
+                // Over the window the account was chosen in (the conferência): the window system
+                // gives that window the focus back when the editor closes.
+                QWidget* over = QApplication::activeWindow();
                 openRelationshipEditorOn(dm, dialogs, guard, revenue,
                                          following ? YearTab::Following : YearTab::Current,
-                                         code.toStdString(), generation);
+                                         code.toStdString(), over ? over : generation);
             });
         return generation;
     });

@@ -272,6 +272,16 @@ void ReportPreviewWindow::saveSpreadsheet() {
     dialogs_.openWithDesktop(path.toStdString());  // a failure to open it is told by the service
 }
 
+void ReportPreviewWindow::reject() {
+    if (searchField->hasFocus() && !searchField->text().isEmpty()) {
+        searchField->clear();
+        pageView->search(QString());
+        matchesLabel->clear();
+        return;
+    }
+    QDialog::reject();
+}
+
 void ReportPreviewWindow::sendByEmail() {
     // The mail client may read the attachment after the preview is closed, so it gets a copy in a
     // folder of its own that stays; the copy goes again when no mail client could be opened.

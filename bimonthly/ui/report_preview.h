@@ -60,6 +60,9 @@ public:
     QAction *zoomOutAction = nullptr, *zoom100Action = nullptr, *zoomInAction = nullptr;
     QAction *findPreviousAction = nullptr, *findNextAction = nullptr;
 
+    // Esc: in the search box with a text, clears the search (the preview stays); else closes.
+    void reject() override;
+
 private:
     void showPage();
     void searchIfChanged();

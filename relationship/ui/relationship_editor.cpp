@@ -14,7 +14,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "relationship/messages.h"
@@ -341,6 +340,11 @@ void TFRelacionar::FormShow() {
     guard_.run([this] { core_->show(); });
     refresh();
     grid(core_->activeTab())->setFocus();
+    if (accountOnOpen_) {
+        const auto [tab, key] = *accountOnOpen_;
+        accountOnOpen_.reset();
+        showAccount(tab, key);
+    }
 }
 
 void TFRelacionar::yearTabChanged(int index) {
@@ -478,12 +482,19 @@ void TFRelacionar::showAccount(YearTab tab, const std::string& key) {
     grid(core_->activeTab())->setFocus();
 }
 
+void TFRelacionar::showAccountWhenShown(YearTab tab, const std::string& key) {
+    if (shown_)
+        showAccount(tab, key);
+    else
+        accountOnOpen_ = std::pair{tab, key};
+}
+
 void openRelationshipEditorOn(Tdm& dm, DialogService& dialogs, ActionGuard& guard, bool revenue, YearTab tab,
                               const std::string& key, QWidget* parent) {
     TFRelacionar editor(dm, dialogs, guard, revenue ? RelationshipMode::Revenue : RelationshipMode::Expense,
                         parent);
-    // Once the editor has shown and loaded its tables.
-    QTimer::singleShot(0, &editor, [&editor, tab, key] { editor.showAccount(tab, key); });
+    // Once the editor has shown and loaded its tables, whenever the window system shows it.
+    editor.showAccountWhenShown(tab, key);
     dialogs.execDialog(editor);
 }
 

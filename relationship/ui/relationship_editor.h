@@ -13,6 +13,9 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "relationship/relationship_model.h"
 
@@ -45,6 +48,8 @@ public:
     QString statusText() const;
     // The tab of the year, with the cursor on the account whose key is this one (FICHA or CATEC).
     void showAccount(YearTab tab, const std::string& key);
+    // The same once the editor has shown and loaded its tables (at once when it has).
+    void showAccountWhenShown(YearTab tab, const std::string& key);
 
     QWidget* PnTitulo = nullptr;
     QLabel* lblTitulo = nullptr;
@@ -105,6 +110,9 @@ private:
     RelationshipTableModel* models_[2] = {};
     QLabel* status_ = nullptr;
     bool shown_ = false;
+    // The account to select once the editor has shown and loaded its tables (opened from the
+    // conferência); the loading would otherwise put the grid back on its first row.
+    std::optional<std::pair<YearTab, std::string>> accountOnOpen_;
     bool syncing_ = false;
 };
 

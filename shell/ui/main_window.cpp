@@ -337,7 +337,9 @@ void TfrmPrincipalSIOPS2016::keyPressEvent(QKeyEvent* event) {
             if (childCount() > 0 &&
                 dialogs_.askYesNoOrCancel(uitext::kAttention, uitext::kConfirmExit) != Answer::Yes)
                 return;
+            exitConfirmed_ = true;
             close();
+            exitConfirmed_ = false;
         });
         return;
     }
@@ -349,6 +351,13 @@ void TfrmPrincipalSIOPS2016::closeEvent(QCloseEvent* event) {
         event->ignore();
         dialogs_.showMessage(
             {true, uitext::kAttention, uitext::kWaitForTheRun, MessageIcon::Information, false});
+        return;
+    }
+    // Closed by the window system (Alt+F4, the title bar's button) with a window open in it: asked as
+    // Esc asks.
+    if (!exitConfirmed_ && event->spontaneous() && childCount() > 0 &&
+        dialogs_.askYesNoOrCancel(uitext::kAttention, uitext::kConfirmExit) != Answer::Yes) {
+        event->ignore();
         return;
     }
     QMainWindow::closeEvent(event);

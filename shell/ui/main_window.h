@@ -95,6 +95,7 @@ private:
     ChildWindowFactory bimonthlyWindow_;
     QPointer<QWidget> bimonthlyChild_;
     bool childBusy_ = false;
+    bool exitConfirmed_ = false;  // Esc asked already: the close that follows does not ask again
     bool shown_ = false;
 };
 

@@ -239,14 +239,22 @@ private slots:
         QCOMPARE(std::distance(fs::directory_iterator(busy), fs::directory_iterator()), 1);
     }
 
-    // Started by the accounting system's main module: no window and no lookup of the last choice.
+    // Started by the accounting system's main module (the program in /usr/bin, no NUVA.INI beside
+    // it): no window; the installation chosen last time is opened, and with none, start-up's own
+    // messages say what is missing.
     void theMainModulesStartShowsNothing() {
+        ScriptedDialogService none;
+        QVERIFY(openInstallationAtStart(none, true));
+        QVERIFY(none.dialogs().empty());
+        QCOMPARE(installationFolderInUse(), std::nullopt);
+        QCOMPARE(programDirectory(), fs::canonical(SIOPS_BIN_DIR).string() + "/");
+
         rememberInstallation(installation_);
         ScriptedDialogService dialogs;
         QVERIFY(openInstallationAtStart(dialogs, true));
         QVERIFY(dialogs.dialogs().empty());
-        QCOMPARE(installationFolderInUse(), std::nullopt);
-        QCOMPARE(programDirectory(), fs::canonical(SIOPS_BIN_DIR).string() + "/");
+        QCOMPARE(installationFolderInUse(), std::optional(installation_));
+        QCOMPARE(programDirectory(), installation_);
         QVERIFY(startedByMainModule({"siops-nuva", "NUVA", "maria"}));
         QVERIFY(!startedByMainModule({"siops-nuva"}));
     }

@@ -399,6 +399,17 @@ private slots:
                                                                   QKeySequence(Qt::ALT | Qt::Key_I)}));
         QCOMPARE(w.savePdfAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
         QCOMPARE(w.saveSpreadsheetAction->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+        // Esc in the search box clears the search and keeps the preview; a second Esc closes it.
+        QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(w.searchField->hasFocus());
+        QTest::keyClicks(w.searchField, QStringLiteral("RECEITA"));
+        QTest::keyClick(w.searchField, Qt::Key_Escape);
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.searchField->text(), QString());
+        QTest::keyClick(w.searchField, Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         // Alt+F closes it.
         QTest::keyClick(&w, Qt::Key_F, Qt::AltModifier);
         QVERIFY(!w.isVisible());
