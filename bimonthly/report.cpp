@@ -24,11 +24,12 @@ std::array<StagingAmount, 5> valuesOf(const SubFunctionRecord& r) {
 }
 
 template <class Record>
-ReportSection section(const char* title, const char* codeHeading, const std::vector<Record>& records) {
+ReportSection section(const char* title, const char* codeHeading, const char* const (&valueHeadings)[5],
+                      const std::vector<Record>& records) {
     ReportSection s;
     s.title = title;
     s.headings.emplace_back(codeHeading);
-    for (const char* h : msg::kValueHeadings) s.headings.emplace_back(h);
+    for (const char* h : valueHeadings) s.headings.emplace_back(h);
 
     s.rows.reserve(records.size());
     for (const size_t r : codigoOrder(records)) {
@@ -73,9 +74,12 @@ BimonthlyReport buildBimonthlyReport(const StagingRecords& staging, const std::s
     BimonthlyReport report;
     report.title = msg::kReportTitle;
     report.subtitle = subtitle;
-    report.sections.push_back(section(msg::kRevenueSection, msg::kCodeCatecHeading, staging.revenue));
-    report.sections.push_back(section(msg::kExpenseSection, msg::kCodeCatecHeading, staging.expense));
-    report.sections.push_back(section(msg::kSubFunctionSection, msg::kCodeHeading, staging.subFunction));
+    report.sections.push_back(
+        section(msg::kRevenueSection, msg::kCodeHeading, msg::kRevenueHeadings, staging.revenue));
+    report.sections.push_back(
+        section(msg::kExpenseSection, msg::kCodeCatecHeading, msg::kExpenseHeadings, staging.expense));
+    report.sections.push_back(section(msg::kSubFunctionSection, msg::kCodeHeading, msg::kSubFunctionHeadings,
+                                      staging.subFunction));
     return report;
 }
 

@@ -51,8 +51,14 @@ inline constexpr const char* kExpenseSection = "DESPESA";
 inline constexpr const char* kSubFunctionSection = "DESPESA POR SUBFUNÇÃO";
 inline constexpr const char* kCodeCatecHeading = "CÓDIGO - CATEC";
 inline constexpr const char* kCodeHeading = "CÓDIGO";
-inline constexpr const char* kValueHeadings[5] = {"ORC. INICIAL", "ORC. ATUAL", "REALIZADO", "DEDUÇÕES",
-                                                  "FUNDEB"};
+// Each section's value columns named for what they hold (the conferência's words); the
+// sub-function's fifth is the following year's initial appropriation.
+inline constexpr const char* kRevenueHeadings[5] = {"ORC. INICIAL", "ORC. ATUAL", "REALIZADO", "DEDUÇÕES",
+                                                    "FUNDEB"};
+inline constexpr const char* kExpenseHeadings[5] = {"DOT. INICIAL", "DOT. ATUAL", "EMPENHADO", "LIQUIDADO",
+                                                    "PAGO"};
+inline constexpr const char* kSubFunctionHeadings[5] = {"DOT. ATUAL", "EMPENHADO", "LIQUIDADO", "PAGO",
+                                                        "DOT. SEG."};
 inline constexpr const char* kReportYear = "Exercício ";
 inline constexpr const char* kReportTotal = "TOTAL";
 inline constexpr const char* kReportConsolidated = "Dados Consolidados";

@@ -132,11 +132,13 @@ private slots:
         QCOMPARE(s[0].title, std::string("RECEITA "));
         QCOMPARE(s[1].title, std::string("DESPESA"));
         QCOMPARE(s[2].title, std::string("DESPESA POR SUBFUNÇÃO"));
-        const std::vector<std::string> headings{"CÓDIGO - CATEC", "ORC. INICIAL", "ORC. ATUAL",
-                                                "REALIZADO",      "DEDUÇÕES",     "FUNDEB"};
-        QCOMPARE(s[0].headings, headings);
-        QCOMPARE(s[1].headings, headings);
-        QCOMPARE(s[2].headings.front(), std::string("CÓDIGO"));
+        // Each section's columns named for what they hold.
+        QCOMPARE(s[0].headings, (std::vector<std::string>{"CÓDIGO", "ORC. INICIAL", "ORC. ATUAL", "REALIZADO",
+                                                          "DEDUÇÕES", "FUNDEB"}));
+        QCOMPARE(s[1].headings, (std::vector<std::string>{"CÓDIGO - CATEC", "DOT. INICIAL", "DOT. ATUAL",
+                                                          "EMPENHADO", "LIQUIDADO", "PAGO"}));
+        QCOMPARE(s[2].headings, (std::vector<std::string>{"CÓDIGO", "DOT. ATUAL", "EMPENHADO", "LIQUIDADO",
+                                                          "PAGO", "DOT. SEG."}));
 
         const auto texts = [](const std::vector<ReportCell>& row) {
             std::vector<std::string> t;
