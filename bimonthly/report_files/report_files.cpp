@@ -26,11 +26,16 @@ AppError cannotWrite(const std::string& path, const std::string& reason) {
     return otherError(std::string(msg::kReportCannotWrite) + path + ": " + reason);
 }
 
+// A failed write whose cause is the disk's (full, over quota or size, failing, read-only): said by
+// the system's reason rather than by what the writer's library makes of it.
+bool isDiskFailure(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO || error == EROFS;
+}
+
 // Why the file could not be written: the system's reason when the failure was the disk's (error is
 // errno right after the failed call), else what the device says of it.
 std::string reasonOf(const QFileDevice& file, int error = 0) {
-    if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO || error == EROFS)
-        return writeFailureReason(error);
+    if (isDiskFailure(error)) return writeFailureReason(error);
     std::string why;
     switch (file.error()) {
         case QFileDevice::OpenError:
@@ -53,8 +58,7 @@ std::string reasonOf(const QFileDevice& file, int error = 0) {
 
 // The spreadsheet library's failure, in the user's words; a disk's failure by the system's reason.
 std::string sheetFailure(lxw_error closed, int error) {
-    if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO || error == EROFS)
-        return writeFailureReason(error);
+    if (isDiskFailure(error)) return writeFailureReason(error);
     std::string why;
     switch (closed) {
         case LXW_ERROR_MEMORY_MALLOC_FAILED:
