@@ -78,8 +78,8 @@ BimonthlyReport buildBimonthlyReport(const StagingRecords& staging, const std::s
         section(msg::kRevenueSection, msg::kCodeHeading, msg::kRevenueHeadings, staging.revenue));
     report.sections.push_back(
         section(msg::kExpenseSection, msg::kCodeCatecHeading, msg::kExpenseHeadings, staging.expense));
-    report.sections.push_back(section(msg::kSubFunctionSection, msg::kCodeHeading, msg::kSubFunctionHeadings,
-                                      staging.subFunction));
+    report.sections.push_back(
+        section(msg::kSubFunctionSection, msg::kCodeHeading, msg::kSubFunctionHeadings, staging.subFunction));
     return report;
 }
 
