@@ -337,9 +337,7 @@ void TfrmPrincipalSIOPS2016::keyPressEvent(QKeyEvent* event) {
             if (childCount() > 0 &&
                 dialogs_.askYesNoOrCancel(uitext::kAttention, uitext::kConfirmExit) != Answer::Yes)
                 return;
-            exitConfirmed_ = true;
             close();
-            exitConfirmed_ = false;
         });
         return;
     }
@@ -354,8 +352,8 @@ void TfrmPrincipalSIOPS2016::closeEvent(QCloseEvent* event) {
         return;
     }
     // Closed by the window system (Alt+F4, the title bar's button) with a window open in it: asked as
-    // Esc asks.
-    if (!exitConfirmed_ && event->spontaneous() && childCount() > 0 &&
+    // Esc asks (the program's own close(), after Esc's question, is not spontaneous).
+    if (event->spontaneous() && childCount() > 0 &&
         dialogs_.askYesNoOrCancel(uitext::kAttention, uitext::kConfirmExit) != Answer::Yes) {
         event->ignore();
         return;

@@ -95,7 +95,6 @@ private:
     ChildWindowFactory bimonthlyWindow_;
     QPointer<QWidget> bimonthlyChild_;
     bool childBusy_ = false;
-    bool exitConfirmed_ = false;  // Esc asked already: the close that follows does not ask again
     bool shown_ = false;
 };
 
